@@ -1,0 +1,9 @@
+#include <QApplication>
+
+#include "platform/Random.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  System::Randomize();
+  return 0;
+}

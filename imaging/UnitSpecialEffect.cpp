@@ -1,0 +1,7 @@
+#include "imaging/UnitSpecialEffect.h"
+
+namespace UnitSpecialEffect {
+
+// ---- Tonal adjustments ----
+
+}  // namespace UnitSpecialEffect

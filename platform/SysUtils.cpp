@@ -1,0 +1,248 @@
+#include "platform/SysUtils.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(const std::string& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  return DirectoryExists(path);
+}
+
+bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool DirectoryWritable(const std::string& path) {
+  return DirectoryExists(path) && ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string ExtractFilePath(const std::string& path) {
+  const auto pos = path.find_last_of('/');
+  return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
+}
+
+std::string ExtractFileName(const std::string& path) {
+  const auto pos = path.find_last_of('/');
+  return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+std::string ExtractFileExt(const std::string& path) {
+  const std::string name = ExtractFileName(path);
+  const auto pos = name.find_last_of('.');
+  return pos == std::string::npos ? std::string() : name.substr(pos);
+}
+
+std::string LowerCase(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+std::string UpperCase(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return r;
+}
+
+std::string Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::string IncludeTrailingPathDelimiter(const std::string& path) {
+  if (!path.empty() && path.back() == '/') return path;
+  return path + '/';
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EFileError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw EFileError("Cannot open file \"" + path + "\". Not a file.");
+  }
+  if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+    ::close(fd);
+    throw EFileError("The file \"" + path + "\" is too large.");
+  }
+  std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      throw EFileError("Cannot read file \"" + path + "\". " + std::strerror(err));
+    }
+    if (n == 0) break;  // the file shrank meanwhile
+    done += static_cast<size_t>(n);
+  }
+  data.resize(done);
+  ::close(fd);
+  return data;
+}
+
+void WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+  std::string folder = ExtractFilePath(path);
+  if (folder.empty()) folder = "./";
+  std::string tmpl = folder + "." + ExtractFileName(path) + ".XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) throw EFileError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+  const std::string tmp(name.data());
+  auto fail = [&](const char* what) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    throw EFileError(std::string(what) + " \"" + path + "\". " + std::strerror(err));
+  };
+  const auto* p = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, p + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail("Cannot write file");
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) fail("Cannot write file");
+  // Keep the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    ::fchmod(fd, st.st_mode & 07777);
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+  }
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    throw EFileError("Cannot write file \"" + path + "\". " + std::strerror(err));
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    throw EFileError("Cannot create file \"" + path + "\". " + std::strerror(err));
+  }
+}
+
+namespace {
+
+std::string& AppFolderRef() {
+  static std::string folder;
+  return folder;
+}
+
+std::string ExecutableFolder() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return IncludeTrailingPathDelimiter(fs::current_path().string());
+  return IncludeTrailingPathDelimiter(exe.parent_path().string());
+}
+
+std::string HomeSub(const char* xdgVar, const char* fallback) {
+  if (const char* x = std::getenv(xdgVar); x && *x) return IncludeTrailingPathDelimiter(x);
+  const char* home = std::getenv("HOME");
+  return IncludeTrailingPathDelimiter(std::string(home && *home ? home : "/tmp") + "/" + fallback);
+}
+
+}  // namespace
+
+const std::string& AppFolder() {
+  std::string& f = AppFolderRef();
+  if (f.empty()) f = ExecutableFolder();
+  return f;
+}
+
+void SetAppFolder(const std::string& folder) { AppFolderRef() = IncludeTrailingPathDelimiter(folder); }
+
+std::string TempFolder() {
+  std::string folder = AppFolder() + "temp/";
+  if (DirectoryWritable(folder) || (DirectoryWritable(AppFolder()) && ForceDirectories(folder)))
+    return folder;
+  folder = HomeSub("XDG_CACHE_HOME", ".cache") + "vemla/temp/";
+  ForceDirectories(folder);
+  return folder;
+}
+
+std::string ConfigFolder() {
+  if (DirectoryWritable(AppFolder())) return AppFolder();
+  std::string folder = HomeSub("XDG_CONFIG_HOME", ".config") + "vemla/";
+  ForceDirectories(folder);
+  return folder;
+}
+
+std::string FindResourceFile(const std::string& base, const std::string& relative) {
+  std::string current = IncludeTrailingPathDelimiter(base);
+  std::vector<std::string> names;
+  std::string part;
+  for (char c : relative) {
+    if (c == '/' || c == '\\') {
+      if (!part.empty()) names.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) names.push_back(part);
+  std::string result = current;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& want = names[i];
+    std::string found;
+    struct stat st;
+    if (::stat((result + want).c_str(), &st) == 0) {
+      found = want;
+    } else if (DIR* d = ::opendir(result.c_str())) {
+      const std::string lw = LowerCase(want);
+      while (dirent* e = ::readdir(d)) {
+        if (LowerCase(e->d_name) == lw) {
+          found = e->d_name;
+          break;
+        }
+      }
+      ::closedir(d);
+    }
+    if (found.empty()) {
+      // Nothing matches: hand back the path as asked for, so the error names it.
+      std::string asked = IncludeTrailingPathDelimiter(base);
+      for (size_t j = 0; j < names.size(); ++j) asked += (j ? "/" : "") + names[j];
+      return asked;
+    }
+    result += found;
+    if (i + 1 < names.size()) result += '/';
+  }
+  return result;
+}
+
+uint64_t TotalPhysicalMemory() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long size = ::sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || size <= 0) return 0;
+  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(size);
+}

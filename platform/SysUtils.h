@@ -1,0 +1,67 @@
+// Exceptions, files and folders, the program folder and memory facts.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The base of every error the program reports to the user: its text is shown as it stands.
+class Exception : public std::runtime_error {
+ public:
+  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A file could not be created, written, read or renamed.
+class EFileError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+// Creates the folder and its parents; true when it exists afterwards.
+bool ForceDirectories(const std::string& path);
+bool DeleteFile(const std::string& path);
+// Whether a file can be created in the folder.
+bool DirectoryWritable(const std::string& path);
+
+// "/a/b/c.jpg" -> "/a/b/"; "c.jpg" -> "".
+std::string ExtractFilePath(const std::string& path);
+// "/a/b/c.jpg" -> "c.jpg".
+std::string ExtractFileName(const std::string& path);
+// "/a/b/c.jpg" -> ".jpg"; no dot in the name -> "".
+std::string ExtractFileExt(const std::string& path);
+std::string LowerCase(std::string_view s);
+std::string UpperCase(std::string_view s);
+std::string Trim(std::string_view s);
+std::string IncludeTrailingPathDelimiter(const std::string& path);
+
+// Reads a whole file; throws EFileError with the reason when it can't, or when it is larger than
+// maxBytes.
+std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes);
+// Writes the bytes to a temporary file in the target's folder and renames it over the target only
+// when everything was written and flushed; on failure the old file is left whole and EFileError
+// is thrown.
+void WriteFileAtomic(const std::string& path, const void* data, size_t size);
+
+// The program folder, with its trailing '/': the folder of the executable, unless a test has set
+// another one.
+const std::string& AppFolder();
+void SetAppFolder(const std::string& folder);
+
+// The folder for scratch files ("temp/"): beside the program when that folder is writable,
+// otherwise in the user's cache folder. Created when missing.
+std::string TempFolder();
+// The folder for the program's settings files: the program folder when writable, otherwise the
+// user's config folder.
+std::string ConfigFolder();
+
+// Finds a resource file below base by matching each name of the relative path (separated by '/'
+// or '\\') without regard to case, so "texture/brick c.ssl" finds "Texture/Brick C.ssl". Returns
+// the real path, or base + relative as given when nothing matches.
+std::string FindResourceFile(const std::string& base, const std::string& relative);
+
+// Total physical memory of the machine in bytes (64-bit, no 4 GB cap).
+uint64_t TotalPhysicalMemory();

@@ -1,0 +1,18 @@
+// Generates the installation data into the folder given on the command line.
+#include <cstdio>
+#include <string>
+
+#include "platform/SysUtils.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: vemla_resgen OUTPUT_FOLDER\n");
+    return 2;
+  }
+  const std::string out = IncludeTrailingPathDelimiter(argv[1]);
+  if (!ForceDirectories(out)) {
+    std::fprintf(stderr, "vemla_resgen: cannot create %s\n", out.c_str());
+    return 1;
+  }
+  return 0;
+}
