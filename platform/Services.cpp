@@ -1,0 +1,139 @@
+#include "platform/Services.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStringList>
+#include <QUrl>
+#include <chrono>
+
+#include "platform/SysUtils.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// "JPEG  (*.jpg)|*.jpg|Bitmap (*.bmp)|*.bmp" -> the descriptions as Qt name filters.
+QStringList NameFilters(const std::string& filter) {
+  QStringList parts = Q(filter).split('|');
+  QStringList result;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(';', ' ');
+    QString description = parts[i];
+    // Qt reads the patterns from the last parentheses; give it exactly ours.
+    const int paren = description.lastIndexOf('(');
+    if (paren >= 0) description = description.left(paren).trimmed();
+    result << description + " (" + patterns + ")";
+  }
+  return result;
+}
+
+class TQtServices final : public TServices {
+ public:
+  void MessageBox(const std::string& text, const std::string& caption, TMsgDlgType type) override {
+    QWidget* parent = QApplication::activeWindow();
+    const QString c = Q(caption.empty() ? "Vemla Photo Editor" : caption);
+    switch (type) {
+      case TMsgDlgType::mtError:
+        QMessageBox::critical(parent, c, Q(text));
+        break;
+      case TMsgDlgType::mtWarning:
+        QMessageBox::warning(parent, c, Q(text));
+        break;
+      default:
+        QMessageBox::information(parent, c, Q(text));
+        break;
+    }
+  }
+
+  bool Confirm(const std::string& text, const std::string& caption) override {
+    return QMessageBox::question(QApplication::activeWindow(),
+                                 Q(caption.empty() ? "Vemla Photo Editor" : caption), Q(text)) ==
+           QMessageBox::Yes;
+  }
+
+  bool OpenFiles(TOpenDialogParams& params, std::vector<std::string>& files) override {
+    QFileDialog dialog(QApplication::activeWindow(), Q(params.Title), Q(params.InitialDir));
+    const QStringList filters = NameFilters(params.Filter);
+    dialog.setNameFilters(filters);
+    if (params.FilterIndex >= 1 && params.FilterIndex <= filters.size())
+      dialog.selectNameFilter(filters[params.FilterIndex - 1]);
+    dialog.setFileMode(params.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!params.FileName.empty()) dialog.selectFile(Q(params.FileName));
+    if (dialog.exec() != QDialog::Accepted) return false;
+    files.clear();
+    for (const QString& f : dialog.selectedFiles()) files.push_back(f.toStdString());
+    params.FilterIndex = filters.indexOf(dialog.selectedNameFilter()) + 1;
+    return !files.empty();
+  }
+
+  bool SaveFile(TSaveDialogParams& params, std::string& fileName) override {
+    QFileDialog dialog(QApplication::activeWindow(), Q(params.Title), Q(params.InitialDir));
+    const QStringList filters = NameFilters(params.Filter);
+    dialog.setNameFilters(filters);
+    if (params.FilterIndex >= 1 && params.FilterIndex <= filters.size())
+      dialog.selectNameFilter(filters[params.FilterIndex - 1]);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The editor asks about replacing once it knows the final name (the format's ending added).
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!params.FileName.empty()) dialog.selectFile(Q(params.FileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    fileName = dialog.selectedFiles().first().toStdString();
+    params.FilterIndex = filters.indexOf(dialog.selectedNameFilter()) + 1;
+    return true;
+  }
+
+  bool BrowseFolder(const std::string& title, std::string& folder) override {
+    const QString f =
+        QFileDialog::getExistingDirectory(QApplication::activeWindow(), Q(title), Q(folder));
+    if (f.isEmpty()) return false;
+    folder = f.toStdString();
+    return true;
+  }
+
+  bool ChooseColor(TColor& color) override {
+    const TColor c = ColorToRGB(color);
+    const QColor chosen = QColorDialog::getColor(QColor(GetRValue(c), GetGValue(c), GetBValue(c)),
+                                                 QApplication::activeWindow());
+    if (!chosen.isValid()) return false;
+    color = RGB(chosen.red(), chosen.green(), chosen.blue());
+    return true;
+  }
+
+  bool ShellAction(const std::string& verb, const std::string& target) override {
+    if (verb == "print") return QProcess::startDetached("lp", {Q(target)});
+    if (target.find("://") != std::string::npos) return QDesktopServices::openUrl(QUrl(Q(target)));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(target)));
+  }
+
+  uint64_t TotalPhysicalMemory() override { return ::TotalPhysicalMemory(); }
+
+  uint32_t ClockSeed() override {
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+  }
+};
+
+TServices* g_override = nullptr;
+
+}  // namespace
+
+TServices& Services() {
+  static TQtServices qt;
+  return g_override ? *g_override : qt;
+}
+
+void SetServices(TServices* services) { g_override = services; }
+
+void ShowMessage(const std::string& text) {
+  Services().MessageBox(text, "", TMsgDlgType::mtInformation);
+}
+
+void ShowError(const std::string& text) { Services().MessageBox(text, "", TMsgDlgType::mtError); }

@@ -1,0 +1,57 @@
+// Modal things and machine facts behind one replaceable object, so windows can be driven by tests
+// without a person at the screen: message boxes and confirmations, file and folder dialogs, the
+// colour dialog, shell actions, total physical memory and the clock seed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Colors.h"
+
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+// Filters are written "Description|*.a;*.b|Description|*.c"; FilterIndex counts from 1.
+struct TOpenDialogParams {
+  std::string Title;
+  std::string Filter;
+  int FilterIndex = 1;
+  std::string InitialDir;
+  std::string FileName;
+  bool MultiSelect = false;
+};
+
+struct TSaveDialogParams {
+  std::string Title;
+  std::string Filter;
+  int FilterIndex = 1;
+  std::string InitialDir;
+  std::string FileName;
+};
+
+class TServices {
+ public:
+  virtual ~TServices() = default;
+
+  virtual void MessageBox(const std::string& text, const std::string& caption, TMsgDlgType type) = 0;
+  // A question with Yes and No; true for Yes.
+  virtual bool Confirm(const std::string& text, const std::string& caption) = 0;
+  // True when the user confirmed; files holds the chosen names and params.FilterIndex the filter.
+  virtual bool OpenFiles(TOpenDialogParams& params, std::vector<std::string>& files) = 0;
+  virtual bool SaveFile(TSaveDialogParams& params, std::string& fileName) = 0;
+  virtual bool BrowseFolder(const std::string& title, std::string& folder) = 0;
+  virtual bool ChooseColor(TColor& color) = 0;
+  // "open" on a file, folder or URL, "print" on a file; false when nothing could handle it.
+  virtual bool ShellAction(const std::string& verb, const std::string& target) = 0;
+  virtual uint64_t TotalPhysicalMemory() = 0;
+  virtual uint32_t ClockSeed() = 0;
+};
+
+// The services in force: the Qt ones unless a test has set others.
+TServices& Services();
+// Replaces the services (not owned); nullptr brings back the Qt ones.
+void SetServices(TServices* services);
+
+// Shorthands used by the windows.
+void ShowMessage(const std::string& text);
+void ShowError(const std::string& text);
