@@ -10,9 +10,105 @@ namespace UnitPhotoFunction {
 
 // ---- Tonal adjustments ----
 
+// 255 above 255, 0 below 0, else x.
+constexpr uint8_t ClampByte(int x) {
+  return x > 255 ? 255 : (x < 0 ? 0 : static_cast<uint8_t>(x));
+}
+constexpr uint8_t ClampByteMin(int x) {
+  return ClampByte(x);
+}
+
+// g := (28 blue + 151 green + 77 red) shr 8 in all three channels.
+void GrayScaleFast(TBitmap& Bmp);
+// c := 255 - c.
+void Invert(TBitmap& Bmp);
+// c := ClampByte(c + (255 - c) * Amount div 255); a negative Amount darkens.
+void Lightness(TBitmap& Bmp, int Amount);
+// c := ClampByte(c - c * Amount div 255); a negative Amount lightens.
+void Darkness(TBitmap& Bmp, int Amount);
+// Moves channels away from (Amount > 0) or toward (Amount < 0) the pivot 127/128.
+void Contrast(TBitmap& Bmp, int Amount);
+// c := ClampByte(c + Amount).
+void Brightness(TBitmap& Bmp, int8_t Amount);
+// Per-channel histogram stretch clipping 0.5 % at each end.
+void AutoLevels(TBitmap& Bmp);
+
 // ---- Blending ----
 
+// Dst := (Dst * Alpha + Src * (255 - Alpha)) div 255 over the area both bitmaps cover.
+void BlendBitmaps(TBitmap& Dst, const TBitmap& Src, uint8_t Alpha);
+// Base := Overlay where Mask is white, Base where it is black, mixed by the mask's luma.
+void MaskBlend(TBitmap& Base, const TBitmap& Overlay, const TBitmap& Mask);
+
+// Strength 0..100 as the alpha of BlendBitmaps: s * 255 / 100 rounded half to even.
+constexpr uint8_t StrengthToAlpha(int Strength) {
+  const int s = Strength < 0 ? 0 : (Strength > 100 ? 100 : Strength);
+  const int q = s * 255 / 100, r = s * 255 % 100;
+  return static_cast<uint8_t>(q + ((r > 50 || (r == 50 && (q & 1))) ? 1 : 0));
+}
+
+// Byte blend modes: a is the picture's byte, b the other layer's.
+constexpr uint8_t DodgeByte(int a, int b) {
+  if (b == 255) return 255;
+  const int v = (a << 8) / (255 - b);
+  return static_cast<uint8_t>(v < 255 ? v : 255);
+}
+constexpr uint8_t MultiplyByte(int a, int b) {
+  return static_cast<uint8_t>((a * b) >> 8);
+}
+constexpr uint8_t ScreenByte(int a, int b) {
+  return static_cast<uint8_t>(255 - (((255 - a) * (255 - b)) >> 8));
+}
+constexpr uint8_t DarkenByte(int a, int b) {
+  return static_cast<uint8_t>(a < b ? a : b);
+}
+constexpr uint8_t SoftLightByte(int a, int b) {
+  const int m = (a * b) >> 8;
+  const int s = ScreenByte(a, b);
+  return static_cast<uint8_t>(m + (((s - m) * a) >> 8));
+}
+constexpr uint8_t BurnByte(int a, int b) {
+  if (b == 0) return 0;
+  const int v = 255 - ((255 - a) << 8) / b;
+  return static_cast<uint8_t>(v > 0 ? v : 0);
+}
+constexpr uint8_t OverlayByte(int a, int b) {
+  return static_cast<uint8_t>(a >= 128 ? 255 - (((255 - a) * (255 - b)) >> 7) : (a * b) >> 7);
+}
+
+enum class TBlendMode { Dodge, Multiply, Screen, Darken, SoftLight, Burn, Overlay };
+
+// A[i] := Mode(A[i], B[i]) for every pixel byte of every row, over the area both cover.
+void ApplyBlendMode(TBitmap& A, const TBitmap& B, TBlendMode Mode);
+// A[i] := Mode(B[i], A[i]): the same with the operands the other way round.
+void ApplyBlendModeReversed(TBitmap& A, const TBitmap& B, TBlendMode Mode);
+
 // ---- HSL and colour ----
+
+struct BGRTriple {
+  uint8_t Blue;
+  uint8_t Green;
+  uint8_t Red;
+};
+static_assert(sizeof(BGRTriple) == 3);
+
+// H 0..359, S and L 0..100 of a colour packed as red shl 16 + green shl 8 + blue.
+void RGBToHSL(int& H, int& S, int& L, int Color);
+// Writes the colour of (H, S, L); any argument out of its range gives black.
+void HSLToRGB(BGRTriple& Pix, int H, int S, int L);
+// Dst := Src with every hue turned by Degrees.
+void HueShift(TBitmap& Dst, const TBitmap& Src, int Degrees);
+// Dst := hue and saturation of Dst with the lightness of Src.
+void ColorBlend(TBitmap& Dst, const TBitmap& Src);
+// Pushes channels away from (Amount > 0) or toward (Amount < 0) each pixel's mean; Dst may be Src.
+void Saturation(TBitmap& Dst, const TBitmap& Src, int Amount);
+// Dst := Src with the deltas added per channel, clamped to 0..255.
+void ColorBalance(const TBitmap& Src, TBitmap& Dst, int DeltaRed, int DeltaGreen, int DeltaBlue);
+void GreenToGray(TBitmap& Bmp);
+void RedToGray(TBitmap& Bmp);
+void BlueToGray(TBitmap& Bmp);
+// Dst := blue of BSrc, green of GSrc, red of RSrc (Dst takes BSrc's size).
+void MergeChannels(const TBitmap& BSrc, const TBitmap& GSrc, const TBitmap& RSrc, TBitmap& Dst);
 
 // ---- Geometry ----
 

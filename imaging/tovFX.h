@@ -9,6 +9,14 @@ namespace tovFX {
 
 // ---- Tonal adjustments ----
 
+using UnitPhotoFunction::ClampByte;
+using UnitPhotoFunction::Contrast;
+using UnitPhotoFunction::Darkness;
+using UnitPhotoFunction::Invert;
+using UnitPhotoFunction::Lightness;
+// g := Round(0.3 red + 0.59 green + 0.11 blue) in extended precision, in all three channels.
+void GrayScale(TBitmap& Bmp);
+
 // ---- Geometry ----
 
 // ---- Resampling ----
