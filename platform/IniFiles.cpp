@@ -11,7 +11,9 @@ namespace {
 
 constexpr uint64_t kMaxIniBytes = 16u << 20;
 
-bool SameText(const std::string& a, const std::string& b) { return LowerCase(a) == LowerCase(b); }
+bool SameText(const std::string& a, const std::string& b) {
+  return LowerCase(a) == LowerCase(b);
+}
 
 // "[name]" -> name; anything else -> nothing.
 std::optional<std::string> SectionName(const std::string& line) {
@@ -142,17 +144,26 @@ std::vector<std::string> TIniFile::ReadSection(const std::string& section) const
 
 void TIniFile::WriteString(const std::string& section, const std::string& ident,
                            const std::string& value) {
-  if (value.find_first_of("\r\n") != std::string::npos || ident.find_first_of("=\r\n") != std::string::npos)
-    throw EFileError("A value with a line break can't be stored in \"" + fileName_ + "\".");
+  WriteStrings(section, {{ident, value}});
+}
+
+void TIniFile::WriteStrings(const std::string& section,
+                            const std::vector<std::pair<std::string, std::string>>& values) {
+  for (const auto& [ident, value] : values)
+    if (value.find_first_of("\r\n") != std::string::npos ||
+        ident.find_first_of("=\r\n") != std::string::npos)
+      throw EFileError("A value with a line break can't be stored in \"" + fileName_ + "\".");
   auto lines = Load();
-  int header, end;
-  FindSection(lines, section, header, end);
-  const std::string entry = ident + "=" + value;
-  if (header < 0) {
-    if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
-    lines.push_back("[" + section + "]");
-    lines.push_back(entry);
-  } else {
+  for (const auto& [ident, value] : values) {
+    int header, end;
+    FindSection(lines, section, header, end);
+    const std::string entry = ident + "=" + value;
+    if (header < 0) {
+      if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
+      lines.push_back("[" + section + "]");
+      lines.push_back(entry);
+      continue;
+    }
     std::string key, v;
     int last = header;
     bool done = false;

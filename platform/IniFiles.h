@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class TIniFile {
@@ -27,6 +28,10 @@ class TIniFile {
   void WriteString(const std::string& section, const std::string& ident, const std::string& value);
   void WriteInteger(const std::string& section, const std::string& ident, int value);
   void WriteBool(const std::string& section, const std::string& ident, bool value);
+  // Sets several keys of one section in a single atomic write: either all of them are stored or,
+  // on failure (or when any value has a line break), none and the old file stays whole.
+  void WriteStrings(const std::string& section,
+                    const std::vector<std::pair<std::string, std::string>>& values);
   void EraseSection(const std::string& section);
   void DeleteKey(const std::string& section, const std::string& ident);
 
