@@ -2,6 +2,7 @@
 // resampling and blurs. Every procedure changes its destination bitmap in place.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "platform/Graphics.h"
@@ -16,6 +17,15 @@ constexpr uint8_t ClampByte(int x) {
 }
 constexpr uint8_t ClampByteMin(int x) {
   return ClampByte(x);
+}
+
+// Round(0.3 red + 0.59 green + 0.11 blue) in extended precision. The value is v / 100 with
+// v = 30 red + 59 green + 11 blue exactly; only when v ends in exactly 50 hundredths can the
+// rounding errors of the floating expression decide the result, so only then is it evaluated.
+inline uint8_t Luma(int r, int g, int b) {
+  const int v = 30 * r + 59 * g + 11 * b;
+  if (v % 100 != 50) return static_cast<uint8_t>((v + 50) / 100);
+  return static_cast<uint8_t>(std::nearbyintl(0.3L * r + 0.59L * g + 0.11L * b));
 }
 
 // g := (28 blue + 151 green + 77 red) shr 8 in all three channels.
