@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <vector>
 
 namespace UnitPhotoFunction {
 
@@ -153,6 +156,97 @@ void AutoLevels(TBitmap& Bmp) {
     }
   }
   MapChannels(Bmp, Bmp, lut[0], lut[1], lut[2]);
+}
+
+// ---- Blending ----
+
+void BlendBitmaps(TBitmap& Dst, const TBitmap& Src, uint8_t Alpha) {
+  const int n = CommonWidth(Dst, Src) * 3, h = CommonHeight(Dst, Src);
+  const uint16_t a = Alpha, ia = static_cast<uint16_t>(255 - Alpha);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* d = Dst.ScanLine(y);
+    const uint8_t* s = Src.ScanLine(y);
+    for (int i = 0; i < n; ++i)
+      d[i] = static_cast<uint8_t>(static_cast<uint16_t>(d[i] * a + s[i] * ia) / 255);
+  }
+}
+
+void MaskBlend(TBitmap& Base, const TBitmap& Overlay, const TBitmap& Mask) {
+  const int w = std::min(CommonWidth(Base, Overlay), Mask.Width());
+  const int h = std::min(CommonHeight(Base, Overlay), Mask.Height());
+  for (int y = 0; y < h; ++y) {
+    uint8_t* b = Base.ScanLine(y);
+    const uint8_t* o = Overlay.ScanLine(y);
+    const uint8_t* m = Mask.ScanLine(y);
+    for (int x = 0; x < w; ++x, b += 3, o += 3, m += 3) {
+      const int k = Luma(m[2], m[1], m[0]), ik = 255 - k;
+      b[0] = static_cast<uint8_t>((o[0] * k + b[0] * ik) / 255);
+      b[1] = static_cast<uint8_t>((o[1] * k + b[1] * ik) / 255);
+      b[2] = static_cast<uint8_t>((o[2] * k + b[2] * ik) / 255);
+    }
+  }
+}
+
+namespace {
+
+// The two modes that divide, as tables indexed by a shl 8 + b, built once.
+const uint8_t* DivisionModeTable(TBlendMode mode) {
+  static const auto tables = [] {
+    auto t = std::make_unique<uint8_t[]>(2 * 65536);
+    for (int a = 0; a < 256; ++a)
+      for (int b = 0; b < 256; ++b) {
+        t[(a << 8) | b] = DodgeByte(a, b);
+        t[65536 + ((a << 8) | b)] = BurnByte(a, b);
+      }
+    return t;
+  }();
+  return tables.get() + (mode == TBlendMode::Dodge ? 0 : 65536);
+}
+
+template <bool kReversed, class Op>
+void ByteWise(TBitmap& A, const TBitmap& B, Op op) {
+  const int n = CommonWidth(A, B) * 3, h = CommonHeight(A, B);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* a = A.ScanLine(y);
+    const uint8_t* b = B.ScanLine(y);
+    for (int i = 0; i < n; ++i) a[i] = kReversed ? op(b[i], a[i]) : op(a[i], b[i]);
+  }
+}
+
+template <bool kReversed>
+void ApplyMode(TBitmap& A, const TBitmap& B, TBlendMode Mode) {
+  switch (Mode) {
+    case TBlendMode::Dodge:
+    case TBlendMode::Burn: {
+      const uint8_t* t = DivisionModeTable(Mode);
+      ByteWise<kReversed>(A, B, [t](uint8_t a, uint8_t b) { return t[(a << 8) | b]; });
+      break;
+    }
+    case TBlendMode::Multiply:
+      ByteWise<kReversed>(A, B, [](uint8_t a, uint8_t b) { return MultiplyByte(a, b); });
+      break;
+    case TBlendMode::Screen:
+      ByteWise<kReversed>(A, B, [](uint8_t a, uint8_t b) { return ScreenByte(a, b); });
+      break;
+    case TBlendMode::Darken:
+      ByteWise<kReversed>(A, B, [](uint8_t a, uint8_t b) { return DarkenByte(a, b); });
+      break;
+    case TBlendMode::SoftLight:
+      ByteWise<kReversed>(A, B, [](uint8_t a, uint8_t b) { return SoftLightByte(a, b); });
+      break;
+    case TBlendMode::Overlay:
+      ByteWise<kReversed>(A, B, [](uint8_t a, uint8_t b) { return OverlayByte(a, b); });
+      break;
+  }
+}
+
+}  // namespace
+
+void ApplyBlendMode(TBitmap& A, const TBitmap& B, TBlendMode Mode) {
+  ApplyMode<false>(A, B, Mode);
+}
+void ApplyBlendModeReversed(TBitmap& A, const TBitmap& B, TBlendMode Mode) {
+  ApplyMode<true>(A, B, Mode);
 }
 
 // ---- HSL and colour ----

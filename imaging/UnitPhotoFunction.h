@@ -99,6 +99,7 @@ struct BGRTriple {
   uint8_t Blue;
   uint8_t Green;
   uint8_t Red;
+  friend bool operator==(const BGRTriple&, const BGRTriple&) = default;
 };
 static_assert(sizeof(BGRTriple) == 3);
 
