@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/SysUtils.h"
+#include "resources/BusyClip.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -12,6 +13,12 @@ int main(int argc, char** argv) {
   const std::string out = IncludeTrailingPathDelimiter(argv[1]);
   if (!ForceDirectories(out)) {
     std::fprintf(stderr, "vemla_resgen: cannot create %s\n", out.c_str());
+    return 1;
+  }
+  try {
+    GenerateBusyClip(out);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vemla_resgen: %s\n", e.what());
     return 1;
   }
   return 0;
