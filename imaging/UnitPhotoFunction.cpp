@@ -526,8 +526,374 @@ void MergeChannels(const TBitmap& BSrc, const TBitmap& GSrc, const TBitmap& RSrc
 
 // ---- Geometry ----
 
+namespace {
+
+inline void MovePixel(uint8_t* d, const uint8_t* s) {
+  d[0] = s[0];
+  d[1] = s[1];
+  d[2] = s[2];
+}
+
+// Quarter turns go through square tiles so that both the rows read and the rows written stay in
+// the first-level cache while a tile is moved.
+constexpr int kTurnTile = 48;
+
+// dst (already H x W) := src (W x H) turned by a quarter, clockwise or counter-clockwise.
+void TurnQuarter(TBitmap& dst, const TBitmap& src, bool clockwise) {
+  const int W = src.Width(), H = src.Height();
+  const ptrdiff_t stride = src.Stride();
+  for (int r0 = 0; r0 < W; r0 += kTurnTile) {
+    const int r1 = std::min(r0 + kTurnTile, W);
+    for (int c0 = 0; c0 < H; c0 += kTurnTile) {
+      const int c1 = std::min(c0 + kTurnTile, H);
+      for (int r = r0; r < r1; ++r) {
+        uint8_t* d = dst.ScanLine(r) + 3 * c0;
+        // Clockwise, new(c, r) = old(r, H - 1 - c): walk source column r upward.
+        // Counter-clockwise, new(c, r) = old(W - 1 - r, c): walk source column W - 1 - r down.
+        const uint8_t* s =
+            clockwise ? src.ScanLine(H - 1 - c0) + 3 * r : src.ScanLine(c0) + 3 * (W - 1 - r);
+        const ptrdiff_t step = clockwise ? -stride : stride;
+        for (int c = c0; c < c1; ++c, d += 3, s += step) MovePixel(d, s);
+      }
+    }
+  }
+}
+
+// Reverses the pixel order of a row of n pixels from src into dst (distinct rows).
+void ReverseRow(uint8_t* __restrict dst, const uint8_t* __restrict src, int n) {
+  const uint8_t* s = src + 3 * (n - 1);
+  for (int x = 0; x < n; ++x, dst += 3, s -= 3) MovePixel(dst, s);
+}
+
+// Reverses a row of n pixels in place.
+void ReverseRowInPlace(uint8_t* row, int n) {
+  uint8_t* a = row;
+  uint8_t* b = row + 3 * (n - 1);
+  for (; a < b; a += 3, b -= 3) {
+    uint8_t t[3];
+    MovePixel(t, a);
+    MovePixel(a, b);
+    MovePixel(b, t);
+  }
+}
+
+constexpr long double kPi = 3.141592653589793238462643383279502884L;
+
+// Rotation by a free angle: the source corners turned about (0, 0) give the new bounds, and each
+// new pixel takes the nearest source pixel under the inverse turn, or BkColor.
+void RotateFreely(TBitmap& Bmp, TColor BkColor, double Angle) {
+  const int W = Bmp.Width(), H = Bmp.Height();
+  const long double a = static_cast<long double>(Angle) * kPi / 180;
+  const long double ca = cosl(a), sa = sinl(a);
+  const int cornersX[4] = {0, W, W, 0}, cornersY[4] = {0, 0, H, H};
+  // The corner (0, 0) stays where it is, so the bounds start there.
+  int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+  for (int i = 1; i < 4; ++i) {
+    const long double x = cornersX[i], y = cornersY[i];
+    const int64_t tx = llrintl(x * ca - y * sa), ty = llrintl(x * sa + y * ca);
+    minX = std::min(minX, tx);
+    minY = std::min(minY, ty);
+    maxX = std::max(maxX, tx);
+    maxY = std::max(maxY, ty);
+  }
+  const int64_t newW = maxX - minX, newH = maxY - minY;
+  if (newW > TBitmap::kMaxSide || newH > TBitmap::kMaxSide) throw std::bad_alloc();
+  TBitmap out(static_cast<int>(newW), static_cast<int>(newH));
+  out.Canvas().Brush.Color = BkColor;
+  out.Canvas().FillRect(Rect(0, 0, out.Width(), out.Height()));
+
+  const long double b = -static_cast<long double>(Angle) * kPi / 180;
+  const long double cb = cosl(b), sb = sinl(b);
+  // The products X cos b and X sin b depend on the column only: form them once per column.
+  std::vector<long double> xCos(static_cast<size_t>(newW)), xSin(static_cast<size_t>(newW));
+  for (int64_t x = 0; x < newW; ++x) {
+    const long double X = static_cast<long double>(minX + x);
+    xCos[x] = X * cb;
+    xSin[x] = X * sb;
+  }
+  for (int64_t y = 0; y < newH; ++y) {
+    const long double Y = static_cast<long double>(minY + y);
+    const long double ySin = Y * sb, yCos = Y * cb;
+    uint8_t* d = out.ScanLine(static_cast<int>(y));
+    for (int64_t x = 0; x < newW; ++x, d += 3) {
+      const int64_t sx = llrintl(xCos[x] - ySin);
+      const int64_t sy = llrintl(xSin[x] + yCos);
+      if (sx >= 0 && sx < W && sy >= 0 && sy < H)
+        MovePixel(d, Bmp.ScanLine(static_cast<int>(sy)) + 3 * sx);
+    }
+  }
+  Bmp.Swap(out);
+}
+
+}  // namespace
+
+void Rotate90CW(TBitmap& Bmp) {
+  if (Bmp.Empty()) return;
+  TBitmap out(Bmp.Height(), Bmp.Width());
+  TurnQuarter(out, Bmp, true);
+  Bmp.Swap(out);
+}
+
+void Rotate90CCW(TBitmap& Bmp) {
+  if (Bmp.Empty()) return;
+  TBitmap out(Bmp.Height(), Bmp.Width());
+  TurnQuarter(out, Bmp, false);
+  Bmp.Swap(out);
+}
+
+void Rotate180(TBitmap& Bmp) {
+  if (Bmp.Empty()) return;
+  const int W = Bmp.Width(), H = Bmp.Height();
+  std::vector<uint8_t> keep(static_cast<size_t>(W) * 3);
+  for (int top = 0, bottom = H - 1; top < bottom; ++top, --bottom) {
+    uint8_t* t = Bmp.ScanLine(top);
+    uint8_t* b = Bmp.ScanLine(bottom);
+    ReverseRow(keep.data(), t, W);
+    ReverseRow(t, b, W);
+    std::memcpy(b, keep.data(), keep.size());
+  }
+  if (H % 2 == 1) ReverseRowInPlace(Bmp.ScanLine(H / 2), W);
+}
+
+void FlipVertical(TBitmap& Bmp) {
+  if (Bmp.Empty()) return;
+  const size_t bytes = static_cast<size_t>(Bmp.Width()) * 3;
+  std::vector<uint8_t> keep(bytes);
+  for (int top = 0, bottom = Bmp.Height() - 1; top < bottom; ++top, --bottom) {
+    std::memcpy(keep.data(), Bmp.ScanLine(top), bytes);
+    std::memcpy(Bmp.ScanLine(top), Bmp.ScanLine(bottom), bytes);
+    std::memcpy(Bmp.ScanLine(bottom), keep.data(), bytes);
+  }
+}
+
+void FlipHorizontal(TBitmap& Bmp) {
+  if (Bmp.Empty()) return;
+  for (int y = 0; y < Bmp.Height(); ++y) ReverseRowInPlace(Bmp.ScanLine(y), Bmp.Width());
+}
+
+void RotateFree(TBitmap& Bmp, TColor BkColor, double Angle) {
+  if (Bmp.Empty() || !std::isfinite(Angle)) return;
+  if (Angle == std::trunc(Angle)) {
+    // Whole degrees: every multiple of 90 turns exactly, whatever its sign or number of turns.
+    double turn = std::fmod(Angle, 360.0);
+    if (turn < 0) turn += 360.0;
+    if (turn == 0) return;
+    if (turn == 90) return Rotate90CW(Bmp);
+    if (turn == 180) return Rotate180(Bmp);
+    if (turn == 270) return Rotate90CCW(Bmp);
+  }
+  RotateFreely(Bmp, BkColor, Angle);
+}
+
 // ---- Resampling ----
 
+namespace {
+
+// Largest destination area scaled in one piece by ResizeBitmap.
+constexpr int64_t kBandArea = 8000000;
+
+// Source index, fraction and weights of one destination row or column of the stretch.
+struct StretchTap {
+  int64_t near;   // first source index (byte offset for columns)
+  int64_t far;    // second source index: near + 1, or near itself when the fraction is 0
+  uint32_t frac;  // weight of the second sample
+  uint32_t rest;  // weight of the first sample
+};
+
+// Taps for n destination positions over m source positions: the ends land exactly on the ends.
+// A single destination position takes the first source position.
+std::vector<StretchTap> StretchTaps(int n, int m) {
+  std::vector<StretchTap> taps(static_cast<size_t>(n));
+  const uint64_t span = n > 1 ? static_cast<uint64_t>(n - 1) : 1;
+  for (int i = 0; i < n; ++i) {
+    const uint64_t t = static_cast<uint64_t>(i) * static_cast<uint64_t>(m - 1);
+    const uint64_t s = t / span, f = t % span;
+    taps[i] = StretchTap{static_cast<int64_t>(s), static_cast<int64_t>(f ? s + 1 : s),
+                         static_cast<uint32_t>(f), static_cast<uint32_t>(span - f)};
+  }
+  return taps;
+}
+
+// Integer bilinear stretch of the source rectangle (sx0, sy0, sw, sh) of src onto the rectangle
+// (dx0, dy0, dw, dh) of dst. Each channel is the weighted sum of its four samples divided by the
+// product of the spans, rounded to nearest.
+void StretchArea(TBitmap& dst, int dx0, int dy0, int dw, int dh, const TBitmap& src, int sx0,
+                 int sy0, int sw, int sh) {
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
+  std::vector<StretchTap> cols = StretchTaps(dw, sw);
+  const std::vector<StretchTap> rows = StretchTaps(dh, sh);
+  for (StretchTap& c : cols) {
+    c.near = 3 * (sx0 + c.near);
+    c.far = 3 * (sx0 + c.far);
+  }
+  const uint64_t spanX = dw > 1 ? dw - 1 : 1, spanY = dh > 1 ? dh - 1 : 1;
+  const uint64_t den = spanX * spanY, half = den >> 1;
+  if (den < (uint64_t(1) << 24)) {
+    // Every sum stays below 256 * den + den / 2 < 2^32: 32-bit sums, and the division by the
+    // constant den done as a multiplication by ceil(2^64 / den), exact for every 32-bit sum.
+    const uint64_t inv = den > 1 ? UINT64_MAX / den + 1 : 0;
+    const uint32_t h32 = static_cast<uint32_t>(half);
+    for (int y = 0; y < dh; ++y) {
+      const StretchTap& ry = rows[y];
+      const uint8_t* top = src.ScanLine(sy0 + static_cast<int>(ry.near));
+      const uint8_t* bot = src.ScanLine(sy0 + static_cast<int>(ry.far));
+      uint8_t* d = dst.ScanLine(dy0 + y) + 3 * static_cast<ptrdiff_t>(dx0);
+      const uint32_t wy = ry.rest, fy = ry.frac;
+      for (int x = 0; x < dw; ++x, d += 3) {
+        const StretchTap& cx = cols[x];
+        const uint32_t wTL = cx.rest * wy, wTR = cx.frac * wy, wBL = cx.rest * fy,
+                       wBR = cx.frac * fy;
+        const uint8_t* tl = top + cx.near;
+        const uint8_t* tr = top + cx.far;
+        const uint8_t* bl = bot + cx.near;
+        const uint8_t* br = bot + cx.far;
+        for (int k = 0; k < 3; ++k) {
+          const uint32_t n = tl[k] * wTL + tr[k] * wTR + bl[k] * wBL + br[k] * wBR + h32;
+          d[k] = den > 1 ? static_cast<uint8_t>((static_cast<unsigned __int128>(n) * inv) >> 64)
+                         : static_cast<uint8_t>(n);
+        }
+      }
+    }
+    return;
+  }
+  // Very large spans: the same sums in 64 bits.
+  for (int y = 0; y < dh; ++y) {
+    const StretchTap& ry = rows[y];
+    const uint8_t* top = src.ScanLine(sy0 + static_cast<int>(ry.near));
+    const uint8_t* bot = src.ScanLine(sy0 + static_cast<int>(ry.far));
+    uint8_t* d = dst.ScanLine(dy0 + y) + 3 * static_cast<ptrdiff_t>(dx0);
+    const uint64_t wy = ry.rest, fy = ry.frac;
+    for (int x = 0; x < dw; ++x, d += 3) {
+      const StretchTap& cx = cols[x];
+      const uint64_t wTL = cx.rest * wy, wTR = cx.frac * wy, wBL = cx.rest * fy, wBR = cx.frac * fy;
+      for (int k = 0; k < 3; ++k) {
+        const uint64_t n = top[cx.near + k] * wTL + top[cx.far + k] * wTR + bot[cx.near + k] * wBL +
+                           bot[cx.far + k] * wBR + half;
+        d[k] = static_cast<uint8_t>(n / den);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void BilinearStretch(TBitmap& Dst, const TBitmap& Src) {
+  if (Dst.Empty() || Src.Empty() || &Dst == &Src) return;
+  StretchArea(Dst, 0, 0, Dst.Width(), Dst.Height(), Src, 0, 0, Src.Width(), Src.Height());
+}
+
+void ResizeBitmap(TBitmap& Dst, const TBitmap& Src) {
+  if (Dst.Empty() || Src.Empty() || &Dst == &Src) return;
+  const int64_t DW = Dst.Width(), DH = Dst.Height(), SW = Src.Width(), SH = Src.Height();
+  const int64_t area = DW * DH;
+  if (area <= kBandArea) return BilinearStretch(Dst, Src);
+  // Bands across the source's longer side. Each band is stretched on its own from its source
+  // strip, its first and last lines landing on the strip's first and last lines.
+  const bool rows = SW < SH;
+  const int64_t srcLen = rows ? SH : SW, dstLen = rows ? DH : DW;
+  // Source strips at least 2 lines thick.
+  const int64_t n = std::max<int64_t>(1, std::min(area / kBandArea, srcLen / 2));
+  const int64_t strip = srcLen / n, rest = srcLen - n * strip;
+  const int64_t band = strip * dstLen / srcLen;
+  auto stretch = [&](int64_t s0, int64_t s1, int64_t d0, int64_t d1) {
+    if (rows)
+      StretchArea(Dst, 0, static_cast<int>(d0), static_cast<int>(DW), static_cast<int>(d1 - d0),
+                  Src, 0, static_cast<int>(s0), static_cast<int>(SW), static_cast<int>(s1 - s0));
+    else
+      StretchArea(Dst, static_cast<int>(d0), 0, static_cast<int>(d1 - d0), static_cast<int>(DH),
+                  Src, static_cast<int>(s0), 0, static_cast<int>(s1 - s0), static_cast<int>(SH));
+  };
+  if (band < 2) return BilinearStretch(Dst, Src);
+  // What is left after n whole bands: its own band when that is at least 2 lines, otherwise the
+  // last whole band reaches to the edge (a remainder band of 1 line has no span to divide by, and
+  // one of 0 lines would leave the edge unwritten).
+  const int64_t restBand = dstLen - n * band;
+  const bool ownRest = rest > 0 && restBand >= 2;
+  for (int64_t k = 0; k < n; ++k) {
+    const bool last = k == n - 1 && !ownRest;
+    stretch(k * strip, last ? srcLen : k * strip + strip, k * band,
+            last ? dstLen : k * band + band);
+  }
+  if (ownRest) stretch(n * strip, srcLen, n * band, dstLen);
+}
+
 // ---- Blurs ----
+
+namespace {
+
+// The split blur's partner of index i at distance a in a line of n: i - a (or i itself before
+// the start) and i + a (or n - i past the end), kept inside the line for lines shorter than the
+// distance.
+inline int SplitBefore(int64_t i, int64_t a, int64_t n) {
+  const int64_t j = i - a < 0 ? i : i - a;
+  return static_cast<int>(std::clamp<int64_t>(j, 0, n - 1));
+}
+inline int SplitAfter(int64_t i, int64_t a, int64_t n) {
+  const int64_t j = i + a >= n ? n - i : i + a;
+  return static_cast<int>(std::clamp<int64_t>(j, 0, n - 1));
+}
+
+// Working copies of the fast blur are 1600 pixels wide and at most this high.
+constexpr int64_t kFastBlurWidth = 1600;
+constexpr int64_t kFastBlurMaxHeight = 20000;
+
+}  // namespace
+
+void SplitBlur(TBitmap& Bmp, int Amount) {
+  if (Amount == 0 || Bmp.Empty()) return;
+  const int W = Bmp.Width(), H = Bmp.Height();
+  const int64_t A = Amount;
+  std::vector<int> left(static_cast<size_t>(W)), right(static_cast<size_t>(W));
+  for (int x = 0; x < W; ++x) {
+    left[x] = 3 * SplitBefore(x, A, W);
+    right[x] = 3 * SplitAfter(x, A, W);
+  }
+  // Columns whose partners are x - A and x + A: there a row is a plain sum of shifted bytes.
+  const int64_t innerFrom = A > 0 ? A : W, innerTo = A > 0 ? W - A : 0;  // [innerFrom, innerTo)
+  for (int y = 0; y < H; ++y) {
+    const int up = SplitBefore(y, A, H), down = SplitAfter(y, A, H);
+    uint8_t* d = Bmp.ScanLine(y);
+    if (up == y || down == y) {
+      // The row reads itself: go pixel by pixel so that each read sees the pixels to its left
+      // as already rewritten.
+      const uint8_t* u = Bmp.ScanLine(up);
+      const uint8_t* l = Bmp.ScanLine(down);
+      for (int x = 0; x < W; ++x)
+        for (int k = 0; k < 3; ++k)
+          d[3 * x + k] = static_cast<uint8_t>(
+              (u[left[x] + k] + l[left[x] + k] + u[right[x] + k] + l[right[x] + k]) >> 2);
+      continue;
+    }
+    const uint8_t* __restrict u = Bmp.ScanLine(up);
+    const uint8_t* __restrict l = Bmp.ScanLine(down);
+    uint8_t* __restrict out = d;
+    auto edge = [&](int x) {
+      for (int k = 0; k < 3; ++k)
+        out[3 * x + k] = static_cast<uint8_t>(
+            (u[left[x] + k] + l[left[x] + k] + u[right[x] + k] + l[right[x] + k]) >> 2);
+    };
+    if (innerFrom < innerTo) {
+      for (int x = 0; x < innerFrom; ++x) edge(x);
+      const ptrdiff_t shift = 3 * A;
+      const ptrdiff_t i0 = 3 * innerFrom, i1 = 3 * innerTo;
+      for (ptrdiff_t i = i0; i < i1; ++i)
+        out[i] =
+            static_cast<uint8_t>((u[i - shift] + l[i - shift] + u[i + shift] + l[i + shift]) >> 2);
+      for (int x = static_cast<int>(innerTo); x < W; ++x) edge(x);
+    } else {
+      for (int x = 0; x < W; ++x) edge(x);
+    }
+  }
+}
+
+void FastBlur(TBitmap& Bmp, int Passes) {
+  if (Bmp.Empty()) return;
+  const int64_t h = std::max<int64_t>(2, Bmp.Height() * kFastBlurWidth / Bmp.Width());
+  if (h > kFastBlurMaxHeight) return;
+  TBitmap work(static_cast<int>(kFastBlurWidth), static_cast<int>(h));
+  ResizeBitmap(work, Bmp);
+  for (int64_t i = 0; i <= Passes; ++i) SplitBlur(work, 3);
+  ResizeBitmap(Bmp, work);
+}
 
 }  // namespace UnitPhotoFunction

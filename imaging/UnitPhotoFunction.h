@@ -123,8 +123,39 @@ void MergeChannels(const TBitmap& BSrc, const TBitmap& GSrc, const TBitmap& RSrc
 
 // ---- Geometry ----
 
+// Exact quarter and half turns and flips. Pixels are moved whole; nothing is interpolated.
+// Clockwise: the picture becomes H x W with new(c, r) = old(r, H - 1 - c).
+void Rotate90CW(TBitmap& Bmp);
+// Counter-clockwise: the picture becomes H x W with new(c, r) = old(W - 1 - r, c).
+void Rotate90CCW(TBitmap& Bmp);
+// new(c, r) = old(W - 1 - c, H - 1 - r).
+void Rotate180(TBitmap& Bmp);
+// Row order reversed.
+void FlipVertical(TBitmap& Bmp);
+// Every row reversed.
+void FlipHorizontal(TBitmap& Bmp);
+// Turns the picture clockwise by Angle degrees onto a background of BkColor, nearest neighbour.
+// Whole multiples of 90 degrees (any sign, any number of turns) take the exact turns above.
+void RotateFree(TBitmap& Bmp, TColor BkColor, double Angle);
+
 // ---- Resampling ----
 
+// Scales the whole of Src into Dst's current size by integer bilinear interpolation; large
+// destinations are scaled in bands of at most about 8,000,000 pixels, each band on its own.
+void ResizeBitmap(TBitmap& Dst, const TBitmap& Src);
+// The same in one piece. The corners of Dst land exactly on the corners of Src; a destination one
+// pixel wide or high takes the first source column or row.
+void BilinearStretch(TBitmap& Dst, const TBitmap& Src);
+
 // ---- Blurs ----
+
+// In place: every channel becomes the mean of the four diagonal samples Amount pixels away. Rows
+// above the current one are read as already rewritten; near the bottom and right edges the
+// samples come from the far side of the picture.
+void SplitBlur(TBitmap& Bmp, int Amount);
+// Passes + 1 split blurs of 3 pixels on a copy scaled to 1600 pixels wide, scaled back: the
+// same relative strength at every picture size. Leaves pictures alone whose working copy would
+// be more than 20,000 rows high (very tall, thin pictures).
+void FastBlur(TBitmap& Bmp, int Passes);
 
 }  // namespace UnitPhotoFunction
