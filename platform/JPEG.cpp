@@ -27,7 +27,7 @@ struct TErrorManager {
   std::jmp_buf jump;
   int code;
   char message[JMSG_LENGTH_MAX];
-  bool damageIsFatal;  // while pixel data is being read
+  bool damageIsFatal;  // damage warnings end decoding
 };
 
 [[noreturn]] void Fail(j_common_ptr cinfo) {
@@ -124,6 +124,8 @@ bool RunDecode(TDecodeState& s, const uint8_t* data, size_t size, TBitmap& out,
                std::vector<uint8_t>& cmykRow, size_t& consumed, std::string& ownError) {
   jpeg_decompress_struct& cinfo = s.cinfo;
   if (setjmp(s.err.jump)) return false;
+  // Until the last row is in, damage is an error.
+  s.err.damageIsFatal = true;
   jpeg_create_decompress(&cinfo);
   cinfo.progress = &s.progress;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
@@ -138,8 +140,6 @@ bool RunDecode(TDecodeState& s, const uint8_t* data, size_t size, TBitmap& out,
     return true;
   }
 
-  // Everything from here on reads pixel data: damage in it is an error.
-  s.err.damageIsFatal = true;
   jpeg_start_decompress(&cinfo);
   // Allocation failures are C++ exceptions: they are caught by the caller, which destroys cinfo.
   out.SetSize(static_cast<int>(w), static_cast<int>(h));
