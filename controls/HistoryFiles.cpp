@@ -91,8 +91,12 @@ void THistoryFiles::UpdateList(const std::string& fileName) {
     if (static_cast<int>(list.size()) > maxItems_) list.resize(maxItems_);
     std::sort(list.begin(), list.end(), AlphabeticallyBefore);
     list.resize(maxItems_ + 1);
-  } else if (static_cast<int>(list.size()) < maxItems_) {
+  } else if (static_cast<int>(list.size()) <= maxItems_) {
+    // The spare key after the shown ones is left as it is, unless it now repeats a listed file.
+    const std::string& spare = old[maxItems_];
+    const bool repeated = std::find(list.begin(), list.end(), spare) != list.end();
     list.resize(maxItems_);
+    if (repeated) list.emplace_back();
   }
   WriteEntries(list);
   UpdateParentMenu();

@@ -140,6 +140,17 @@ TEST_F(HistoryFilesTest, UsingAListedFileMovesItUpAndTheWholeListHasNoDuplicates
   EXPECT_EQ(Key(5), "");
 }
 
+TEST_F(HistoryFilesTest, TheSpareKeyNeverRepeatsAListedFile) {
+  history_->SetMaxItems(3);
+  history_->SetParentMenu(menu_.get());
+  WriteIni({"/p/a.jpg", "", "", "/p/x.jpg"});
+  history_->UpdateList("/p/b.jpg");
+  EXPECT_EQ(Key(4), "/p/x.jpg");  // still the next older file
+  history_->UpdateList("/p/x.jpg");
+  EXPECT_EQ(Key(1), "/p/x.jpg");
+  EXPECT_EQ(Key(4), "");
+}
+
 TEST_F(HistoryFilesTest, NamesDifferingOnlyInCaseAreDifferentFiles) {
   MainWindowSetup();
   history_->UpdateList("/p/Photo.jpg");
