@@ -1,9 +1,14 @@
+// Vemla Photo Editor: starts the application with its main window.
 #include <QApplication>
 
+#include "app/Unit1.h"
 #include "platform/Random.h"
+#include "platform/Services.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  System::Randomize();
-  return 0;
+  System::SetRandSeed(Services().ClockSeed());
+  TFormMain form;
+  form.showMaximized();
+  return app.exec();
 }

@@ -15,7 +15,7 @@ class TFakeServices : public TServices {
   };
 
   std::vector<Message> messages;
-  std::deque<bool> confirmAnswers;           // default answer when empty: false
+  std::deque<bool> confirmAnswers;                   // default answer when empty: false
   std::deque<std::vector<std::string>> openAnswers;  // empty vector = cancel
   struct SaveAnswer {
     std::string fileName;  // empty = cancel

@@ -1,0 +1,433 @@
+// The main window driven headless: start-up, opening, the fit of the display copy, undo and redo
+// through spill files, saving and the failures that must leave the document as it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/Unit1.h"
+#include "platform/BitmapFile.h"
+#include "platform/Picture.h"
+#include "platform/Services.h"
+#include "platform/SysUtils.h"
+#include "tests/FakeServices.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "vemla_tests_app";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+// A picture with a different colour in every pixel, so any misplaced pixel shows.
+TBitmap Pattern(int w, int h, int salt = 0) {
+  TBitmap b(w, h);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* p = b.ScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      p[3 * x] = static_cast<uint8_t>(x * 7 + salt);
+      p[3 * x + 1] = static_cast<uint8_t>(y * 5 + salt);
+      p[3 * x + 2] = static_cast<uint8_t>((x ^ y) + salt);
+    }
+  }
+  return b;
+}
+
+std::vector<uint8_t> Bytes(const std::string& path) {
+  return ReadFileBytes(path, 1u << 30);
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    char tmpl[] = "/tmp/vemla-app-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    SetAppFolder(dir_);
+    SetServices(&fake_);
+  }
+
+  void TearDown() override {
+    form_.reset();
+    SetServices(nullptr);
+    fs::remove_all(dir_);
+  }
+
+  void Start() {
+    form_ = std::make_unique<TFormMain>();
+    form_->resize(1006, 706);
+    form_->show();
+    QApplication::processEvents();
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  std::string WritePicture(const std::string& name, const TBitmap& b, const std::string& type) {
+    SavePictureFile(b, Path(name), type);
+    return Path(name);
+  }
+
+  void Open(const std::string& path) {
+    fake_.openAnswers.push_back({path});
+    form_->Action("Open1")->trigger();
+    QApplication::processEvents();
+  }
+
+  void Trigger(const char* name) {
+    form_->Action(name)->trigger();
+    QApplication::processEvents();
+  }
+
+  std::string Status(int i) const { return form_->StatusPanel(i)->text().toStdString(); }
+
+  std::string dir_;
+  TFakeServices fake_;
+  std::unique_ptr<TFormMain> form_;
+};
+
+TEST_F(MainWindowTest, StartsReadyWithoutDocumentAndBuildsRecentMenuFromIni) {
+  {
+    std::ofstream ini(Path("recentfiles.ini"));
+    ini << "[History Files]\n1=/photos/a & b.jpg\n2=/photos/holiday.bmp\n3=\n";
+  }
+  Start();
+  EXPECT_EQ(Status(2), "Ready");
+  EXPECT_EQ(Status(0), "");
+  EXPECT_FALSE(ImageLoaded);
+  EXPECT_EQ(form_->windowTitle(), "Vemla Photo Editor");
+  QStringList captions;
+  for (QAction* a : form_->Recentfil1()->actions())
+    if (!a->isSeparator()) captions << a->text();
+  ASSERT_EQ(captions.size(), 2);
+  EXPECT_EQ(captions[0], "&1 a && b.jpg");  // the ampersand of the name shows as one
+  EXPECT_EQ(captions[1], "&2 holiday.bmp");
+  // Commands that need a document do nothing without one.
+  Trigger("Save1");
+  Trigger("Undo1");
+  EXPECT_TRUE(fake_.messages.empty());
+}
+
+TEST_F(MainWindowTest, MenuCarriesCaptionsAndShortcuts) {
+  Start();
+  const struct {
+    const char* name;
+    const char* caption;
+    const char* shortcut;
+  } items[] = {
+      {"Open1", "Open", "Ctrl+O"},
+      {"Save1", "Save", "Ctrl+S"},
+      {"Print1", "Print", "Ctrl+P"},
+      {"Reload1", "Restore", "Ctrl+R"},
+      {"Close1", "Close", "Ctrl+W"},
+      {"Exit1", "Exit", "Ctrl+Q"},
+      {"Undo1", "Undo       ", "Ctrl+Z"},
+      {"Redo1", "Redo", "Ctrl+Y"},
+      {"Resize1", "Size", "Ctrl+H"},
+      {"Saveas1", "Save as", ""},
+      {"Comparationwindow1", "Comparation window", ""},
+  };
+  for (const auto& item : items) {
+    QAction* a = form_->Action(item.name);
+    ASSERT_NE(a, nullptr) << item.name;
+    EXPECT_EQ(a->text().toStdString(), item.caption);
+    EXPECT_EQ(a->shortcut().toString().toStdString(), item.shortcut) << item.name;
+  }
+}
+
+TEST_F(MainWindowTest, OpensJpegAndBmpWithNameSizeAndExactPixels) {
+  Start();
+  const TBitmap bmp = Pattern(64, 48);
+  const std::string bmpPath = WritePicture("holiday.bmp", bmp, "bmp");
+  Open(bmpPath);
+  ASSERT_TRUE(ImageLoaded) << (fake_.messages.empty() ? "" : fake_.messages[0].text);
+  EXPECT_EQ(Status(0), "holiday.bmp");
+  EXPECT_EQ(Status(1), "64\u00D748");
+  EXPECT_TRUE(FullBmp.SamePixels(bmp));
+  EXPECT_EQ(CurrentFile, bmpPath);
+
+  const std::string jpgPath = WritePicture("Photo.JPG", Pattern(320, 200), "jpg");
+  Open(jpgPath);
+  EXPECT_EQ(Status(0), "Photo.JPG");
+  EXPECT_EQ(Status(1), "320\u00D7200");
+  EXPECT_EQ(FullBmp.Width(), 320);
+  // The newest file is first in the recent files.
+  EXPECT_EQ(form_->Recentfil1()->actions().value(0)->text(), "&1 Photo.JPG");
+}
+
+TEST_F(MainWindowTest, TypeComesFromContentSoJpegEndingsAndMisnamedFilesOpen) {
+  Start();
+  const std::string path = WritePicture("photo.jpg", Pattern(40, 30), "jpg");
+  fs::rename(path, Path("photo.jpeg"));
+  Open(Path("photo.jpeg"));
+  EXPECT_TRUE(ImageLoaded);
+  EXPECT_EQ(FullBmp.Width(), 40);
+  const std::string bmpNamedJpg = WritePicture("real.bmp", Pattern(9, 7), "bmp");
+  fs::rename(bmpNamedJpg, Path("fake.jpg"));
+  Open(Path("fake.jpg"));
+  EXPECT_TRUE(FullBmp.SamePixels(Pattern(9, 7)));
+}
+
+TEST_F(MainWindowTest, DisplayCopyFitsThePanelAndIsNeverEnlarged) {
+  Start();
+  const int pw = form_->PanelBig()->width(), ph = form_->PanelBig()->height();
+  ASSERT_GT(pw, 100);
+  ASSERT_GT(ph, 100);
+  struct Case {
+    int w, h;
+  } cases[] = {{100, 80}, {pw * 4, ph / 2}, {pw / 2, ph * 5}, {pw, ph / 3}, {pw * 3, ph * 3}};
+  int n = 0;
+  for (const Case& c : cases) {
+    Open(WritePicture("p" + std::to_string(n++) + ".bmp", Pattern(c.w, c.h), "bmp"));
+    int64_t w = c.w, h = c.h;
+    if (!(w <= pw && h <= ph)) {
+      if (w >= pw) {
+        w = pw;
+        h = int64_t(c.h) * w / c.w;
+        if (ph <= h) h = ph, w = int64_t(c.w) * h / c.h;
+      }
+      if (c.h >= ph) {
+        h = ph;
+        w = int64_t(c.w) * h / c.h;
+        if (pw <= w) w = pw, h = int64_t(c.h) * w / c.w;
+      }
+    }
+    EXPECT_EQ(ViewBmp.Width(), w) << c.w << "x" << c.h;
+    EXPECT_EQ(ViewBmp.Height(), h) << c.w << "x" << c.h;
+    EXPECT_LE(ViewBmp.Width(), std::min(c.w, pw));
+    EXPECT_LE(ViewBmp.Height(), std::min(c.h, ph));
+    const QRect g = form_->PanelMain()->geometry();
+    EXPECT_EQ(g.width(), w);
+    EXPECT_EQ(g.left(), (pw - w) / 2);
+    EXPECT_EQ(g.top(), (ph - h) / 2);
+  }
+  // A small picture is shown pixel for pixel.
+  Open(WritePicture("small.bmp", Pattern(30, 20), "bmp"));
+  EXPECT_TRUE(ViewBmp.SamePixels(Pattern(30, 20)));
+  // The thumbnail source is 118 on the longer side.
+  EXPECT_EQ(ThumbSourceBmp.Width(), 118);
+  EXPECT_EQ(ThumbSourceBmp.Height(), 20 * 118 / 30);
+}
+
+TEST_F(MainWindowTest, UndoAndRedoThroughSpillFilesRestoreEveryStateExactly) {
+  fake_.memory = 0;  // budget 0: every state after loading goes to the scratch folder
+  Start();
+  Open(WritePicture("start.bmp", Pattern(50, 40), "bmp"));
+  ASSERT_TRUE(ImageLoaded);
+  EXPECT_EQ(UndoRing.UndoInMemory, 0);
+  std::vector<TBitmap> states{Pattern(50, 40)};
+  for (int i = 1; i <= 3; ++i) {
+    // A change that also changes the size, as a turn would.
+    FullBmp = Pattern(50 + i, 40 - i, i * 40);
+    GeometryLog.push_back("90");
+    form_->ImgMainResize(FullBmp);
+    form_->SetUndoRedo();
+    states.push_back(FullBmp);
+  }
+  EXPECT_TRUE(fake_.messages.empty());
+  for (int slot = 1; slot <= 3; ++slot) {
+    EXPECT_TRUE(FileExists(TempFolder() + std::to_string(slot) + ".bmp")) << slot;
+    EXPECT_EQ(UndoRing.UndoBmps[slot].State, TUndoRing::TSlotState::OnDisk);
+  }
+  EXPECT_EQ(UndoRing.UndoBmps[0].State, TUndoRing::TSlotState::InMemory);
+  for (int i = 2; i >= 0; --i) {
+    Trigger("Undo1");
+    EXPECT_TRUE(FullBmp.SamePixels(states[i])) << "undo to " << i;
+    EXPECT_EQ(GeometryLog.size(), static_cast<size_t>(i));
+    EXPECT_EQ(Status(1), SizeText(states[i].Width(), states[i].Height()));
+  }
+  EXPECT_TRUE(form_->Action("Redo1")->isEnabled());
+  Trigger("Undo1");  // the oldest state is shown: this one only disables Undo
+  EXPECT_FALSE(form_->Action("Undo1")->isEnabled());
+  EXPECT_TRUE(FullBmp.SamePixels(states[0]));
+  for (int i = 1; i <= 3; ++i) {
+    Trigger("Redo1");
+    EXPECT_TRUE(FullBmp.SamePixels(states[i])) << "redo to " << i;
+  }
+  EXPECT_FALSE(form_->Action("Redo1")->isEnabled());
+  // Closing the window deletes the spill files.
+  const std::string temp = TempFolder();
+  form_->close();
+  for (int slot = 0; slot < 10; ++slot)
+    EXPECT_FALSE(FileExists(temp + std::to_string(slot) + ".bmp"));
+}
+
+TEST_F(MainWindowTest, RingKeepsNineStatesAndANewChangeDropsTheUndoneOnes) {
+  Start();
+  Open(WritePicture("start.bmp", Pattern(8, 8), "bmp"));
+  for (int i = 1; i <= 10; ++i) {
+    FullBmp = Pattern(8, 8, i);
+    form_->SetUndoRedo();
+  }
+  for (int i = 0; i < 8; ++i) Trigger("Undo1");
+  EXPECT_TRUE(FullBmp.SamePixels(Pattern(8, 8, 2)));  // the oldest kept: after the second change
+  Trigger("Undo1");
+  EXPECT_TRUE(FullBmp.SamePixels(Pattern(8, 8, 2)));
+  // A change on an undone state: Redo has nothing to go to, Undo returns to the state it was made
+  // on.
+  FullBmp = Pattern(8, 8, 99);
+  form_->SetUndoRedo();
+  EXPECT_FALSE(form_->Action("Redo1")->isEnabled());
+  Trigger("Undo1");
+  EXPECT_TRUE(FullBmp.SamePixels(Pattern(8, 8, 2)));
+  Trigger("Redo1");
+  EXPECT_TRUE(FullBmp.SamePixels(Pattern(8, 8, 99)));
+}
+
+TEST_F(MainWindowTest, TwoPixelWidePicturesUndoFromMemory) {
+  Start();
+  Open(WritePicture("thin.bmp", Pattern(2, 2), "bmp"));
+  FullBmp = Pattern(2, 2, 50);
+  form_->SetUndoRedo();
+  Trigger("Undo1");
+  EXPECT_TRUE(FullBmp.SamePixels(Pattern(2, 2)));
+  Trigger("Redo1");
+  EXPECT_TRUE(FullBmp.SamePixels(Pattern(2, 2, 50)));
+}
+
+TEST_F(MainWindowTest, SaveAsAppliesTheFilterEndingAndReopensBitExact) {
+  Start();
+  Open(WritePicture("holiday.bmp", Pattern(33, 21), "bmp"));
+  fake_.saveAnswers.push_back({Path("copy.jpg"), 2});  // the bitmap filter
+  Trigger("Saveas1");
+  ASSERT_EQ(fake_.saveRequests.size(), 1u);
+  EXPECT_EQ(fake_.saveRequests[0].Title, "Save Picture As");
+  EXPECT_EQ(fake_.saveRequests[0].FileName, "holiday");
+  EXPECT_EQ(fake_.saveRequests[0].FilterIndex, 2);
+  EXPECT_TRUE(FileExists(Path("copy.bmp")));
+  EXPECT_FALSE(FileExists(Path("copy.jpg")));
+  fake_.saveAnswers.push_back({Path("notes.txt"), 2});
+  Trigger("Saveas1");
+  EXPECT_TRUE(FileExists(Path("notes.txt.bmp")));
+  // Save as changes neither the current file nor the status bar.
+  EXPECT_EQ(CurrentFile, Path("holiday.bmp"));
+  EXPECT_EQ(Status(0), "holiday.bmp");
+  Open(Path("copy.bmp"));
+  EXPECT_TRUE(FullBmp.SamePixels(Pattern(33, 21)));
+}
+
+TEST_F(MainWindowTest, SaveAsAsksBeforeReplacingTheFinalName) {
+  Start();
+  Open(WritePicture("a.bmp", Pattern(10, 10), "bmp"));
+  const std::string existing = WritePicture("b.bmp", Pattern(5, 5, 7), "bmp");
+  const auto before = Bytes(existing);
+  fake_.saveAnswers.push_back({Path("b.jpg"), 2});  // becomes b.bmp, which exists
+  fake_.confirmAnswers.push_back(false);
+  Trigger("Saveas1");
+  ASSERT_EQ(fake_.messages.size(), 1u);
+  EXPECT_EQ(fake_.messages[0].type, TMsgDlgType::mtConfirmation);
+  EXPECT_EQ(Bytes(existing), before);
+  fake_.saveAnswers.push_back({Path("b"), 2});
+  fake_.confirmAnswers.push_back(true);
+  Trigger("Saveas1");
+  EXPECT_NE(Bytes(existing), before);
+}
+
+TEST_F(MainWindowTest, FailingSaveReportsAndLeavesTheOldFileWhole) {
+  Start();
+  const std::string path = WritePicture("keep.bmp", Pattern(200, 150), "bmp");
+  Open(path);
+  const auto before = Bytes(path);
+  FullBmp = Pattern(200, 150, 99);
+  // A disk that fills up: no file may grow past a few bytes (this binds root too).
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit tiny = old;
+  tiny.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &tiny);
+  Trigger("Save1");
+  setrlimit(RLIMIT_FSIZE, &old);
+  ASSERT_EQ(fake_.messages.size(), 1u);
+  EXPECT_EQ(fake_.messages[0].type, TMsgDlgType::mtError);
+  EXPECT_EQ(Bytes(path), before);
+  // No temporary file is left behind.
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file();
+  EXPECT_EQ(files, 2);   // keep.bmp and recentfiles.ini
+  if (geteuid() != 0) {  // a read-only folder binds everyone but root
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    Trigger("Save1");
+    fs::permissions(dir_, fs::perms::owner_all);
+    EXPECT_EQ(fake_.messages.size(), 2u);
+    EXPECT_EQ(Bytes(path), before);
+  }
+}
+
+TEST_F(MainWindowTest, DamagedOrForeignFilesLeaveTheOpenDocumentAsItWas) {
+  Start();
+  const std::string good = WritePicture("good.bmp", Pattern(20, 10), "bmp");
+  Open(good);
+  const std::string jpg = WritePicture("broken.jpg", Pattern(300, 200), "jpg");
+  auto bytes = Bytes(jpg);
+  bytes.resize(bytes.size() / 3);
+  for (size_t i = 400; i < bytes.size(); i += 7) bytes[i] ^= 0x5A;
+  WriteFileAtomic(jpg, bytes.data(), bytes.size());
+  {
+    std::ofstream txt(Path("notes.bmp"));
+    txt << "just some text, not a picture";
+  }
+  int expectedMessages = 0;
+  for (const std::string& bad : {jpg, Path("notes.bmp"), Path("missing.jpg")}) {
+    Open(bad);
+    ++expectedMessages;
+    ASSERT_EQ(static_cast<int>(fake_.messages.size()), expectedMessages) << bad;
+    EXPECT_EQ(fake_.messages.back().type, TMsgDlgType::mtError);
+    EXPECT_TRUE(ImageLoaded);
+    EXPECT_EQ(CurrentFile, good);
+    EXPECT_EQ(Status(0), "good.bmp");
+    EXPECT_EQ(Status(1), "20\u00D710");
+    EXPECT_TRUE(FullBmp.SamePixels(Pattern(20, 10)));
+    EXPECT_EQ(form_->Recentfil1()->actions().value(0)->text(), "&1 good.bmp");
+  }
+}
+
+TEST_F(MainWindowTest, CloseEmptiesTheViewAndStatusAndRecentReopenDoesNotDuplicate) {
+  Start();
+  const std::string path = WritePicture("x.bmp", Pattern(12, 12), "bmp");
+  Open(path);
+  Trigger("Close1");
+  EXPECT_FALSE(ImageLoaded);
+  EXPECT_EQ(Status(0), "");
+  EXPECT_EQ(Status(1), "");
+  EXPECT_EQ(form_->PanelMain()->width(), 10);
+  // Opening it again from the recent files list.
+  QAction* item = form_->Recentfil1()->actions().value(0);
+  ASSERT_NE(item, nullptr);
+  item->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(ImageLoaded);
+  int files = 0;
+  for (QAction* a : form_->Recentfil1()->actions()) files += !a->isSeparator();
+  EXPECT_EQ(files, 1);
+}
+
+TEST_F(MainWindowTest, RecentFileThatIsGoneIsReportedAndDropped) {
+  Start();
+  const std::string path = WritePicture("gone.bmp", Pattern(12, 12), "bmp");
+  Open(path);
+  Trigger("Close1");
+  fs::remove(path);
+  form_->Recentfil1()->actions().value(0)->trigger();
+  QApplication::processEvents();
+  EXPECT_FALSE(ImageLoaded);
+  ASSERT_EQ(fake_.messages.size(), 1u);
+  int files = 0;
+  for (QAction* a : form_->Recentfil1()->actions()) files += !a->isSeparator();
+  EXPECT_EQ(files, 0);
+}
+
+}  // namespace
