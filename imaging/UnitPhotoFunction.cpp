@@ -18,21 +18,16 @@ namespace {
 static_assert(sizeof(long double) >= 10 && sizeof(long double) > sizeof(double),
               "extended precision needs the x87 long double");
 
+// Hot row loops are compiled twice, for AVX2 and for the baseline, and picked at load time; both
+// give the same integer results.
+#define VEMLA_ROW_LOOP __attribute__((target_clones("avx2", "default")))
+
 // Rows of one bitmap, or the area two bitmaps have in common, walked through row pointers.
 int CommonWidth(const TBitmap& a, const TBitmap& b) {
   return std::min(a.Width(), b.Width());
 }
 int CommonHeight(const TBitmap& a, const TBitmap& b) {
   return std::min(a.Height(), b.Height());
-}
-
-// Maps every pixel byte through one 256-entry table.
-void MapBytes(TBitmap& bmp, const uint8_t* lut) {
-  const int n = bmp.Width() * 3;
-  for (int y = 0; y < bmp.Height(); ++y) {
-    uint8_t* p = bmp.ScanLine(y);
-    for (int i = 0; i < n; ++i) p[i] = lut[p[i]];
-  }
 }
 
 // Maps blue, green and red through their own tables.
@@ -53,17 +48,60 @@ void MapChannels(const TBitmap& src, TBitmap& dst, const uint8_t* lb, const uint
 
 }  // namespace
 
-void GrayScaleFast(TBitmap& Bmp) {
-  const int w = Bmp.Width();
-  for (int y = 0; y < Bmp.Height(); ++y) {
-    uint8_t* p = Bmp.ScanLine(y);
-    for (int x = 0; x < w; ++x, p += 3) {
-      const uint8_t g = static_cast<uint8_t>((28 * p[0] + 151 * p[1] + 77 * p[2]) >> 8);
-      p[0] = g;
-      p[1] = g;
-      p[2] = g;
-    }
+namespace {
+
+VEMLA_ROW_LOOP void GrayFastRow(uint8_t* p, int w) {
+  for (int x = 0; x < w; ++x, p += 3) {
+    const uint8_t g = static_cast<uint8_t>((28 * p[0] + 151 * p[1] + 77 * p[2]) >> 8);
+    p[0] = g;
+    p[1] = g;
+    p[2] = g;
   }
+}
+
+// Amounts beyond +-65025 saturate every channel that they move at all, so they are cut there
+// and the products stay within 32 bits.
+int TonalAmount(int amount) {
+  return std::clamp(amount, -65025, 65025);
+}
+
+VEMLA_ROW_LOOP void LightnessRow(uint8_t* p, int n, int a) {
+  for (int i = 0; i < n; ++i) {
+    const int c = p[i], v = c + (255 - c) * a / 255;
+    p[i] = static_cast<uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v));
+  }
+}
+
+VEMLA_ROW_LOOP void DarknessRow(uint8_t* p, int n, int a) {
+  for (int i = 0; i < n; ++i) {
+    const int c = p[i], v = c - c * a / 255;
+    p[i] = static_cast<uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v));
+  }
+}
+
+VEMLA_ROW_LOOP void ContrastRow(uint8_t* p, int n, int a) {
+  for (int i = 0; i < n; ++i) {
+    const int c = p[i], d = (c < 127 ? 127 - c : c - 127) * a / 255;
+    const int v = c < 128 ? c - d : c + d;
+    p[i] = static_cast<uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v));
+  }
+}
+
+VEMLA_ROW_LOOP void BrightnessRow(uint8_t* p, int n, int a) {
+  for (int i = 0; i < n; ++i) {
+    const int v = p[i] + a;
+    p[i] = static_cast<uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v));
+  }
+}
+
+void EachRow(TBitmap& bmp, void (*row)(uint8_t*, int, int), int a) {
+  for (int y = 0; y < bmp.Height(); ++y) row(bmp.ScanLine(y), bmp.Width() * 3, a);
+}
+
+}  // namespace
+
+void GrayScaleFast(TBitmap& Bmp) {
+  for (int y = 0; y < Bmp.Height(); ++y) GrayFastRow(Bmp.ScanLine(y), Bmp.Width());
 }
 
 void Invert(TBitmap& Bmp) {
@@ -74,38 +112,20 @@ void Invert(TBitmap& Bmp) {
   }
 }
 
-// The products are formed in 64 bits so that no Amount overflows; for every Amount whose
-// products fit 32 bits the result is that of 32-bit arithmetic.
 void Lightness(TBitmap& Bmp, int Amount) {
-  uint8_t lut[256];
-  for (int c = 0; c < 256; ++c)
-    lut[c] = ClampByte(
-        static_cast<int>(std::clamp<int64_t>(c + int64_t(255 - c) * Amount / 255, -1, 256)));
-  MapBytes(Bmp, lut);
+  EachRow(Bmp, LightnessRow, TonalAmount(Amount));
 }
 
 void Darkness(TBitmap& Bmp, int Amount) {
-  uint8_t lut[256];
-  for (int c = 0; c < 256; ++c)
-    lut[c] =
-        ClampByte(static_cast<int>(std::clamp<int64_t>(c - int64_t(c) * Amount / 255, -1, 256)));
-  MapBytes(Bmp, lut);
+  EachRow(Bmp, DarknessRow, TonalAmount(Amount));
 }
 
 void Contrast(TBitmap& Bmp, int Amount) {
-  uint8_t lut[256];
-  for (int c = 0; c < 256; ++c) {
-    const int64_t d = int64_t(std::abs(c - 127)) * Amount / 255;
-    const int64_t v = c < 128 ? c - d : c + d;
-    lut[c] = ClampByte(static_cast<int>(std::clamp<int64_t>(v, -1, 256)));
-  }
-  MapBytes(Bmp, lut);
+  EachRow(Bmp, ContrastRow, TonalAmount(Amount));
 }
 
 void Brightness(TBitmap& Bmp, int8_t Amount) {
-  uint8_t lut[256];
-  for (int c = 0; c < 256; ++c) lut[c] = ClampByte(c + Amount);
-  MapBytes(Bmp, lut);
+  EachRow(Bmp, BrightnessRow, Amount);
 }
 
 void AutoLevels(TBitmap& Bmp) {
@@ -160,15 +180,19 @@ void AutoLevels(TBitmap& Bmp) {
 
 // ---- Blending ----
 
+namespace {
+
+VEMLA_ROW_LOOP void BlendRow(uint8_t* d, const uint8_t* s, int n, int alpha) {
+  const uint16_t a = static_cast<uint16_t>(alpha), ia = static_cast<uint16_t>(255 - alpha);
+  for (int i = 0; i < n; ++i)
+    d[i] = static_cast<uint8_t>(static_cast<uint16_t>(d[i] * a + s[i] * ia) / 255);
+}
+
+}  // namespace
+
 void BlendBitmaps(TBitmap& Dst, const TBitmap& Src, uint8_t Alpha) {
   const int n = CommonWidth(Dst, Src) * 3, h = CommonHeight(Dst, Src);
-  const uint16_t a = Alpha, ia = static_cast<uint16_t>(255 - Alpha);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* d = Dst.ScanLine(y);
-    const uint8_t* s = Src.ScanLine(y);
-    for (int i = 0; i < n; ++i)
-      d[i] = static_cast<uint8_t>(static_cast<uint16_t>(d[i] * a + s[i] * ia) / 255);
-  }
+  for (int y = 0; y < h; ++y) BlendRow(Dst.ScanLine(y), Src.ScanLine(y), n, Alpha);
 }
 
 void MaskBlend(TBitmap& Base, const TBitmap& Overlay, const TBitmap& Mask) {
@@ -189,64 +213,65 @@ void MaskBlend(TBitmap& Base, const TBitmap& Overlay, const TBitmap& Mask) {
 
 namespace {
 
-// The two modes that divide, as tables indexed by a shl 8 + b, built once.
-const uint8_t* DivisionModeTable(TBlendMode mode) {
-  static const auto tables = [] {
-    auto t = std::make_unique<uint8_t[]>(2 * 65536);
-    for (int a = 0; a < 256; ++a)
-      for (int b = 0; b < 256; ++b) {
-        t[(a << 8) | b] = DodgeByte(a, b);
-        t[65536 + ((a << 8) | b)] = BurnByte(a, b);
-      }
-    return t;
-  }();
-  return tables.get() + (mode == TBlendMode::Dodge ? 0 : 65536);
+// The modes that divide do it in single precision: the operands are exact, the quotient is
+// correctly rounded, and below 256 its fraction is either 0 or at least 1/255, far beyond the
+// rounding error, so truncating it gives the integer quotient; from 256 up it saturates.
+inline uint8_t DodgeVec(uint8_t a, uint8_t b) {
+  const int den = 255 - b;
+  const float q = static_cast<float>(a << 8) / static_cast<float>(den > 0 ? den : 1);
+  const int v = q < 255.0f ? static_cast<int>(q) : 255;
+  return static_cast<uint8_t>(den > 0 ? v : 255);
+}
+// Burn reads a table of all pairs, built once: it runs faster than its division.
+const uint8_t* const kBurnTable = [] {
+  static uint8_t t[65536];
+  for (int a = 0; a < 256; ++a)
+    for (int b = 0; b < 256; ++b) t[(a << 8) | b] = BurnByte(a, b);
+  return t;
+}();
+inline uint8_t BurnVec(uint8_t a, uint8_t b) {
+  return kBurnTable[(a << 8) | b];
 }
 
-template <bool kReversed, class Op>
-void ByteWise(TBitmap& A, const TBitmap& B, Op op) {
+// One row function per mode and operand order, so that each loop is vectorized on its own.
+#define VEMLA_MODE_ROWS(Name, fn)                                              \
+  VEMLA_ROW_LOOP void Name##Row(uint8_t* a, const uint8_t* b, int n) {         \
+    for (int i = 0; i < n; ++i) a[i] = fn(a[i], b[i]);                         \
+  }                                                                            \
+  VEMLA_ROW_LOOP void Name##RowReversed(uint8_t* a, const uint8_t* b, int n) { \
+    for (int i = 0; i < n; ++i) a[i] = fn(b[i], a[i]);                         \
+  }
+VEMLA_MODE_ROWS(Dodge, DodgeVec)
+VEMLA_MODE_ROWS(Multiply, MultiplyByte)
+VEMLA_MODE_ROWS(Screen, ScreenByte)
+VEMLA_MODE_ROWS(Darken, DarkenByte)
+VEMLA_MODE_ROWS(SoftLight, SoftLightByte)
+VEMLA_MODE_ROWS(Burn, BurnVec)
+VEMLA_MODE_ROWS(Overlay, OverlayByte)
+#undef VEMLA_MODE_ROWS
+
+using ModeRow = void (*)(uint8_t*, const uint8_t*, int);
+
+void ApplyMode(TBitmap& A, const TBitmap& B, TBlendMode Mode, bool reversed) {
+  static constexpr ModeRow kRows[7][2] = {
+      {DodgeRow, DodgeRowReversed},         {MultiplyRow, MultiplyRowReversed},
+      {ScreenRow, ScreenRowReversed},       {DarkenRow, DarkenRowReversed},
+      {SoftLightRow, SoftLightRowReversed}, {BurnRow, BurnRowReversed},
+      {OverlayRow, OverlayRowReversed}};
+  const int m = static_cast<int>(Mode);
+  if (m < 0 || m > 6) return;
+  const ModeRow row = kRows[m][reversed ? 1 : 0];
   const int n = CommonWidth(A, B) * 3, h = CommonHeight(A, B);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* a = A.ScanLine(y);
-    const uint8_t* b = B.ScanLine(y);
-    for (int i = 0; i < n; ++i) a[i] = kReversed ? op(b[i], a[i]) : op(a[i], b[i]);
-  }
-}
-
-template <bool kReversed>
-void ApplyMode(TBitmap& A, const TBitmap& B, TBlendMode Mode) {
-  switch (Mode) {
-    case TBlendMode::Dodge:
-    case TBlendMode::Burn: {
-      const uint8_t* t = DivisionModeTable(Mode);
-      ByteWise<kReversed>(A, B, [t](uint8_t a, uint8_t b) { return t[(a << 8) | b]; });
-      break;
-    }
-    case TBlendMode::Multiply:
-      ByteWise<kReversed>(A, B, [](uint8_t a, uint8_t b) { return MultiplyByte(a, b); });
-      break;
-    case TBlendMode::Screen:
-      ByteWise<kReversed>(A, B, [](uint8_t a, uint8_t b) { return ScreenByte(a, b); });
-      break;
-    case TBlendMode::Darken:
-      ByteWise<kReversed>(A, B, [](uint8_t a, uint8_t b) { return DarkenByte(a, b); });
-      break;
-    case TBlendMode::SoftLight:
-      ByteWise<kReversed>(A, B, [](uint8_t a, uint8_t b) { return SoftLightByte(a, b); });
-      break;
-    case TBlendMode::Overlay:
-      ByteWise<kReversed>(A, B, [](uint8_t a, uint8_t b) { return OverlayByte(a, b); });
-      break;
-  }
+  for (int y = 0; y < h; ++y) row(A.ScanLine(y), B.ScanLine(y), n);
 }
 
 }  // namespace
 
 void ApplyBlendMode(TBitmap& A, const TBitmap& B, TBlendMode Mode) {
-  ApplyMode<false>(A, B, Mode);
+  ApplyMode(A, B, Mode, false);
 }
 void ApplyBlendModeReversed(TBitmap& A, const TBitmap& B, TBlendMode Mode) {
-  ApplyMode<true>(A, B, Mode);
+  ApplyMode(A, B, Mode, true);
 }
 
 // ---- HSL and colour ----
@@ -478,17 +503,17 @@ void ColorBalance(const TBitmap& Src, TBitmap& Dst, int DeltaRed, int DeltaGreen
 namespace {
 
 // All three channels := channel ch.
-void ChannelToGray(TBitmap& Bmp, int ch) {
-  const int w = Bmp.Width();
-  for (int y = 0; y < Bmp.Height(); ++y) {
-    uint8_t* p = Bmp.ScanLine(y);
-    for (int x = 0; x < w; ++x, p += 3) {
-      const uint8_t v = p[ch];
-      p[0] = v;
-      p[1] = v;
-      p[2] = v;
-    }
+VEMLA_ROW_LOOP void ChannelToGrayRow(uint8_t* p, int w, int ch) {
+  for (int x = 0; x < w; ++x, p += 3) {
+    const uint8_t v = p[ch];
+    p[0] = v;
+    p[1] = v;
+    p[2] = v;
   }
+}
+
+void ChannelToGray(TBitmap& Bmp, int ch) {
+  for (int y = 0; y < Bmp.Height(); ++y) ChannelToGrayRow(Bmp.ScanLine(y), Bmp.Width(), ch);
 }
 
 }  // namespace
