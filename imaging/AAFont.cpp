@@ -317,7 +317,8 @@ TAAMask::Extent TAAMask::Measure(const std::string& Text, int Scale) const {
   int w = (std::max(m.cx, 0) + Scale - 1) / Scale;
   int h = (std::max(m.cy, 0) + Scale - 1) / Scale;
   if ((font.Style & fsItalic) && !Text.empty())
-    w += static_cast<int>(std::nearbyint(static_cast<long double>(w) / CharCount(Text) * 0.3L));
+    w += static_cast<int>(
+        std::nearbyint(static_cast<long double>(w) / std::max(CharCount(Text), 1) * 0.3L));
   e.Size = TSize{w, h};
   if (font.Escapement != 0) {
     const long double a = font.Escapement * 3.14159265358979323846264338327950288L / 1800.0L;
