@@ -559,26 +559,26 @@ inline void MovePixel(uint8_t* d, const uint8_t* s) {
   d[2] = s[2];
 }
 
-// Quarter turns go through square tiles so that both the rows read and the rows written stay in
-// the first-level cache while a tile is moved.
-constexpr int kTurnTile = 48;
+// Quarter turns go through square tiles: a tile's source rows are read along their length and
+// its destination rows stay in the first-level cache while the tile is written.
+constexpr int kTurnTile = 32;
 
 // dst (already H x W) := src (W x H) turned by a quarter, clockwise or counter-clockwise.
 void TurnQuarter(TBitmap& dst, const TBitmap& src, bool clockwise) {
   const int W = src.Width(), H = src.Height();
-  const ptrdiff_t stride = src.Stride();
-  for (int r0 = 0; r0 < W; r0 += kTurnTile) {
-    const int r1 = std::min(r0 + kTurnTile, W);
-    for (int c0 = 0; c0 < H; c0 += kTurnTile) {
-      const int c1 = std::min(c0 + kTurnTile, H);
-      for (int r = r0; r < r1; ++r) {
-        uint8_t* d = dst.ScanLine(r) + 3 * c0;
-        // Clockwise, new(c, r) = old(r, H - 1 - c): walk source column r upward.
-        // Counter-clockwise, new(c, r) = old(W - 1 - r, c): walk source column W - 1 - r down.
-        const uint8_t* s =
-            clockwise ? src.ScanLine(H - 1 - c0) + 3 * r : src.ScanLine(c0) + 3 * (W - 1 - r);
-        const ptrdiff_t step = clockwise ? -stride : stride;
-        for (int c = c0; c < c1; ++c, d += 3, s += step) MovePixel(d, s);
+  const ptrdiff_t stride = dst.Stride();
+  for (int y0 = 0; y0 < H; y0 += kTurnTile) {
+    const int y1 = std::min(y0 + kTurnTile, H);
+    for (int x0 = 0; x0 < W; x0 += kTurnTile) {
+      const int x1 = std::min(x0 + kTurnTile, W);
+      for (int y = y0; y < y1; ++y) {
+        const uint8_t* s = src.ScanLine(y) + 3 * x0;
+        // Clockwise, old(x, y) goes to new(H - 1 - y, x): down new column H - 1 - y.
+        // Counter-clockwise, old(x, y) goes to new(y, W - 1 - x): up new column y.
+        uint8_t* d =
+            clockwise ? dst.ScanLine(x0) + 3 * (H - 1 - y) : dst.ScanLine(W - 1 - x0) + 3 * y;
+        const ptrdiff_t step = clockwise ? stride : -stride;
+        for (int x = x0; x < x1; ++x, s += 3, d += step) MovePixel(d, s);
       }
     }
   }
