@@ -15,6 +15,7 @@
 #include <new>
 
 #include "app/ImagePanels.h"
+#include "app/ToolbarGlyphs.h"
 #include "controls/HistoryFiles.h"
 #include "platform/Animate.h"
 #include "platform/BitmapFile.h"
@@ -308,7 +309,8 @@ void TFormMain::BuildToolbar(QWidget* toolbar) {
     auto* button = new QToolButton(toolbar);
     button->setObjectName(b.name);
     button->setToolTip(b.hint);
-    button->setText(QString::fromUtf8(b.hint).left(2));
+    button->setIcon(ToolbarGlyph(b.name));
+    button->setIconSize(QSize(22, 22));
     button->setAutoRaise(true);
     button->setGeometry(b.left + 4, 3, 31, 30);
     if (b.handler) {
