@@ -17,6 +17,7 @@
 #include "app/ImagePanels.h"
 #include "app/ToolbarGlyphs.h"
 #include "controls/HistoryFiles.h"
+#include "imaging/UnitPhotoFunction.h"
 #include "platform/Animate.h"
 #include "platform/BitmapFile.h"
 #include "platform/JPEG.h"
@@ -555,8 +556,7 @@ void TFormMain::SetBMPthumbnail() {
     h = ViewBmp.Height() * 118 / ViewBmp.Width();
   }
   ThumbSourceBmp.SetSize(std::max(w, 1), std::max(h, 1));
-  ThumbSourceBmp.Canvas().StretchDraw(Rect(0, 0, ThumbSourceBmp.Width(), ThumbSourceBmp.Height()),
-                                      ViewBmp);
+  UnitPhotoFunction::ResizeBitmap(ThumbSourceBmp, ViewBmp);
 }
 
 void TFormMain::P1Click() {
