@@ -358,7 +358,7 @@ void TFormMain::FormCreate() {
   panelBig_->setObjectName("PanelBig");
   connect(panelBig_, &TImagePanel::DoubleClicked, this,
           [this] { Guard([this] { PanelBigDblClick(); }); });
-  connect(panelBig_, &TImagePanel::Resized, this, [this] { FormResize(); });
+  connect(panelBig_, &TImagePanel::Resized, this, [this] { Guard([this] { FormResize(); }); });
   panelMain_ = new TImageView(panelBig_);
   panelMain_->setObjectName("PanelMain");
   panelMain_->setGeometry(1, 1, 10, 10);
@@ -641,6 +641,10 @@ void TFormMain::Open1Click() {
   params.Title = "Open image";
   params.Filter = kOpenFilter;
   params.FileName = "";
+  // The dialog opens over the picture area, as large as the image panel, so there is room to
+  // see the files.
+  const QPoint corner = mapToGlobal(QPoint(0, 0));
+  params.Placement = {corner.x() + 10, corner.y() + 10, panelBig_->width(), panelBig_->height()};
   std::vector<std::string> files;
   if (!Services().OpenFiles(params, files) || files.empty()) return;
   ProcessMessages();

@@ -65,6 +65,11 @@ class TQtServices final : public TServices {
     dialog.setFileMode(params.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (!params.FileName.empty()) dialog.selectFile(Q(params.FileName));
+    const TDialogPlacement& place = params.Placement;
+    if (place.Width > 0 && place.Height > 0) {
+      dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+      dialog.setGeometry(place.Left, place.Top, place.Width, place.Height);
+    }
     if (dialog.exec() != QDialog::Accepted) return false;
     files.clear();
     for (const QString& f : dialog.selectedFiles()) files.push_back(f.toStdString());

@@ -12,6 +12,14 @@
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
 // Filters are written "Description|*.a;*.b|Description|*.c"; FilterIndex counts from 1.
+// Where a dialog appears, in screen coordinates; an empty rectangle leaves it to the system.
+struct TDialogPlacement {
+  int Left = 0;
+  int Top = 0;
+  int Width = 0;
+  int Height = 0;
+};
+
 struct TOpenDialogParams {
   std::string Title;
   std::string Filter;
@@ -19,6 +27,7 @@ struct TOpenDialogParams {
   std::string InitialDir;
   std::string FileName;
   bool MultiSelect = false;
+  TDialogPlacement Placement;
 };
 
 struct TSaveDialogParams {
