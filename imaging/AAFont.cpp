@@ -1,6 +1,7 @@
 #include "imaging/AAFont.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -34,6 +35,11 @@ int CharCount(const std::string& s) {
   for (unsigned char c : s)
     if ((c & 0xC0) != 0x80) ++n;
   return n;
+}
+
+// a + b held in the int range: positions beyond it lie off every canvas anyway.
+int AddClamped(int64_t a, int64_t b) {
+  return static_cast<int>(std::clamp<int64_t>(a + b, INT_MIN, INT_MAX));
 }
 
 struct Channels {
@@ -367,8 +373,8 @@ void TAAMask::DrawMaskEx(const std::string& Text, TSize Size, TPoint Point) {
   if (!Fits(Size, scale)) TooLarge();
   if (canvas->Font.Escapement != 0) {
     const TPoint off = Measure(Text, scale).Offset;
-    Point.X += off.X;
-    Point.Y += off.Y;
+    Point.X = AddClamped(Point.X, off.X);
+    Point.Y = AddClamped(Point.Y, off.Y);
   }
   Render(Text, Size, Point, scale);
 }
@@ -394,8 +400,12 @@ void TAAMask::Render(const std::string& Text, TSize Size, TPoint Point, int Scal
   workStride_ = (ww + 3) & ~3;
   std::vector<uint8_t> work(static_cast<size_t>(workStride_) * wh, 0);
   TGreyImage image{work.data(), ww, wh, workStride_};
-  if (ww > 0 && wh > 0)
-    CurrentFontRaster().DrawText(image, canvas.Font, Scale, Point.X * Scale, Point.Y * Scale, Text);
+  // An origin further out than this puts the whole text off the work image; held there it can
+  // neither overflow nor wrap back onto the image.
+  constexpr int64_t kFar = int64_t(1) << 30;
+  const int ox = static_cast<int>(std::clamp<int64_t>(int64_t(Point.X) * Scale, -kFar, kFar));
+  const int oy = static_cast<int>(std::clamp<int64_t>(int64_t(Point.Y) * Scale, -kFar, kFar));
+  if (ww > 0 && wh > 0) CurrentFontRaster().DrawText(image, canvas.Font, Scale, ox, oy, Text);
 
   width_ = w;
   height_ = h;
@@ -547,17 +557,21 @@ void TAABlend::Mix(int X, int Y, const TAAMask& Mask, int Alpha, const TBitmap* 
   if (!canvas) return;
   const int w = Mask.Width(), h = Mask.Height();
   if (w <= 0 || h <= 0) return;
-  if (canvas->Brush.Style == TBrushStyle::bsSolid) canvas->FillRect(Bounds(X, Y, w, h));
   TBitmap& dst = canvas->Bitmap();
+  // Only the part of the mask's rectangle that lies on the canvas, in mask coordinates; 64-bit
+  // so that far-off positions can't overflow.
+  const int64_t cx0 = std::clamp<int64_t>(-int64_t(X), 0, w);
+  const int64_t cy0 = std::clamp<int64_t>(-int64_t(Y), 0, h);
+  const int64_t cx1 = std::clamp<int64_t>(int64_t(dst.Width()) - X, 0, w);
+  const int64_t cy1 = std::clamp<int64_t>(int64_t(dst.Height()) - Y, 0, h);
+  if (cx1 <= cx0 || cy1 <= cy0) return;
+  const int x0 = static_cast<int>(cx0), y0 = static_cast<int>(cy0);
+  const int x1 = static_cast<int>(cx1), y1 = static_cast<int>(cy1);
+  // On the canvas, X + x0 .. X + x1 lies within 0 .. width, so these sums can't overflow.
+  if (canvas->Brush.Style == TBrushStyle::bsSolid)
+    canvas->FillRect(Rect(X + x0, Y + y0, X + x1, Y + y1));
   const int a = (Clamp(Alpha, 0, 100) << 8) / 100;
   if (a == 0) return;
-  // Only the part of the mask's rectangle that lies on the canvas; 64-bit so that far-off
-  // positions can't overflow.
-  const int x0 = static_cast<int>(std::max<int64_t>(0, -int64_t(X)));
-  const int y0 = static_cast<int>(std::max<int64_t>(0, -int64_t(Y)));
-  const int x1 = static_cast<int>(std::min<int64_t>(w, int64_t(dst.Width()) - X));
-  const int y1 = static_cast<int>(std::min<int64_t>(h, int64_t(dst.Height()) - Y));
-  if (x1 <= x0 || y1 <= y0) return;
   const Channels col = ChannelsOf(Color);
   for (int y = y0; y < y1; ++y) {
     const uint8_t* m = Mask.ScanLine(y);
@@ -624,10 +638,10 @@ void TAAFontEx::TextOut(int X, int Y, const std::string& Text) {
   const TAAShadow& shadow = effect_.Shadow();
   int tx = X, ty = Y, sx = X, sy = Y;
   if (shadow.Enabled()) {
-    tx = X + std::max(0, -shadow.OffsetX());
-    ty = Y + std::max(0, -shadow.OffsetY());
-    sx = X + std::max(0, shadow.OffsetX());
-    sy = Y + std::max(0, shadow.OffsetY());
+    tx = AddClamped(X, std::max(0, -shadow.OffsetX()));
+    ty = AddClamped(Y, std::max(0, -shadow.OffsetY()));
+    sx = AddClamped(X, std::max(0, shadow.OffsetX()));
+    sy = AddClamped(Y, std::max(0, shadow.OffsetY()));
   }
 
   TAAMask& mask = Mask();
