@@ -5,7 +5,9 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <algorithm>
+#include <memory>
 #include <set>
+#include <string>
 
 #include "imaging/AACtrls.h"
 #include "imaging/AAFont.h"
@@ -255,6 +257,87 @@ TEST_F(RealFontTest, LabelMouseEventsReachTheHandlers) {
   EXPECT_EQ(moves, 1);
   EXPECT_EQ(ups, 1);
   EXPECT_EQ(clicks, 1);
+}
+
+// Placement rules with text of a known size: a raster whose characters are solid boxes.
+struct BoxRaster : TFontRaster {
+  int CharW = 10, CellH = 8;
+  TSize TextExtent(const TFont&, int scale, const std::string& text) override {
+    return TSize{static_cast<int>(text.size()) * CharW * scale, CellH * scale};
+  }
+  void DrawText(TGreyImage& img, const TFont& font, int scale, int x, int y,
+                const std::string& text) override {
+    const TSize s = TextExtent(font, scale, text);
+    for (int j = std::max(y, 0); j < std::min(y + s.cy, img.Height); ++j)
+      for (int i = std::max(x, 0); i < std::min(x + s.cx, img.Width); ++i) img.Row(j)[i] = 255;
+  }
+};
+
+class BoxFontLabelTest : public RealFontTest {
+ protected:
+  void SetUp() override { previous = SetFontRaster(std::make_unique<BoxRaster>()); }
+  void TearDown() override { SetFontRaster(std::move(previous)); }
+  std::unique_ptr<TFontRaster> previous;
+};
+
+TEST_F(BoxFontLabelTest, DefaultsOfTheLabel) {
+  TAALabel label;
+  EXPECT_EQ(label.width(), 46);
+  EXPECT_EQ(label.height(), 12);
+  EXPECT_TRUE(label.AutoSize());
+  EXPECT_EQ(label.Border(), 0);
+  EXPECT_EQ(label.Align(), alNone);
+  EXPECT_EQ(label.Effect().Alignment(), taLeftJustify);
+  EXPECT_EQ(label.Effect().Layout(), tlTop);
+  EXPECT_FALSE(label.Effect().Transparent());
+  EXPECT_EQ(label.Effect().BackGroundMode(), bmCenter);
+  EXPECT_EQ(label.Effect().Quality(), aqNormal);
+  EXPECT_TRUE(label.Effect().BackGround().Empty());
+}
+
+TEST_F(BoxFontLabelTest, TextIsPlacedByAlignmentLayoutAndBorder) {
+  // "ab" is 20 x 8 pixels; the border is 3.
+  TAALabel label;
+  label.SetCaption("ab");
+  TFont f;
+  f.Color = clBlack;
+  label.SetFont(f);
+  label.Effect().SetBackColor(clWhite);
+  label.SetBorder(3);
+  label.Loaded();
+  label.show();  // resizes of a hidden widget reach it only when it is shown
+  EXPECT_EQ(label.width(), 26);
+  EXPECT_EQ(label.height(), 14);
+  EXPECT_EQ(Changed(label.Buffer(), clWhite), (TRect{3, 3, 23, 11}));
+
+  // Aligned left or right the label takes the text's width and keeps its height; aligned to the
+  // client area it keeps both.
+  label.SetAlign(alLeft);
+  label.resize(100, 50);
+  EXPECT_EQ(label.width(), 26);
+  EXPECT_EQ(label.height(), 50);
+  label.SetAlign(alClient);
+  label.resize(100, 50);
+  EXPECT_EQ(label.width(), 100);
+  EXPECT_EQ(label.height(), 50);
+
+  struct Case {
+    TAlignment alignment;
+    TTextLayout layout;
+    int x, y;
+  };
+  const Case cases[] = {
+      {taLeftJustify, tlTop, 3, 3},         {taRightJustify, tlTop, 100 - 3 - 20, 3},
+      {taCenter, tlTop, (100 - 20) / 2, 3}, {taLeftJustify, tlCenter, 3, (50 - 8) / 2},
+      {taCenter, tlBottom, 40, 50 - 3 - 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.alignment << " " << c.layout);
+    label.Effect().SetAlignment(c.alignment);
+    label.Effect().SetLayout(c.layout);
+    ASSERT_EQ(label.Buffer().Width(), 100);
+    EXPECT_EQ(Changed(label.Buffer(), clWhite), (TRect{c.x, c.y, c.x + 20, c.y + 8}));
+  }
 }
 
 }  // namespace
