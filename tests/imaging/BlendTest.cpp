@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -147,6 +148,54 @@ TEST(BlendTest, MaskBlendMixesThroughTheMaskLuma) {
         ASSERT_EQ(p[2], c.expectedR) << c.name;
       }
   }
+}
+
+// Every mask colour: the weight is the extended-precision luma of the mask pixel, and the base
+// and overlay bytes vary over the whole byte range.
+TEST(BlendTest, MaskBlendMatchesTheRuleOnEveryMaskColour) {
+  constexpr int kN = 4096;
+  TBitmap base(kN, kN), overlay(kN, kN), mask(kN, kN);
+  for (int y = 0; y < kN; ++y) {
+    uint8_t *b = base.ScanLine(y), *o = overlay.ScanLine(y), *m = mask.ScanLine(y);
+    for (int x = 0; x < kN; ++x) {
+      const int c = y * kN + x;
+      m[3 * x] = c & 255;
+      m[3 * x + 1] = (c >> 8) & 255;
+      m[3 * x + 2] = c >> 16;
+      for (int ch = 0; ch < 3; ++ch) {
+        b[3 * x + ch] = static_cast<uint8_t>(x * 3 + ch * 85 + y);
+        o[3 * x + ch] = static_cast<uint8_t>(y * 5 + ch * 40 + x * 11);
+      }
+    }
+  }
+  TBitmap out = base;
+  upf::MaskBlend(out, overlay, mask);
+  int64_t mismatches = 0;
+  for (int y = 0; y < kN; ++y) {
+    const uint8_t *b = base.ScanLine(y), *o = overlay.ScanLine(y), *m = mask.ScanLine(y);
+    const uint8_t* r = out.ScanLine(y);
+    for (int x = 0; x < kN; ++x) {
+      const int k = static_cast<int>(
+          std::nearbyintl(0.3L * m[3 * x + 2] + 0.59L * m[3 * x + 1] + 0.11L * m[3 * x]));
+      for (int ch = 0; ch < 3; ++ch) {
+        const int i = 3 * x + ch;
+        if (r[i] != (o[i] * k + b[i] * (255 - k)) / 255 && ++mismatches < 10)
+          ADD_FAILURE() << "mask " << int(m[3 * x + 2]) << "," << int(m[3 * x + 1]) << ","
+                        << int(m[3 * x]) << " channel " << ch;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// The mask may be the base itself: each pixel's weight comes from its own value before the
+// blend.
+TEST(BlendTest, MaskBlendWithTheBaseAsMask) {
+  TBitmap base = Flat(5, 2, 0, 0, 255);  // luma 76
+  upf::MaskBlend(base, Flat(5, 2, 255, 255, 255), base);
+  const uint8_t* p = base.ScanLine(1) + 12;
+  EXPECT_EQ(p[0], 255 * 76 / 255);
+  EXPECT_EQ(p[2], (255 * 76 + 255 * 179) / 255);
 }
 
 // A second operand of another size is read only where it exists; the rest of the first operand

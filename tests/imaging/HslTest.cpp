@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -227,6 +229,72 @@ TEST(HslTest, SaturationClampsAmountAboveMinus255) {
   upf::Saturation(a, src, -1000);
   upf::Saturation(b, src, -254);
   EXPECT_TRUE(a.SamePixels(b));
+}
+
+// The table rule written out per pixel, over every colour for the callers' amounts and over a
+// sample for amounts whose factor runs past 16 bits.
+TEST(HslTest, SaturationMatchesTheTableRule) {
+  const TBitmap all = AllColours();
+  for (int amount : {100, -150, 0, 40, -40, -254, -1000, 200, 70000, 1 << 24, 2147483000}) {
+    const int64_t factor = std::max(amount, -254) + int64_t(255);
+    uint16_t alpha[256];
+    for (int i = 0; i < 256; ++i) alpha[i] = static_cast<uint16_t>((i * factor) >> 8);
+    const int rows = (amount == 100 || amount == -150) ? 4096 : 64;
+    TBitmap dst(4096, 4096);
+    upf::Saturation(dst, all, amount);
+    int mismatches = 0;
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < 4096; ++x) {
+        const uint8_t* p = all.ScanLine(y) + 3 * x;
+        const int m = (p[0] + p[1] + p[2]) / 3, t = m - alpha[m];
+        const auto put = [&](int c) {
+          const int v = alpha[c] + t;
+          return static_cast<uint8_t>(v > 0 ? std::min(255, v) : 0);
+        };
+        const BGRTriple e{put(p[0]), put(p[1]), put(p[2])};
+        if (At(dst, x, y) != e && ++mismatches < 10)
+          ADD_FAILURE() << amount << " colour " << std::hex << Packed(p);
+      }
+    EXPECT_EQ(mismatches, 0) << amount;
+  }
+}
+
+// Photo-like pictures repeat colours, which the whole-bitmap conversions remember within a call;
+// a picture of few colours in a noisy order, converted twice, matches the pixel conversions.
+TEST(HslTest, HueShiftAndColorBlendOnRepeatedColours) {
+  TBitmap src(1000, 40), other(1000, 40);
+  uint32_t seed = 99;
+  for (int y = 0; y < 40; ++y)
+    for (int i = 0; i < 3000; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      src.ScanLine(y)[i] = static_cast<uint8_t>((seed >> 29) * 36 + (y < 20 ? 0 : i % 3));
+      other.ScanLine(y)[i] = static_cast<uint8_t>(seed >> 24);
+    }
+  TBitmap shifted(1000, 40), blended = src;
+  upf::HueShift(shifted, src, 100);
+  upf::ColorBlend(blended, other);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 1000; ++x) {
+      int h, s, l, hs, ss, ls;
+      upf::RGBToHSL(h, s, l, Packed(src.ScanLine(y) + 3 * x));
+      upf::RGBToHSL(hs, ss, ls, Packed(other.ScanLine(y) + 3 * x));
+      ASSERT_EQ(At(shifted, x, y), ToRGB((h + 100) % 360, s, l)) << x << "," << y;
+      ASSERT_EQ(At(blended, x, y), ToRGB(h, s, ls)) << x << "," << y;
+    }
+}
+
+// Odd widths leave a tail after the word-wide lookups; every value of every channel is mapped.
+TEST(HslTest, ColorBalanceMapsEveryValueOfEveryChannel) {
+  constexpr int kW = 259;
+  TBitmap src(kW, 1);
+  for (int i = 0; i < 3 * kW; ++i) src.ScanLine(0)[i] = static_cast<uint8_t>(i * 7);
+  for (auto [dr, dg, db] : {std::array{30, 0, -30}, std::array{-300, 256, 17}}) {
+    TBitmap dst(kW, 1);
+    upf::ColorBalance(src, dst, dr, dg, db);
+    const int delta[3] = {db, dg, dr};
+    for (int i = 0; i < 3 * kW; ++i)
+      ASSERT_EQ(dst.ScanLine(0)[i], upf::ClampByte(src.ScanLine(0)[i] + delta[i % 3])) << i;
+  }
 }
 
 TEST(HslTest, ColorBalanceClampsEachChannel) {

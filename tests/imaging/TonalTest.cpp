@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -187,6 +188,53 @@ TEST(TonalTest, AutoLevelsStretchesEachChannelOnItsOwn) {
         ASSERT_EQ(p[2], 0) << c.name;
       }
     }
+  }
+}
+
+// The tonal rules run in 16-bit lanes for amounts within +-255 and through a table beyond; both
+// must give the rule itself, in wide integers, for every channel value and for the amounts at
+// and around every boundary. The row is 259 pixels wide, so the vector loops have a tail.
+TEST(TonalTest, TonalRulesMatchTheirFormulaOnEveryValue) {
+  constexpr int kW = 259;
+  TBitmap src(kW, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int i = 0; i < 3 * kW; ++i) src.ScanLine(y)[i] = static_cast<uint8_t>(i * 7 + y * 101);
+  src.ScanLine(1)[3 * kW] = 0xAB;  // padding
+  const auto clamp = [](int64_t v) { return v > 255 ? 255 : (v < 0 ? 0 : int(v)); };
+  struct Rule {
+    std::string name;
+    void (*op)(TBitmap&, int);
+    int (*rule)(int64_t c, int64_t a);
+  } rules[] = {
+      {"Lightness", [](TBitmap& b, int a) { upf::Lightness(b, a); },
+       [](int64_t c, int64_t a) { return int(c + (255 - c) * a / 255); }},
+      {"Darkness", [](TBitmap& b, int a) { upf::Darkness(b, a); },
+       [](int64_t c, int64_t a) { return int(c - c * a / 255); }},
+      {"Contrast", [](TBitmap& b, int a) { upf::Contrast(b, a); },
+       [](int64_t c, int64_t a) {
+         const int64_t d = (c < 127 ? 127 - c : c - 127) * a / 255;
+         return int(std::clamp<int64_t>(c < 128 ? c - d : c + d, -1, 256));
+       }},
+  };
+  for (const Rule& r : rules) {
+    for (int a :
+         {-100000, -65026, -65025, -65024, -1000, -256, -255, -254, -200, -128, -20,   -1,    0,
+          1,       20,     127,    128,    200,   254,  255,  256,  300,  1000, 65025, 100000}) {
+      TBitmap bmp = src;
+      r.op(bmp, a);
+      for (int y = 0; y < 2; ++y)
+        for (int i = 0; i < 3 * kW; ++i) {
+          const int c = src.ScanLine(y)[i];
+          ASSERT_EQ(bmp.ScanLine(y)[i], clamp(r.rule(c, a))) << r.name << " " << a << " of " << c;
+        }
+      ASSERT_EQ(bmp.ScanLine(1)[3 * kW], 0xAB) << r.name;
+    }
+  }
+  for (int a = -128; a <= 127; ++a) {
+    TBitmap bmp = src;
+    upf::Brightness(bmp, static_cast<int8_t>(a));
+    for (int i = 0; i < 3 * kW; ++i)
+      ASSERT_EQ(bmp.ScanLine(0)[i], clamp(src.ScanLine(0)[i] + a)) << "Brightness " << a;
   }
 }
 
