@@ -469,19 +469,22 @@ void TAAMask::Blur(int Amount) {
   if (a == 0) return;
   const int w = width_, h = height_;
   // Sums of 5 along each row (columns clamped), then of 5 such sums down each column (rows
-  // clamped): the exact 5 x 5 sum with edge pixels repeated.
-  std::vector<int> rows(static_cast<size_t>(w) * h);
+  // clamped): the exact 5 x 5 sum with edge pixels repeated. A row sum is at most 1275, so two
+  // bytes hold it.
+  std::vector<uint16_t> rows(static_cast<size_t>(w) * h);
+  std::vector<uint16_t> pad(static_cast<size_t>(w) + 4);
   for (int y = 0; y < h; ++y) {
     const uint8_t* in = Row(y);
-    int* out = rows.data() + static_cast<size_t>(y) * w;
-    for (int x = 0; x < w; ++x) {
-      int s = 0;
-      for (int d = -2; d <= 2; ++d) s += in[Clamp(x + d, 0, w - 1)];
-      out[x] = s;
-    }
+    pad[0] = pad[1] = in[0];
+    for (int x = 0; x < w; ++x) pad[x + 2] = in[x];
+    pad[w + 2] = pad[w + 3] = in[w - 1];
+    uint16_t* out = rows.data() + static_cast<size_t>(y) * w;
+    const uint16_t* q = pad.data();
+    for (int x = 0; x < w; ++x)
+      out[x] = static_cast<uint16_t>(q[x] + q[x + 1] + q[x + 2] + q[x + 3] + q[x + 4]);
   }
   for (int y = 0; y < h; ++y) {
-    const int* r[5];
+    const uint16_t* r[5];
     for (int d = -2; d <= 2; ++d)
       r[d + 2] = rows.data() + static_cast<size_t>(Clamp(y + d, 0, h - 1)) * w;
     uint8_t* p = Row(y);
