@@ -30,20 +30,43 @@ int CommonHeight(const TBitmap& a, const TBitmap& b) {
   return std::min(a.Height(), b.Height());
 }
 
+// Table lookups eight bytes at a time: one load and one store per word, the eight lookups
+// independent of each other.
+inline uint64_t MapWord(uint64_t v, const uint8_t* t0, const uint8_t* t1, const uint8_t* t2) {
+  return uint64_t(t0[v & 255]) | uint64_t(t1[(v >> 8) & 255]) << 8 |
+         uint64_t(t2[(v >> 16) & 255]) << 16 | uint64_t(t0[(v >> 24) & 255]) << 24 |
+         uint64_t(t1[(v >> 32) & 255]) << 32 | uint64_t(t2[(v >> 40) & 255]) << 40 |
+         uint64_t(t0[(v >> 48) & 255]) << 48 | uint64_t(t1[v >> 56]) << 56;
+}
+
+// Maps the first n bytes of src into dst, byte i through table t[i mod 3]: blue, green and red
+// each through their own table when t[0], t[1], t[2] are the tables of blue, green and red.
+void MapRow(const uint8_t* src, uint8_t* dst, int n, const uint8_t* const t[3]) {
+  const uint8_t *lb = t[0], *lg = t[1], *lr = t[2];
+  int i = 0;
+  // 24 bytes are three words, each starting on another channel.
+  for (; i + 24 <= n; i += 24) {
+    uint64_t v[3];
+    std::memcpy(v, src + i, 24);
+    v[0] = MapWord(v[0], lb, lg, lr);
+    v[1] = MapWord(v[1], lr, lb, lg);
+    v[2] = MapWord(v[2], lg, lr, lb);
+    std::memcpy(dst + i, v, 24);
+  }
+  for (; i < n; ++i) dst[i] = t[i % 3][src[i]];
+}
+
 // Maps blue, green and red through their own tables.
 void MapChannels(const TBitmap& src, TBitmap& dst, const uint8_t* lb, const uint8_t* lg,
                  const uint8_t* lr) {
-  const int w = CommonWidth(src, dst), h = CommonHeight(src, dst);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* s = src.ScanLine(y);
-    uint8_t* d = dst.ScanLine(y);
-    for (int x = 0; x < w; ++x, s += 3, d += 3) {
-      const uint8_t b = lb[s[0]], g = lg[s[1]], r = lr[s[2]];
-      d[0] = b;
-      d[1] = g;
-      d[2] = r;
-    }
-  }
+  const uint8_t* const t[3] = {lb, lg, lr};
+  const int n = CommonWidth(src, dst) * 3, h = CommonHeight(src, dst);
+  for (int y = 0; y < h; ++y) MapRow(src.ScanLine(y), dst.ScanLine(y), n, t);
+}
+
+// Maps every channel byte of the bitmap through one table.
+void MapBytes(TBitmap& bmp, const uint8_t* lut) {
+  MapChannels(bmp, bmp, lut, lut, lut);
 }
 
 }  // namespace
@@ -65,31 +88,57 @@ int TonalAmount(int amount) {
   return std::clamp(amount, -65025, 65025);
 }
 
+// The tonal rules with an amount within +-255 in 16-bit lanes: the products stay below 65536
+// and division by 255 of a non-negative value truncates like the signed division of the rule.
 VEMLA_ROW_LOOP void LightnessRow(uint8_t* p, int n, int a) {
-  for (int i = 0; i < n; ++i) {
-    const int c = p[i], v = c + (255 - c) * a / 255;
-    p[i] = static_cast<uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v));
+  const uint16_t m = static_cast<uint16_t>(a < 0 ? -a : a);
+  if (a >= 0) {
+    for (int i = 0; i < n; ++i) {
+      const uint16_t c = p[i], q = static_cast<uint16_t>(uint16_t((255 - c) * m) / 255);
+      p[i] = static_cast<uint8_t>(c + q);
+    }
+  } else {
+    for (int i = 0; i < n; ++i) {
+      const uint16_t c = p[i], q = static_cast<uint16_t>(uint16_t((255 - c) * m) / 255);
+      const int16_t v = static_cast<int16_t>(c - q);
+      p[i] = static_cast<uint8_t>(v < 0 ? 0 : v);
+    }
   }
 }
 
 VEMLA_ROW_LOOP void DarknessRow(uint8_t* p, int n, int a) {
-  for (int i = 0; i < n; ++i) {
-    const int c = p[i], v = c - c * a / 255;
-    p[i] = static_cast<uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v));
+  const uint16_t m = static_cast<uint16_t>(a < 0 ? -a : a);
+  if (a >= 0) {
+    for (int i = 0; i < n; ++i)
+      p[i] = static_cast<uint8_t>(p[i] - uint16_t(uint16_t(p[i] * m) / 255));
+  } else {
+    for (int i = 0; i < n; ++i) {
+      const uint16_t v = static_cast<uint16_t>(p[i] + uint16_t(uint16_t(p[i] * m) / 255));
+      p[i] = static_cast<uint8_t>(v < 255 ? v : 255);
+    }
   }
 }
 
+// With t = c - 127 and m = |Amount|, the channel moves to 127 + t + d or 127 + t - d with
+// d = |t| m div 255 and the sign of t: its distance e from 127 is |t| + d = |t| (255 + m) div 255
+// for a positive amount and |t| - d = (|t| (255 - m) + 254) div 255 for a negative one.
 VEMLA_ROW_LOOP void ContrastRow(uint8_t* p, int n, int a) {
+  const uint16_t k = static_cast<uint16_t>(255 + a);
+  const uint16_t bias = static_cast<uint16_t>(a < 0 ? 254 : 0);
   for (int i = 0; i < n; ++i) {
-    const int c = p[i], d = (c < 127 ? 127 - c : c - 127) * a / 255;
-    const int v = c < 128 ? c - d : c + d;
+    const int16_t t = static_cast<int16_t>(p[i] - 127);
+    const int16_t s = static_cast<int16_t>(t >> 15);  // 0 or -1
+    const uint16_t u = static_cast<uint16_t>((t ^ s) - s);
+    const int16_t e = static_cast<int16_t>(uint16_t(u * k + bias) / 255);
+    const int16_t v = static_cast<int16_t>(127 + ((e ^ s) - s));
     p[i] = static_cast<uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v));
   }
 }
 
 VEMLA_ROW_LOOP void BrightnessRow(uint8_t* p, int n, int a) {
+  const int16_t d = static_cast<int16_t>(a);
   for (int i = 0; i < n; ++i) {
-    const int v = p[i] + a;
+    const int16_t v = static_cast<int16_t>(p[i] + d);
     p[i] = static_cast<uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v));
   }
 }
@@ -98,7 +147,69 @@ void EachRow(TBitmap& bmp, void (*row)(uint8_t*, int, int), int a) {
   for (int y = 0; y < bmp.Height(); ++y) row(bmp.ScanLine(y), bmp.Width() * 3, a);
 }
 
+// The tonal rules depend on the channel value only: each call fills a table of the 256 values by
+// the rule itself and maps the picture through it.
+template <class Rule>
+void MapByRule(TBitmap& bmp, Rule rule) {
+  uint8_t lut[256];
+  for (int c = 0; c < 256; ++c) lut[c] = ClampByte(rule(c));
+  MapBytes(bmp, lut);
+}
+
+// Spreads one byte per pixel over its three bytes.
+VEMLA_ROW_LOOP void SpreadRow(const uint8_t* k, uint8_t* out, int w) {
+  for (int x = 0; x < w; ++x) {
+    out[3 * x] = k[x];
+    out[3 * x + 1] = k[x];
+    out[3 * x + 2] = k[x];
+  }
+}
+
+// The luma of chunks of at most 64 pixels is computed in 16-bit lanes; the pixels whose
+// 30 red + 59 green + 11 blue ends in exactly 50 are marked and take the extended expression.
+constexpr int kLumaChunk = 64;
+
+VEMLA_ROW_LOOP void LumaChunk(const uint8_t* p, uint8_t* out, uint8_t* half, int n) {
+  for (int i = 0; i < n; ++i) {
+    const uint16_t v = static_cast<uint16_t>(uint16_t(30 * p[3 * i + 2]) +
+                                             uint16_t(59 * p[3 * i + 1]) + uint16_t(11 * p[3 * i]));
+    const uint16_t up = static_cast<uint16_t>(v + 50);
+    const uint16_t g = static_cast<uint16_t>(up / 100);
+    out[i] = static_cast<uint8_t>(g);
+    half[i] = static_cast<uint8_t>(uint16_t(g * 100) == up);
+  }
+}
+
 }  // namespace
+
+void LumaRow(const uint8_t* p, uint8_t* out, int w) {
+  alignas(8) uint8_t half[kLumaChunk];
+  for (int x0 = 0; x0 < w; x0 += kLumaChunk) {
+    const int n = std::min(kLumaChunk, w - x0);
+    LumaChunk(p + 3 * x0, out + x0, half, n);
+    for (int i = 0; i < n; i += 8) {
+      uint64_t any = 0;
+      if (i + 8 <= n)
+        std::memcpy(&any, half + i, 8);
+      else
+        for (int j = i; j < n; ++j) any |= half[j];
+      if (!any) continue;
+      for (int j = i; j < std::min(i + 8, n); ++j) {
+        const uint8_t* q = p + 3 * (x0 + j);
+        if (half[j]) out[x0 + j] = Luma(q[2], q[1], q[0]);
+      }
+    }
+  }
+}
+
+void LumaGrayRow(uint8_t* p, int w) {
+  uint8_t g[kLumaChunk];
+  for (int x0 = 0; x0 < w; x0 += kLumaChunk) {
+    const int n = std::min(kLumaChunk, w - x0);
+    LumaRow(p + 3 * x0, g, n);
+    SpreadRow(g, p + 3 * x0, n);
+  }
+}
 
 void GrayScaleFast(TBitmap& Bmp) {
   for (int y = 0; y < Bmp.Height(); ++y) GrayFastRow(Bmp.ScanLine(y), Bmp.Width());
@@ -113,15 +224,32 @@ void Invert(TBitmap& Bmp) {
 }
 
 void Lightness(TBitmap& Bmp, int Amount) {
-  EachRow(Bmp, LightnessRow, TonalAmount(Amount));
+  // From 255 up every channel becomes 255, as with 255 itself.
+  const int a = std::min(TonalAmount(Amount), 255);
+  if (a < -255)
+    MapByRule(Bmp, [a](int c) { return c + (255 - c) * a / 255; });
+  else
+    EachRow(Bmp, LightnessRow, a);
 }
 
 void Darkness(TBitmap& Bmp, int Amount) {
-  EachRow(Bmp, DarknessRow, TonalAmount(Amount));
+  // From 255 up every channel becomes 0, as with 255 itself.
+  const int a = std::min(TonalAmount(Amount), 255);
+  if (a < -255)
+    MapByRule(Bmp, [a](int c) { return c - c * a / 255; });
+  else
+    EachRow(Bmp, DarknessRow, a);
 }
 
 void Contrast(TBitmap& Bmp, int Amount) {
-  EachRow(Bmp, ContrastRow, TonalAmount(Amount));
+  const int a = TonalAmount(Amount);
+  if (a < -255 || a > 255)
+    MapByRule(Bmp, [a](int c) {
+      const int d = (c < 127 ? 127 - c : c - 127) * a / 255;
+      return c < 128 ? c - d : c + d;
+    });
+  else
+    EachRow(Bmp, ContrastRow, a);
 }
 
 void Brightness(TBitmap& Bmp, int8_t Amount) {
@@ -130,16 +258,30 @@ void Brightness(TBitmap& Bmp, int8_t Amount) {
 
 void AutoLevels(TBitmap& Bmp) {
   if (Bmp.Empty()) return;
-  uint32_t hist[3][256] = {};
+  // Four sets of counters, one per pixel of a group of four, so that neighbouring pixels of the
+  // same value do not wait on each other's increments.
+  uint32_t part[4][3][256] = {};
   const int w = Bmp.Width();
   for (int y = 0; y < Bmp.Height(); ++y) {
     const uint8_t* p = Bmp.ScanLine(y);
-    for (int x = 0; x < w; ++x, p += 3) {
-      ++hist[0][p[0]];
-      ++hist[1][p[1]];
-      ++hist[2][p[2]];
+    int x = 0;
+    for (; x + 4 <= w; x += 4, p += 12) {
+      for (int k = 0; k < 4; ++k) {
+        ++part[k][0][p[3 * k]];
+        ++part[k][1][p[3 * k + 1]];
+        ++part[k][2][p[3 * k + 2]];
+      }
+    }
+    for (; x < w; ++x, p += 3) {
+      ++part[0][0][p[0]];
+      ++part[0][1][p[1]];
+      ++part[0][2][p[2]];
     }
   }
+  uint32_t hist[3][256];
+  for (int ch = 0; ch < 3; ++ch)
+    for (int c = 0; c < 256; ++c)
+      hist[ch][c] = part[0][ch][c] + part[1][ch][c] + part[2][ch][c] + part[3][ch][c];
   uint8_t lut[3][256];
   for (int ch = 0; ch < 3; ++ch) {
     const uint32_t* count = hist[ch];
@@ -188,6 +330,13 @@ VEMLA_ROW_LOOP void BlendRow(uint8_t* d, const uint8_t* s, int n, int alpha) {
     d[i] = static_cast<uint8_t>(static_cast<uint16_t>(d[i] * a + s[i] * ia) / 255);
 }
 
+// b := (o * k + b * (255 - k)) div 255 with a weight per byte; the sum stays within 16 bits.
+VEMLA_ROW_LOOP void WeightedRow(uint8_t* b, const uint8_t* o, const uint8_t* k, int n) {
+  for (int i = 0; i < n; ++i)
+    b[i] = static_cast<uint8_t>(
+        static_cast<uint16_t>(uint16_t(o[i] * k[i]) + uint16_t(b[i] * uint8_t(255 - k[i]))) / 255);
+}
+
 }  // namespace
 
 void BlendBitmaps(TBitmap& Dst, const TBitmap& Src, uint8_t Alpha) {
@@ -198,39 +347,56 @@ void BlendBitmaps(TBitmap& Dst, const TBitmap& Src, uint8_t Alpha) {
 void MaskBlend(TBitmap& Base, const TBitmap& Overlay, const TBitmap& Mask) {
   const int w = std::min(CommonWidth(Base, Overlay), Mask.Width());
   const int h = std::min(CommonHeight(Base, Overlay), Mask.Height());
+  if (w <= 0 || h <= 0) return;
+  // One row of mask weights, per pixel and per byte; the mask may be Base itself, so each row's
+  // weights are taken before the row is rewritten.
+  std::vector<uint8_t> weight(size_t(w) * 4);
+  uint8_t* k = weight.data();
+  uint8_t* kb = k + w;
   for (int y = 0; y < h; ++y) {
-    uint8_t* b = Base.ScanLine(y);
-    const uint8_t* o = Overlay.ScanLine(y);
-    const uint8_t* m = Mask.ScanLine(y);
-    for (int x = 0; x < w; ++x, b += 3, o += 3, m += 3) {
-      const int k = Luma(m[2], m[1], m[0]), ik = 255 - k;
-      b[0] = static_cast<uint8_t>((o[0] * k + b[0] * ik) / 255);
-      b[1] = static_cast<uint8_t>((o[1] * k + b[1] * ik) / 255);
-      b[2] = static_cast<uint8_t>((o[2] * k + b[2] * ik) / 255);
-    }
+    LumaRow(Mask.ScanLine(y), k, w);
+    SpreadRow(k, kb, w);
+    WeightedRow(Base.ScanLine(y), Overlay.ScanLine(y), kb, 3 * w);
   }
 }
 
 namespace {
 
-// The modes that divide do it in single precision: the operands are exact, the quotient is
-// correctly rounded, and below 256 its fraction is either 0 or at least 1/255, far beyond the
-// rounding error, so truncating it gives the integer quotient; from 256 up it saturates.
-inline uint8_t DodgeVec(uint8_t a, uint8_t b) {
-  const int den = 255 - b;
-  const float q = static_cast<float>(a << 8) / static_cast<float>(den > 0 ? den : 1);
-  const int v = q < 255.0f ? static_cast<int>(q) : 255;
-  return static_cast<uint8_t>(den > 0 ? v : 255);
+// Dodge and burn divide a byte shifted left by 8 by another byte, in single precision: the
+// operands are exact, the quotient correctly rounded, and below 256 its fraction is either 0 or
+// at least 1/255, far beyond the rounding error, so truncating it gives the integer quotient;
+// from 256 up the mode saturates. A zero divisor is replaced by 1 and its result by the
+// saturated one, so the loop has no branch.
+inline int ByteQuotient(int num, int den) {
+  return static_cast<int>(static_cast<float>(num << 8) / static_cast<float>(den | (den == 0)));
 }
-// Burn reads a table of all pairs, built once: it runs faster than its division.
-const uint8_t* const kBurnTable = [] {
-  static uint8_t t[65536];
-  for (int a = 0; a < 256; ++a)
-    for (int b = 0; b < 256; ++b) t[(a << 8) | b] = BurnByte(a, b);
-  return t;
-}();
+inline uint8_t DodgeVec(uint8_t a, uint8_t b) {
+  const int den = 255 - b, q = ByteQuotient(a, den);
+  return static_cast<uint8_t>(den == 0 || q > 255 ? 255 : q);
+}
 inline uint8_t BurnVec(uint8_t a, uint8_t b) {
-  return kBurnTable[(a << 8) | b];
+  const int q = ByteQuotient(255 - a, b);
+  return static_cast<uint8_t>(b == 0 || q > 255 ? 0 : 255 - q);
+}
+// Overlay and soft light in 16-bit lanes: every product and difference stays within 0..65535.
+inline uint8_t OverlayVec(uint8_t a, uint8_t b) {
+  const uint16_t lo = static_cast<uint16_t>(uint16_t(a * b) >> 7);
+  const uint16_t hi =
+      static_cast<uint16_t>(255 - (uint16_t(uint16_t(255 - a) * uint16_t(255 - b)) >> 7));
+  return static_cast<uint8_t>(a >= 128 ? hi : lo);
+}
+inline uint8_t SoftLightVec(uint8_t a, uint8_t b) {
+  const uint16_t m = static_cast<uint16_t>(uint16_t(a * b) >> 8);
+  const uint16_t s =
+      static_cast<uint16_t>(255 - (uint16_t(uint16_t(255 - a) * uint16_t(255 - b)) >> 8));
+  // The screen of two bytes is never below their product, so s - m is not negative.
+  return static_cast<uint8_t>(m + (uint16_t(uint16_t(s - m) * a) >> 8));
+}
+inline uint8_t MultiplyVec(uint8_t a, uint8_t b) {
+  return static_cast<uint8_t>(uint16_t(a * b) >> 8);
+}
+inline uint8_t ScreenVec(uint8_t a, uint8_t b) {
+  return static_cast<uint8_t>(255 - (uint16_t(uint16_t(255 - a) * uint16_t(255 - b)) >> 8));
 }
 
 // One row function per mode and operand order, so that each loop is vectorized on its own.
@@ -242,12 +408,12 @@ inline uint8_t BurnVec(uint8_t a, uint8_t b) {
     for (int i = 0; i < n; ++i) a[i] = fn(b[i], a[i]);                         \
   }
 VEMLA_MODE_ROWS(Dodge, DodgeVec)
-VEMLA_MODE_ROWS(Multiply, MultiplyByte)
-VEMLA_MODE_ROWS(Screen, ScreenByte)
+VEMLA_MODE_ROWS(Multiply, MultiplyVec)
+VEMLA_MODE_ROWS(Screen, ScreenVec)
 VEMLA_MODE_ROWS(Darken, DarkenByte)
-VEMLA_MODE_ROWS(SoftLight, SoftLightByte)
+VEMLA_MODE_ROWS(SoftLight, SoftLightVec)
 VEMLA_MODE_ROWS(Burn, BurnVec)
-VEMLA_MODE_ROWS(Overlay, OverlayByte)
+VEMLA_MODE_ROWS(Overlay, OverlayVec)
 #undef VEMLA_MODE_ROWS
 
 using ModeRow = void (*)(uint8_t*, const uint8_t*, int);
@@ -436,56 +602,144 @@ void HSLToRGB(BGRTriple& Pix, int H, int S, int L) {
   Pix = BGRTriple{p[0], p[1], p[2]};
 }
 
+namespace {
+
+// A direct-mapped memo of whole-pixel results for one call: neighbouring pixels of a photo often
+// share their colour. Each slot holds its key above the 24 bits of the result (blue in the low
+// byte); keys are below 2^40, so an empty slot (all ones) never matches.
+class PixelMemo {
+ public:
+  PixelMemo() : slot_(std::make_unique<uint64_t[]>(kSlots)) {
+    std::fill_n(slot_.get(), kSlots, ~uint64_t(0));
+  }
+
+  // Rewrites the w pixels of row d. key(x) is the key of pixel x; convert(x, key, out) writes its
+  // result as blue, green, red into out and may read pixel x of d, which is written after it. The
+  // first pixels of the row measure the hit rate; when it is low (a picture with few repeated
+  // colours, where the memo and its unpredictable branch would cost more than they save), the
+  // rest of the row is converted directly.
+  template <class Key, class Convert>
+  void Row(uint8_t* d, int w, Key key, Convert convert) {
+    const int probe = std::min(w, kProbe);
+    int x = 0, hits = 0;
+    for (; x < probe; ++x) hits += Pixel(d + 3 * x, x, key, convert);
+    if (hits * 4 >= probe * 3) {
+      for (; x < w; ++x) Pixel(d + 3 * x, x, key, convert);
+    } else {
+      for (; x < w; ++x) convert(x, key(x), d + 3 * x);
+    }
+  }
+
+ private:
+  static constexpr int kBits = 14, kProbe = 256;
+  static constexpr size_t kSlots = size_t(1) << kBits;
+
+  template <class Key, class Convert>
+  bool Pixel(uint8_t* p, int x, Key& key, Convert& convert) {
+    const uint64_t k = key(x);
+    uint64_t& slot = slot_[(k * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
+    if ((slot >> 24) == k) {
+      p[0] = static_cast<uint8_t>(slot);
+      p[1] = static_cast<uint8_t>(slot >> 8);
+      p[2] = static_cast<uint8_t>(slot >> 16);
+      return true;
+    }
+    convert(x, k, p);
+    slot = k << 24 | uint64_t(p[2]) << 16 | uint64_t(p[1]) << 8 | p[0];
+    return false;
+  }
+
+  std::unique_ptr<uint64_t[]> slot_;
+};
+
+inline uint32_t PackedBGR(const uint8_t* p) {
+  return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+}  // namespace
+
 void HueShift(TBitmap& Dst, const TBitmap& Src, int Degrees) {
   const HslTables& t = Tables();
   const int turn = static_cast<int>(((int64_t(Degrees) % 360) + 360) % 360);
   uint8_t shifted[360][3];
   for (int h = 0; h < 360; ++h) std::memcpy(shifted[h], t.pure[(h + turn) % 360], 3);
+  PixelMemo memo;
   const int w = CommonWidth(Dst, Src), h = CommonHeight(Dst, Src);
   for (int y = 0; y < h; ++y) {
     const uint8_t* s = Src.ScanLine(y);
-    uint8_t* d = Dst.ScanLine(y);
-    for (int x = 0; x < w; ++x, s += 3, d += 3) {
-      int H, S, L;
-      PixelHSL(t, s[2], s[1], s[0], H, S, L);
-      PutHSL(t, shifted[H], S, L, d);
-    }
+    memo.Row(
+        Dst.ScanLine(y), w, [s](int x) { return uint64_t(PackedBGR(s + 3 * x)); },
+        [&t, &shifted, s](int x, uint64_t, uint8_t* out) {
+          const uint8_t* p = s + 3 * x;
+          int H, S, L;
+          PixelHSL(t, p[2], p[1], p[0], H, S, L);
+          PutHSL(t, shifted[H], S, L, out);
+        });
   }
 }
 
 void ColorBlend(TBitmap& Dst, const TBitmap& Src) {
   const HslTables& t = Tables();
+  PixelMemo memo;
   const int w = CommonWidth(Dst, Src), h = CommonHeight(Dst, Src);
   for (int y = 0; y < h; ++y) {
     const uint8_t* s = Src.ScanLine(y);
     uint8_t* d = Dst.ScanLine(y);
-    for (int x = 0; x < w; ++x, s += 3, d += 3) {
-      int H, S, L;
-      PixelHSL(t, d[2], d[1], d[0], H, S, L);
-      L = t.lum[std::max(s[0], std::max(s[1], s[2])) + std::min(s[0], std::min(s[1], s[2]))];
-      PutHSL(t, t.pure[H], S, L, d);
-    }
+    // The result depends on the Dst colour and on the sum of the Src's largest and smallest
+    // channels (its lightness), 0..510, which is the low 9 bits of the key.
+    memo.Row(
+        d, w,
+        [s, d](int x) {
+          const uint8_t* p = s + 3 * x;
+          const int lsum =
+              std::max(p[0], std::max(p[1], p[2])) + std::min(p[0], std::min(p[1], p[2]));
+          return uint64_t(PackedBGR(d + 3 * x)) << 9 | uint64_t(lsum);
+        },
+        [&t, d](int x, uint64_t key, uint8_t* out) {
+          const uint8_t* p = d + 3 * x;
+          int H, S, L;
+          PixelHSL(t, p[2], p[1], p[0], H, S, L);
+          PutHSL(t, t.pure[H], S, t.lum[key & 511], out);
+        });
   }
 }
+
+namespace {
+
+// The saturation tables written out: Alpha[i] = (i * factor) shr 8 kept to its low 16 bits, which
+// depend only on the low 24 bits of the factor, so every product fits 32 bits; the pixel's
+// mean is (red + green + blue) div 3.
+VEMLA_ROW_LOOP void SaturationChunk(const uint8_t* s, uint8_t* d, int n, uint32_t f) {
+  for (int x = 0; x < n; ++x) {
+    const uint32_t b = s[3 * x], g = s[3 * x + 1], r = s[3 * x + 2];
+    const uint32_t m = (r + g + b) / 3;
+    const int32_t t = int32_t(m) - int32_t(uint16_t((m * f) >> 8));
+    const int32_t vb = int32_t(uint16_t((b * f) >> 8)) + t;
+    const int32_t vg = int32_t(uint16_t((g * f) >> 8)) + t;
+    const int32_t vr = int32_t(uint16_t((r * f) >> 8)) + t;
+    d[3 * x] = static_cast<uint8_t>(vb > 0 ? (vb < 255 ? vb : 255) : 0);
+    d[3 * x + 1] = static_cast<uint8_t>(vg > 0 ? (vg < 255 ? vg : 255) : 0);
+    d[3 * x + 2] = static_cast<uint8_t>(vr > 0 ? (vr < 255 ? vr : 255) : 0);
+  }
+}
+
+}  // namespace
 
 void Saturation(TBitmap& Dst, const TBitmap& Src, int Amount) {
   // Amount + 255 must stay positive.
   const int64_t factor = std::max(Amount, -254) + int64_t(255);
-  uint16_t alpha[256];
-  for (int i = 0; i < 256; ++i) alpha[i] = static_cast<uint16_t>((i * factor) >> 8);
-  int gray[768];
-  for (int i = 0; i < 256; ++i) gray[3 * i] = gray[3 * i + 1] = gray[3 * i + 2] = i - alpha[i];
-  const auto put = [](int v) { return static_cast<uint8_t>(v > 0 ? std::min(255, v) : 0); };
+  const uint32_t f = static_cast<uint32_t>(factor & 0xFFFFFF);
+  constexpr int kChunk = 64;
   const int w = CommonWidth(Dst, Src), h = CommonHeight(Dst, Src);
   for (int y = 0; y < h; ++y) {
     const uint8_t* s = Src.ScanLine(y);
     uint8_t* d = Dst.ScanLine(y);
-    for (int x = 0; x < w; ++x, s += 3, d += 3) {
-      const int b = s[0], g = s[1], r = s[2];
-      const int t = gray[r + g + b];
-      d[2] = put(alpha[r] + t);
-      d[1] = put(alpha[g] + t);
-      d[0] = put(alpha[b] + t);
+    for (int x0 = 0; x0 < w; x0 += kChunk) {
+      // Dst may be Src: each chunk is read whole before it is written.
+      uint8_t in[3 * kChunk];
+      const int n = std::min(kChunk, w - x0);
+      std::memcpy(in, s + 3 * x0, 3 * size_t(n));
+      SaturationChunk(in, d + 3 * x0, n, f);
     }
   }
 }

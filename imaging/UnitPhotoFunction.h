@@ -27,6 +27,10 @@ inline uint8_t Luma(int r, int g, int b) {
   if (v % 100 != 50) return static_cast<uint8_t>((v + 50) / 100);
   return static_cast<uint8_t>(std::nearbyintl(0.3L * r + 0.59L * g + 0.11L * b));
 }
+// out[x] := Luma of pixel x of a row of w pixels (blue, green, red bytes).
+void LumaRow(const uint8_t* p, uint8_t* out, int w);
+// Every pixel of a row of w pixels := its Luma in all three channels.
+void LumaGrayRow(uint8_t* p, int w);
 
 // g := (28 blue + 151 green + 77 red) shr 8 in all three channels.
 void GrayScaleFast(TBitmap& Bmp);
