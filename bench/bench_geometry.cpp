@@ -233,14 +233,30 @@ BENCHMARK(BM_GaussianBlur4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FastBlur2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Vips_GaussBlur3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// ---- the rest, ours only ----
+// ---- the rest: free rotation beside libvips, the others ours only ----
+// Free rotation by 30.5 degrees onto white, nearest neighbour: a 7200 x 6492 result. The copy of
+// the photo it works on is made outside the timing; the new bitmap is made inside, as libvips
+// makes its output.
 void BM_RotateFree30_5(benchmark::State& s) {
   TBitmap b;
   for (auto _ : s) {
+    s.PauseTiming();
     b.Assign(Photo());
+    s.ResumeTiming();
     RotateFree(b, clWhite, 30.5);
     benchmark::DoNotOptimize(b.ScanLine(0));
   }
+  s.SetItemsProcessed(s.iterations() * int64_t(kW) * kH);
+}
+int VipsRotate30_5(VipsImage* in, VipsImage** out) {
+  VipsArrayDouble* white = vips_array_double_newv(3, 255.0, 255.0, 255.0);
+  const int rc = vips_rotate(in, out, 30.5, "interpolate", vips_interpolate_nearest_static(),
+                             "background", white, nullptr);
+  vips_area_unref(VIPS_AREA(white));
+  return rc;
+}
+void BM_Vips_Rotate30_5(benchmark::State& s) {
+  RunVips(s, VipsRotate30_5);
 }
 void BM_MirrorRight(benchmark::State& s) {
   RunOurs(s, tovFX::MirrorRight);
@@ -277,6 +293,7 @@ void BM_Buttonize(benchmark::State& s) {
   RunOurs(s, [](TBitmap& b) { tovFX::Buttonize(b, 20, 100); });
 }
 BENCHMARK(BM_RotateFree30_5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Vips_Rotate30_5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MirrorRight)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MirrorDown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Tile3)->Unit(benchmark::kMillisecond)->UseRealTime();
