@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace UnitPhotoFunction {
@@ -858,8 +859,50 @@ void ReverseRowInPlace(uint8_t* row, int n) {
 
 constexpr long double kPi = 3.141592653589793238462643383279502884L;
 
+// Rounds v (|v| < 2^51) to the nearest integer, halves to even, in double precision.
+inline double RoundDouble(double v) {
+  constexpr double kShift = 6755399441055744.0;  // 1.5 x 2^52: its units are whole numbers
+  return (v + kShift) - kShift;
+}
+
+// True when v - RoundDouble(v) = e lies so close to a half that a value within the double
+// computation's error of v might round the other way.
+inline bool NearHalf(double e) {
+  return std::fabs(std::fabs(e) - 0.5) < 1e-8;
+}
+
+// For f monotone over [0, n): the range [first, last) of the i with lo <= f(i) <= hi.
+template <class F>
+std::pair<int64_t, int64_t> MonotoneRange(const F& f, int64_t n, int64_t lo, int64_t hi) {
+  if (n <= 0) return {0, 0};
+  const bool rising = f(0) <= f(n - 1);
+  // Smallest i in [0, n] for which pred(f(i)) holds, pred turning from false to true once.
+  auto firstWhere = [&](auto pred) {
+    int64_t a = 0, b = n;
+    while (a < b) {
+      const int64_t m = a + (b - a) / 2;
+      if (pred(f(m)))
+        b = m;
+      else
+        a = m + 1;
+    }
+    return a;
+  };
+  const int64_t first = rising ? firstWhere([&](int64_t v) { return v >= lo; })
+                               : firstWhere([&](int64_t v) { return v <= hi; });
+  const int64_t last = rising ? firstWhere([&](int64_t v) { return v > hi; })
+                              : firstWhere([&](int64_t v) { return v < lo; });
+  return {first, std::max(first, last)};
+}
+
 // Rotation by a free angle: the source corners turned about (0, 0) give the new bounds, and each
 // new pixel takes the nearest source pixel under the inverse turn, or BkColor.
+//
+// Each new pixel's source column is Round(X cos b - Y sin b) and its row Round(X sin b +
+// Y cos b), in extended precision. Both are monotone along a row, so the pixels that land inside
+// the source form one run per row, found by bisection with that formula. Inside the run the same
+// sums are formed from double copies of the products, whose error stays far below 2^-30; where
+// a sum lies that close to a half the extended formula decides.
 void RotateFreely(TBitmap& Bmp, TColor BkColor, double Angle) {
   const int W = Bmp.Width(), H = Bmp.Height();
   const long double a = static_cast<long double>(Angle) * kPi / 180;
@@ -878,27 +921,77 @@ void RotateFreely(TBitmap& Bmp, TColor BkColor, double Angle) {
   const int64_t newW = maxX - minX, newH = maxY - minY;
   if (newW > TBitmap::kMaxSide || newH > TBitmap::kMaxSide) throw std::bad_alloc();
   TBitmap out(static_cast<int>(newW), static_cast<int>(newH));
-  out.Canvas().Brush.Color = BkColor;
-  out.Canvas().FillRect(Rect(0, 0, out.Width(), out.Height()));
+  // One row of background through the canvas brush; each row takes it where no source pixel
+  // lands.
+  TBitmap background(static_cast<int>(newW), newW > 0 && newH > 0 ? 1 : 0);
+  background.Canvas().Brush.Color = BkColor;
+  background.Canvas().FillRect(Rect(0, 0, background.Width(), background.Height()));
 
   const long double b = -static_cast<long double>(Angle) * kPi / 180;
   const long double cb = cosl(b), sb = sinl(b);
-  // The products X cos b and X sin b depend on the column only: form them once per column.
-  std::vector<long double> xCos(static_cast<size_t>(newW)), xSin(static_cast<size_t>(newW));
+  // The products X cos b and X sin b depend on the column only.
+  std::vector<double> xCos(static_cast<size_t>(newW)), xSin(static_cast<size_t>(newW));
   for (int64_t x = 0; x < newW; ++x) {
     const long double X = static_cast<long double>(minX + x);
-    xCos[x] = X * cb;
-    xSin[x] = X * sb;
+    xCos[x] = static_cast<double>(X * cb);
+    xSin[x] = static_cast<double>(X * sb);
   }
+  std::vector<const uint8_t*> rows(static_cast<size_t>(H));
+  for (int y = 0; y < H; ++y) rows[y] = Bmp.ScanLine(y);
+
+  // Per row: the run of pixels inside the source, and the row's products in double.
+  std::vector<int64_t> runFirst(static_cast<size_t>(newH)), runLast(static_cast<size_t>(newH));
+  std::vector<double> rowSin(static_cast<size_t>(newH)), rowCos(static_cast<size_t>(newH));
+  auto exactX = [&](int64_t x, int64_t y) {
+    const long double X = static_cast<long double>(minX + x);
+    const long double Y = static_cast<long double>(minY + y);
+    return static_cast<int64_t>(llrintl(X * cb - Y * sb));
+  };
+  auto exactY = [&](int64_t x, int64_t y) {
+    const long double X = static_cast<long double>(minX + x);
+    const long double Y = static_cast<long double>(minY + y);
+    return static_cast<int64_t>(llrintl(X * sb + Y * cb));
+  };
   for (int64_t y = 0; y < newH; ++y) {
     const long double Y = static_cast<long double>(minY + y);
-    const long double ySin = Y * sb, yCos = Y * cb;
-    uint8_t* d = out.ScanLine(static_cast<int>(y));
-    for (int64_t x = 0; x < newW; ++x, d += 3) {
-      const int64_t sx = llrintl(xCos[x] - ySin);
-      const int64_t sy = llrintl(xSin[x] + yCos);
-      if (sx >= 0 && sx < W && sy >= 0 && sy < H)
-        MovePixel(d, Bmp.ScanLine(static_cast<int>(sy)) + 3 * sx);
+    rowSin[y] = static_cast<double>(Y * sb);
+    rowCos[y] = static_cast<double>(Y * cb);
+    const auto [fx, lx] = MonotoneRange([&](int64_t x) { return exactX(x, y); }, newW, 0, W - 1);
+    const auto [fy, ly] = MonotoneRange([&](int64_t x) { return exactY(x, y); }, newW, 0, H - 1);
+    runFirst[y] = std::max(fx, fy);
+    runLast[y] = std::max(runFirst[y], std::min(lx, ly));
+    if (newW == 0) continue;
+    uint8_t* row = out.ScanLine(static_cast<int>(y));
+    const uint8_t* bk = background.ScanLine(0);
+    std::memcpy(row, bk, 3 * static_cast<size_t>(runFirst[y]));
+    std::memcpy(row + 3 * runLast[y], bk + 3 * runLast[y],
+                3 * static_cast<size_t>(newW - runLast[y]));
+  }
+  // Blocks of new pixels whose source pixels lie close together: a block's source rows stay in
+  // the caches while it is written.
+  constexpr int64_t kBlockRows = 64, kBlockCols = 256;
+  for (int64_t y0 = 0; y0 < newH; y0 += kBlockRows) {
+    const int64_t y1 = std::min(newH, y0 + kBlockRows);
+    for (int64_t x0 = 0; x0 < newW; x0 += kBlockCols) {
+      const int64_t x1 = std::min(newW, x0 + kBlockCols);
+      for (int64_t y = y0; y < y1; ++y) {
+        const int64_t first = std::max(x0, runFirst[y]), last = std::min(x1, runLast[y]);
+        if (first >= last) continue;
+        const double ys = rowSin[y], yc = rowCos[y];
+        uint8_t* d = out.ScanLine(static_cast<int>(y)) + 3 * first;
+        for (int64_t x = first; x < last; ++x, d += 3) {
+          const double u = xCos[x] - ys, v = xSin[x] + yc;
+          const double ru = RoundDouble(u), rv = RoundDouble(v);
+          int64_t sx = static_cast<int64_t>(ru), sy = static_cast<int64_t>(rv);
+          if (NearHalf(u - ru) || NearHalf(v - rv)) {
+            sx = exactX(x, y);
+            sy = exactY(x, y);
+          }
+          if (static_cast<uint64_t>(sx) < static_cast<uint64_t>(W) &&
+              static_cast<uint64_t>(sy) < static_cast<uint64_t>(H))
+            MovePixel(d, rows[sy] + 3 * sx);
+        }
+      }
     }
   }
   Bmp.Swap(out);

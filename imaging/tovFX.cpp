@@ -1,10 +1,11 @@
 #include "imaging/tovFX.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,27 @@ void Tile(const TBitmap& Src, TBitmap& Dst, int Amount) {
     for (int i = 0; i < Amount; ++i) Dst.Canvas().Draw(i * tileW, j * tileH, tile);
 }
 
+namespace {
+
+// i mod n for 0 <= i, n > 0; in 32 bits when i fits, where the division is quicker.
+inline int64_t WrapIndex(int64_t i, int64_t n) {
+  if (i <= UINT32_MAX) return static_cast<uint32_t>(i) % static_cast<uint32_t>(n);
+  return i % n;
+}
+
+// 1.5 x 2^23: adding and taking it away again rounds a single-precision value below 2^22 to a
+// whole number, halves to even.
+constexpr float kRoundShift = 12582912.0f;
+
+// The blue, green and red bytes of a pixel as the first three lanes, the fourth 0.
+inline __m128 PixelPs(const uint8_t* p) {
+  const __m128i b = _mm_cvtsi32_si128(p[0] | (p[1] << 8) | (p[2] << 16));
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(b, zero), zero));
+}
+
+}  // namespace
+
 void FishEye(const TBitmap& Src, TBitmap& Dst, float Amount) {
   if (Src.Empty() || Dst.Empty()) return;
   if (&Src == &Dst) {
@@ -65,62 +87,126 @@ void FishEye(const TBitmap& Src, TBitmap& Dst, float Amount) {
     return FishEye(copy, Dst, Amount);
   }
   const int64_t W = Src.Width(), H = Src.Height();
+  const int DW = Dst.Width(), DH = Dst.Height();
   const float cx = static_cast<float>(W) / 2.0f, cy = static_cast<float>(H) / 2.0f;
-  const float R = static_cast<float>(Dst.Width()) * Amount;
+  const float R = static_cast<float>(DW) * Amount;
+  const float halfR = R / 2.0f;
   // Source coordinates beyond this are treated like the rim of the lens.
   constexpr float kFar = 4.0e18f;
-  for (int y = 0; y < Dst.Height(); ++y) {
-    uint8_t* d = Dst.ScanLine(y);
-    const float dy = static_cast<float>(y) - cy;
-    for (int x = 0; x < Dst.Width(); ++x, d += 3) {
-      const float dx = static_cast<float>(x) - cx;
-      const float r = std::sqrt(dx * dx + dy * dy);
+  std::vector<const uint8_t*> rows(static_cast<size_t>(H));
+  for (int64_t y = 0; y < H; ++y) rows[y] = Src.ScanLine(static_cast<int>(y));
+  // dx and its square depend on the column only.
+  std::vector<float> colDx(static_cast<size_t>(DW)), colDx2(static_cast<size_t>(DW));
+  for (int x = 0; x < DW; ++x) {
+    colDx[x] = static_cast<float>(x) - cx;
+    colDx2[x] = colDx[x] * colDx[x];
+  }
+  // Each row in two passes: first where every pixel's four source pixels lie and their weights,
+  // then the mixing, which asks for source rows a few pixels ahead so that the scattered reads
+  // near the rim overlap.
+  struct Tap {
+    const uint8_t* top;
+    const uint8_t* bottom;
+    int64_t left, right;  // byte offsets of the two columns
+    float wx0, wx1, wy0, wy1;
+  };
+  std::vector<Tap> taps(static_cast<size_t>(DW));
+  // The lens coordinates of a row, four pixels at a time (the same single-precision operations
+  // in the same order, so the same values).
+  std::vector<float> rowSx(static_cast<size_t>(DW)), rowSy(static_cast<size_t>(DW));
+  for (int y = 0; y < DH; ++y) {
+    const float dy = static_cast<float>(y) - cy, dy2 = dy * dy;
+    int x = 0;
+    {
+      const __m128 vdy = _mm_set1_ps(dy), vdy2 = _mm_set1_ps(dy2), vR = _mm_set1_ps(R),
+                   vHalfR = _mm_set1_ps(halfR), vcx = _mm_set1_ps(cx), vcy = _mm_set1_ps(cy),
+                   one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+      for (; x + 4 <= DW; x += 4) {
+        const __m128 dx = _mm_loadu_ps(&colDx[x]);
+        const __m128 r = _mm_sqrt_ps(_mm_add_ps(_mm_loadu_ps(&colDx2[x]), vdy2));
+        const __m128 q = _mm_mul_ps(
+            _mm_sub_ps(_mm_div_ps(one, _mm_sub_ps(one, _mm_div_ps(r, vR))), one), vHalfR);
+        const __m128 sx = _mm_add_ps(_mm_div_ps(_mm_mul_ps(dx, q), r), vcx);
+        const __m128 sy = _mm_add_ps(_mm_div_ps(_mm_mul_ps(vdy, q), r), vcy);
+        const __m128 centre = _mm_cmpeq_ps(r, zero);
+        _mm_storeu_ps(&rowSx[x], _mm_or_ps(_mm_and_ps(centre, vcx), _mm_andnot_ps(centre, sx)));
+        _mm_storeu_ps(&rowSy[x], _mm_or_ps(_mm_and_ps(centre, vcy), _mm_andnot_ps(centre, sy)));
+      }
+    }
+    for (; x < DW; ++x) {
+      const float dx = colDx[x];
+      const float r = std::sqrt(colDx2[x] + dy2);
       float sx = cx, sy = cy;
       if (r != 0) {
-        const float q = (1.0f / (1.0f - r / R) - 1.0f) * (R / 2.0f);
+        const float q = (1.0f / (1.0f - r / R) - 1.0f) * halfR;
         sx = dx * q / r + cx;
         sy = dy * q / r + cy;
       }
+      rowSx[x] = sx;
+      rowSy[x] = sy;
+    }
+    for (x = 0; x < DW; ++x) {
+      float sx = rowSx[x], sy = rowSy[x];
       // On the rim (r = R) the lens has no finite value: take the source pixel underneath.
       if (!(std::fabs(sx) < kFar) || !(std::fabs(sy) < kFar)) {
         sx = static_cast<float>(x);
         sy = static_cast<float>(y);
       }
       int64_t ix = static_cast<int64_t>(sx), iy = static_cast<int64_t>(sy);
-      float wx0, wx1, wy0, wy1;
+      Tap& t = taps[x];
       if (sx >= 0) {
-        wx1 = sx - static_cast<float>(ix);
-        wx0 = 1.0f - wx1;
+        t.wx1 = sx - static_cast<float>(ix);
+        t.wx0 = 1.0f - t.wx1;
       } else {
-        wx0 = static_cast<float>(ix) - sx;
-        wx1 = 1.0f - wx0;
+        t.wx0 = static_cast<float>(ix) - sx;
+        t.wx1 = 1.0f - t.wx0;
       }
       if (sy >= 0) {
-        wy1 = sy - static_cast<float>(iy);
-        wy0 = 1.0f - wy1;
+        t.wy1 = sy - static_cast<float>(iy);
+        t.wy0 = 1.0f - t.wy1;
       } else {
-        wy0 = static_cast<float>(iy) - sy;
-        wy1 = 1.0f - wy0;
+        t.wy0 = static_cast<float>(iy) - sy;
+        t.wy1 = 1.0f - t.wy0;
       }
       if (ix < 0)
-        ix = W - 1 - ((-ix) % W);
+        ix = W - 1 - WrapIndex(-ix, W);
       else if (ix > W - 1)
-        ix = ix % W;
+        ix = WrapIndex(ix, W);
       if (iy < 0)
-        iy = H - 1 - ((-iy) % H);
+        iy = H - 1 - WrapIndex(-iy, H);
       else if (iy > H - 1)
-        iy = iy % H;
-      const int64_t ix2 = ix + 1 == W ? 0 : ix + 1;
-      const int64_t iy2 = iy + 1 == H ? 0 : iy + 1;
-      const uint8_t* r0 = Src.ScanLine(static_cast<int>(iy));
-      const uint8_t* r1 = Src.ScanLine(static_cast<int>(iy2));
-      for (int k = 0; k < 3; ++k) {
-        const float v = static_cast<float>(r0[3 * ix + k]) * wx0 * wy0 +
-                        static_cast<float>(r0[3 * ix2 + k]) * wx1 * wy0 +
-                        static_cast<float>(r1[3 * ix + k]) * wx0 * wy1 +
-                        static_cast<float>(r1[3 * ix2 + k]) * wx1 * wy1;
-        d[k] = ClampByte(static_cast<int>(std::nearbyint(v)));
+        iy = WrapIndex(iy, H);
+      t.left = 3 * ix;
+      t.right = 3 * (ix + 1 == W ? 0 : ix + 1);
+      t.top = rows[iy];
+      t.bottom = rows[iy + 1 == H ? 0 : iy + 1];
+    }
+    constexpr int kAhead = 48;
+    uint8_t* d = Dst.ScanLine(y);
+    for (int x = 0; x < DW; ++x, d += 3) {
+      if (x + kAhead < DW) {
+        const Tap& a = taps[x + kAhead];
+        __builtin_prefetch(a.top + a.left);
+        __builtin_prefetch(a.bottom + a.left);
       }
+      const Tap& t = taps[x];
+      // The three channels side by side: each lane forms value x column weight x row weight and
+      // the sum of the four in the scalar order, rounded half to even by the shift.
+      const __m128 wx0 = _mm_set1_ps(t.wx0), wx1 = _mm_set1_ps(t.wx1), wy0 = _mm_set1_ps(t.wy0),
+                   wy1 = _mm_set1_ps(t.wy1);
+      const __m128 v = _mm_add_ps(
+          _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(PixelPs(t.top + t.left), wx0), wy0),
+                                _mm_mul_ps(_mm_mul_ps(PixelPs(t.top + t.right), wx1), wy0)),
+                     _mm_mul_ps(_mm_mul_ps(PixelPs(t.bottom + t.left), wx0), wy1)),
+          _mm_mul_ps(_mm_mul_ps(PixelPs(t.bottom + t.right), wx1), wy1));
+      const __m128 shift = _mm_set1_ps(kRoundShift);
+      const __m128i n = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(v, shift), shift));
+      // Saturating packs clamp to 0 .. 255.
+      const __m128i n16 = _mm_packs_epi32(n, n);
+      const uint32_t bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(n16, n16)));
+      d[0] = static_cast<uint8_t>(bytes);
+      d[1] = static_cast<uint8_t>(bytes >> 8);
+      d[2] = static_cast<uint8_t>(bytes >> 16);
     }
   }
 }
@@ -168,64 +254,73 @@ void SmoothResize(const TBitmap& Src, TBitmap& Dst) {
   }
 }
 
+// The kernels take and return single-precision values; between the two they work in extended
+// precision, rounded to single once at the end.
+namespace {
+
+using Ext = long double;
+
+constexpr Ext kExtPi = 3.141592653589793238462643383279502884L;
+
+inline Ext Magnitude(float Value) {
+  return Value < 0 ? -static_cast<Ext>(Value) : static_cast<Ext>(Value);
+}
+
+Ext SincExt(Ext Value) {
+  if (Value == 0) return 1;
+  Value = Value * kExtPi;
+  return sinl(Value) / Value;
+}
+
+}  // namespace
+
 float BoxFilter(float Value) {
   return (Value > -0.5f && Value <= 0.5f) ? 1.0f : 0.0f;
 }
 
 float TriangleFilter(float Value) {
-  if (Value < 0) Value = -Value;
-  return Value < 1.0f ? 1.0f - Value : 0.0f;
+  const Ext t = Magnitude(Value);
+  return t < 1 ? static_cast<float>(1 - t) : 0.0f;
 }
 
 float HermiteFilter(float Value) {
-  if (Value < 0) Value = -Value;
-  return Value < 1.0f ? (2.0f * Value - 3.0f) * Value * Value + 1.0f : 0.0f;
+  const Ext t = Magnitude(Value);
+  return t < 1 ? static_cast<float>((2 * t - 3) * t * t + 1) : 0.0f;
 }
 
 float BellFilter(float Value) {
-  if (Value < 0) Value = -Value;
-  if (Value < 0.5f) return 0.75f - Value * Value;
-  if (Value < 1.5f) {
-    const float t = Value - 1.5f;
-    return 0.5f * t * t;
-  }
+  const Ext t = Magnitude(Value);
+  if (t < 0.5L) return static_cast<float>(0.75L - t * t);
+  if (t < 1.5L) return static_cast<float>(0.5L * (t - 1.5L) * (t - 1.5L));
   return 0.0f;
 }
 
 float SplineFilter(float Value) {
-  if (Value < 0) Value = -Value;
-  if (Value < 1.0f) {
-    const float t = Value * Value;
-    return 0.5f * t * Value - t + 2.0f / 3.0f;
-  }
-  if (Value < 2.0f) {
-    const float t = 2.0f - Value;
-    return t * t * t / 6.0f;
-  }
+  const Ext t = Magnitude(Value);
+  if (t < 1) return static_cast<float>(0.5L * t * t * t - t * t + Ext(2) / 3);
+  if (t < 2) return static_cast<float>((2 - t) * (2 - t) * (2 - t) / 6);
   return 0.0f;
 }
 
 float Sinc(float Value) {
-  if (Value == 0) return 1.0f;
-  const float t = Value * std::numbers::pi_v<float>;
-  return std::sin(t) / t;
+  return static_cast<float>(SincExt(Value));
 }
 
 float Lanczos3Filter(float Value) {
-  if (Value < 0) Value = -Value;
-  return Value < 3.0f ? Sinc(Value) * Sinc(Value / 3.0f) : 0.0f;
+  const Ext t = Magnitude(Value);
+  return t < 3 ? static_cast<float>(SincExt(t) * SincExt(t / 3)) : 0.0f;
 }
 
 float MitchellFilter(float Value) {
-  constexpr float B = 1.0f / 3.0f, C = 1.0f / 3.0f;
-  if (Value < 0) Value = -Value;
-  const float t = Value * Value;
-  if (Value < 1.0f)
-    return ((12 - 9 * B - 6 * C) * (Value * t) + (-18 + 12 * B + 6 * C) * t + (6 - 2 * B)) / 6.0f;
-  if (Value < 2.0f)
-    return ((-B - 6 * C) * (Value * t) + (6 * B + 30 * C) * t + (-12 * B - 48 * C) * Value +
-            (8 * B + 24 * C)) /
-           6.0f;
+  constexpr Ext B = Ext(1) / 3, C = Ext(1) / 3;
+  const Ext t = Magnitude(Value), tt = t * t;
+  if (t < 1)
+    return static_cast<float>(
+        ((12 - 9 * B - 6 * C) * (t * tt) + (-18 + 12 * B + 6 * C) * tt + (6 - 2 * B)) / 6);
+  if (t < 2)
+    return static_cast<float>(((-B - 6 * C) * (t * tt) + (6 * B + 30 * C) * tt +
+                               (-12 * B - 48 * C) * t + (8 * B + 24 * C)) /
+                              6);
   return 0.0f;
 }
 
