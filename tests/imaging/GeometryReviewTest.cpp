@@ -140,9 +140,9 @@ TBitmap ReferenceFishEye(const TBitmap& Src, int dw, int dh, float Amount) {
 TEST(GeometryReview, RotateFreeMatchesTheDirectFormulaOnEveryPixel) {
   const struct {
     int w, h;
-  } sizes[] = {{1, 1}, {2, 3}, {37, 23}, {64, 64}, {101, 7}, {9, 130}, {257, 199}};
-  const double angles[] = {0.001, 45.5,  179.9, -33.3, 1e-9,   -1e-9, 0.5,    30.5,
-                           89.99, 90.01, -90.5, 135.7, -179.5, 270.3, 359.99, 60.5};
+  } sizes[] = {{1, 1}, {2, 3}, {37, 23}, {64, 64}, {101, 7}, {9, 130}, {257, 199}, {700, 450}};
+  const double angles[] = {0.001, 45.5,  179.9, -33.3,  1e-9,  -1e-9,  0.5,  30.5, 89.99,
+                           90.01, -90.5, 135.7, -179.5, 270.3, 359.99, 60.5, 60.0};
   for (const auto& s : sizes) {
     const TBitmap src = Noise(s.w, s.h, static_cast<uint32_t>(s.w * 1000 + s.h));
     for (double angle : angles) {
