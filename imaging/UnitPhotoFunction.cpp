@@ -166,9 +166,9 @@ VEMLA_ROW_LOOP void SpreadRow(const uint8_t* k, uint8_t* out, int w) {
   }
 }
 
-// The luma of chunks of at most 64 pixels is computed in 16-bit lanes; the pixels whose
+// The luma of chunks of at most 256 pixels is computed in 16-bit lanes; the pixels whose
 // 30 red + 59 green + 11 blue ends in exactly 50 are marked and take the extended expression.
-constexpr int kLumaChunk = 64;
+constexpr int kLumaChunk = 256;
 
 VEMLA_ROW_LOOP void LumaChunk(const uint8_t* p, uint8_t* out, uint8_t* half, int n) {
   for (int i = 0; i < n; ++i) {
@@ -257,6 +257,37 @@ void Brightness(TBitmap& Bmp, int8_t Amount) {
   EachRow(Bmp, BrightnessRow, Amount);
 }
 
+namespace {
+
+// One channel's stretch: c <= low gives 0, c >= high gives 255, between them
+// Round((c - low) * 255 / range) with halves to even.
+struct LevelStretch {
+  int low, high;
+  float range;
+};
+
+inline uint8_t StretchLevel(int c, int low, int high, float range) {
+  // Clamping c to low..high gives 0 and 255 at the ends (the quotient is then exactly 0 or 255),
+  // so the loop has no branch. Adding and taking away 1.5 * 2^23 rounds a value below 2^22 to
+  // an integer, halves to even.
+  const int cc = std::min(std::max(c, low), high);
+  const float q = static_cast<float>((cc - low) * 255) / range;
+  return static_cast<uint8_t>(static_cast<int>((q + 12582912.0f) - 12582912.0f));
+}
+
+VEMLA_ROW_LOOP void StretchRow(uint8_t* p, int w, LevelStretch b, LevelStretch g, LevelStretch r) {
+  const int lb = b.low, hb = b.high, lg = g.low, hg = g.high, lr = r.low, hr = r.high;
+  const float rb = b.range, rg = g.range, rr = r.range;
+  for (int x = 0; x < w; ++x) {
+    const int cb = p[3 * x], cg = p[3 * x + 1], cr = p[3 * x + 2];
+    p[3 * x] = StretchLevel(cb, lb, hb, rb);
+    p[3 * x + 1] = StretchLevel(cg, lg, hg, rg);
+    p[3 * x + 2] = StretchLevel(cr, lr, hr, rr);
+  }
+}
+
+}  // namespace
+
 void AutoLevels(TBitmap& Bmp) {
   if (Bmp.Empty()) return;
   // Four sets of counters, one per pixel of a group of four, so that neighbouring pixels of the
@@ -284,6 +315,7 @@ void AutoLevels(TBitmap& Bmp) {
     for (int c = 0; c < 256; ++c)
       hist[ch][c] = part[0][ch][c] + part[1][ch][c] + part[2][ch][c] + part[3][ch][c];
   uint8_t lut[3][256];
+  LevelStretch level[3];
   for (int ch = 0; ch < 3; ++ch) {
     const uint32_t* count = hist[ch];
     int lo = 0, hi = 255;
@@ -317,8 +349,24 @@ void AutoLevels(TBitmap& Bmp) {
       else
         lut[ch][c] = 255;
     }
+    // A channel without a high level maps everything to 0, as with a low level of 255.
+    level[ch] = high < 0 ? LevelStretch{255, 256, 1.0f} : LevelStretch{low, high, float(range)};
   }
-  MapChannels(Bmp, Bmp, lut[0], lut[1], lut[2]);
+  // The stretch is computed in single precision: the quotient (c - L) * 255 / Range is exact at
+  // a half (a fraction of denominator 2) and elsewhere at least 1/510 away from one, far beyond
+  // the rounding error, so it rounds as the extended one. The tables stay the reference: should
+  // any value differ, the picture is mapped through them instead.
+  bool same = true;
+  for (int ch = 0; ch < 3; ++ch)
+    for (int c = 0; c < 256; ++c)
+      same = same && StretchLevel(c, level[ch].low, level[ch].high, level[ch].range) == lut[ch][c];
+  const uint8_t* const tables[3] = {lut[0], lut[1], lut[2]};
+  for (int y = 0; y < Bmp.Height(); ++y) {
+    if (same)
+      StretchRow(Bmp.ScanLine(y), w, level[0], level[1], level[2]);
+    else
+      MapRow(Bmp.ScanLine(y), Bmp.ScanLine(y), 3 * w, tables);
+  }
 }
 
 // ---- Blending ----
@@ -745,14 +793,38 @@ void Saturation(TBitmap& Dst, const TBitmap& Src, int Amount) {
   }
 }
 
+namespace {
+
+// Deltas beyond +-256 clamp every channel they move, so they are cut there and the sums stay
+// within 16 bits.
+VEMLA_ROW_LOOP void BalanceChunk(const uint8_t* s, uint8_t* d, int n, int16_t db, int16_t dg,
+                                 int16_t dr) {
+  const auto put = [](int16_t v) { return static_cast<uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v)); };
+  for (int x = 0; x < n; ++x) {
+    d[3 * x] = put(static_cast<int16_t>(s[3 * x] + db));
+    d[3 * x + 1] = put(static_cast<int16_t>(s[3 * x + 1] + dg));
+    d[3 * x + 2] = put(static_cast<int16_t>(s[3 * x + 2] + dr));
+  }
+}
+
+}  // namespace
+
 void ColorBalance(const TBitmap& Src, TBitmap& Dst, int DeltaRed, int DeltaGreen, int DeltaBlue) {
-  uint8_t lut[3][256];
-  const int delta[3] = {DeltaBlue, DeltaGreen, DeltaRed};
-  for (int ch = 0; ch < 3; ++ch)
-    for (int c = 0; c < 256; ++c)
-      lut[ch][c] =
-          ClampByte(static_cast<int>(std::clamp<int64_t>(c + int64_t(delta[ch]), -1, 256)));
-  MapChannels(Src, Dst, lut[0], lut[1], lut[2]);
+  const auto cut = [](int delta) { return static_cast<int16_t>(std::clamp(delta, -256, 256)); };
+  const int16_t db = cut(DeltaBlue), dg = cut(DeltaGreen), dr = cut(DeltaRed);
+  constexpr int kChunk = 64;
+  const int w = CommonWidth(Src, Dst), h = CommonHeight(Src, Dst);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = Src.ScanLine(y);
+    uint8_t* d = Dst.ScanLine(y);
+    for (int x0 = 0; x0 < w; x0 += kChunk) {
+      // Src may be Dst: each chunk is read whole before it is written.
+      uint8_t in[3 * kChunk];
+      const int n = std::min(kChunk, w - x0);
+      std::memcpy(in, s + 3 * x0, 3 * size_t(n));
+      BalanceChunk(in, d + 3 * x0, n, db, dg, dr);
+    }
+  }
 }
 
 namespace {

@@ -22,10 +22,14 @@ constexpr uint8_t ClampByteMin(int x) {
 // Round(0.3 red + 0.59 green + 0.11 blue) in extended precision. The value is v / 100 with
 // v = 30 red + 59 green + 11 blue exactly; only when v ends in exactly 50 hundredths can the
 // rounding errors of the floating expression decide the result, so only then is it evaluated.
+// It then lies at or next to the half k + 0.5, so comparing it with that half rounds it as
+// nearbyintl would: below gives k, above k + 1, the half itself the even one of the two.
 inline uint8_t Luma(int r, int g, int b) {
   const int v = 30 * r + 59 * g + 11 * b;
   if (v % 100 != 50) return static_cast<uint8_t>((v + 50) / 100);
-  return static_cast<uint8_t>(std::nearbyintl(0.3L * r + 0.59L * g + 0.11L * b));
+  const int k = v / 100;
+  const long double x = 0.3L * r + 0.59L * g + 0.11L * b, half = k + 0.5L;
+  return static_cast<uint8_t>(x < half ? k : (x > half ? k + 1 : k + (k & 1)));
 }
 // out[x] := Luma of pixel x of a row of w pixels (blue, green, red bytes).
 void LumaRow(const uint8_t* p, uint8_t* out, int w);
