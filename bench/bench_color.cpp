@@ -36,6 +36,23 @@ const TBitmap& Photo() {
   return photo;
 }
 
+// Every byte random: almost no colour repeats, the worst case of the colour conversions' memo.
+const TBitmap& Noise() {
+  static const TBitmap noise = [] {
+    TBitmap bmp(kW, kH);
+    uint32_t seed = 777;
+    for (int y = 0; y < kH; ++y) {
+      uint8_t* p = bmp.ScanLine(y);
+      for (int i = 0; i < 3 * kW; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        p[i] = static_cast<uint8_t>(seed >> 24);
+      }
+    }
+    return bmp;
+  }();
+  return noise;
+}
+
 // Runs op on a fresh copy of the picture; restoring it is not timed.
 template <class Op>
 void InPlace(benchmark::State& state, Op op) {
@@ -86,6 +103,8 @@ POINT_BENCH(ModeOverlay, upf::ApplyBlendMode(bmp, Photo(), upf::TBlendMode::Over
 POINT_BENCH(ModeOverlayReversed,
             upf::ApplyBlendModeReversed(bmp, Photo(), upf::TBlendMode::Overlay))
 POINT_BENCH(HueShift, upf::HueShift(bmp, Photo(), 397))
+POINT_BENCH(HueShiftNoise, upf::HueShift(bmp, Noise(), 397))
+POINT_BENCH(ColorBlendNoise, upf::ColorBlend(bmp, Noise()))
 POINT_BENCH(ColorBlend, upf::ColorBlend(bmp, Photo()))
 POINT_BENCH(Saturation, upf::Saturation(bmp, bmp, 100))
 POINT_BENCH(ColorBalance, upf::ColorBalance(Photo(), bmp, 30, 0, -30))
@@ -159,6 +178,7 @@ int main(int argc, char** argv) {
   vips_concurrency_set(1);
   vips_cache_set_max(0);
   Photo();
+  Noise();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
