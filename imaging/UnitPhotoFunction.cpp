@@ -727,23 +727,37 @@ void HueShift(TBitmap& Dst, const TBitmap& Src, int Degrees) {
   }
 }
 
+namespace {
+
+// The keys of a row of colour blends: the Dst colour above the sum of the Src's largest and
+// smallest channels (its lightness, 0..510) in the low 9 bits.
+VEMLA_ROW_LOOP void BlendKeys(const uint8_t* d, const uint8_t* s, uint64_t* key, int n) {
+  for (int x = 0; x < n; ++x) {
+    const uint8_t* p = s + 3 * x;
+    const uint32_t lsum =
+        uint32_t(std::max(p[0], std::max(p[1], p[2]))) + std::min(p[0], std::min(p[1], p[2]));
+    const uint32_t colour = uint32_t(d[3 * x + 2]) << 16 | uint32_t(d[3 * x + 1]) << 8 | d[3 * x];
+    key[x] = uint64_t(colour) << 9 | lsum;
+  }
+}
+
+}  // namespace
+
 void ColorBlend(TBitmap& Dst, const TBitmap& Src) {
   const HslTables& t = Tables();
   PixelMemo memo;
   const int w = CommonWidth(Dst, Src), h = CommonHeight(Dst, Src);
+  if (w <= 0) return;
+  std::vector<uint64_t> keys(static_cast<size_t>(w));
   for (int y = 0; y < h; ++y) {
     const uint8_t* s = Src.ScanLine(y);
     uint8_t* d = Dst.ScanLine(y);
-    // The result depends on the Dst colour and on the sum of the Src's largest and smallest
-    // channels (its lightness), 0..510, which is the low 9 bits of the key.
+    // Src may be Dst: the keys hold everything a pixel's result needs except the Dst colour's
+    // hue and saturation, which are read before the pixel is written.
+    BlendKeys(d, s, keys.data(), w);
+    const uint64_t* k = keys.data();
     memo.Row(
-        d, w,
-        [s, d](int x) {
-          const uint8_t* p = s + 3 * x;
-          const int lsum =
-              std::max(p[0], std::max(p[1], p[2])) + std::min(p[0], std::min(p[1], p[2]));
-          return uint64_t(PackedBGR(d + 3 * x)) << 9 | uint64_t(lsum);
-        },
+        d, w, [k](int x) { return k[x]; },
         [&t, d](int x, uint64_t key, uint8_t* out) {
           const uint8_t* p = d + 3 * x;
           int H, S, L;

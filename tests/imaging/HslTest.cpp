@@ -281,6 +281,14 @@ TEST(HslTest, HueShiftAndColorBlendOnRepeatedColours) {
       ASSERT_EQ(At(shifted, x, y), ToRGB((h + 100) % 360, s, l)) << x << "," << y;
       ASSERT_EQ(At(blended, x, y), ToRGB(h, s, ls)) << x << "," << y;
     }
+  // Blending a picture with itself in place reads every pixel before it is written.
+  TBitmap self = src, apart = src;
+  upf::ColorBlend(self, self);
+  upf::ColorBlend(apart, src);
+  EXPECT_TRUE(self.SamePixels(apart));
+  TBitmap turned = src;
+  upf::HueShift(turned, turned, 100);
+  EXPECT_TRUE(turned.SamePixels(shifted));
 }
 
 // Odd widths leave a tail after the word-wide lookups; every value of every channel is mapped.
