@@ -20,18 +20,12 @@
 #include "platform/Services.h"
 #include "platform/SysUtils.h"
 #include "tests/FakeServices.h"
+#include "tests/QtTestSupport.h"
+#include "tests/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "vemla_tests_app";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 // A picture with a different colour in every pixel, so any misplaced pixel shows.
 TBitmap Pattern(int w, int h, int salt = 0) {
@@ -54,9 +48,8 @@ std::vector<uint8_t> Bytes(const std::string& path) {
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
-    char tmpl[] = "/tmp/vemla-app-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    EnsureApplication();
+    dir_ = tmp_.Path();
     SetAppFolder(dir_);
     SetServices(&fake_);
   }
@@ -64,7 +57,6 @@ class MainWindowTest : public ::testing::Test {
   void TearDown() override {
     form_.reset();
     SetServices(nullptr);
-    fs::remove_all(dir_);
   }
 
   void Start() {
@@ -74,7 +66,7 @@ class MainWindowTest : public ::testing::Test {
     QApplication::processEvents();
   }
 
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return dir_ + name; }
 
   std::string WritePicture(const std::string& name, const TBitmap& b, const std::string& type) {
     SavePictureFile(b, Path(name), type);
@@ -94,6 +86,7 @@ class MainWindowTest : public ::testing::Test {
 
   std::string Status(int i) const { return form_->StatusPanel(i)->text().toStdString(); }
 
+  TTempDir tmp_;
   std::string dir_;
   TFakeServices fake_;
   std::unique_ptr<TFormMain> form_;

@@ -8,12 +8,13 @@
 
 #include "app/UndoRing.h"
 #include "platform/SysUtils.h"
+#include "tests/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-TBitmap Flat(int w, int h, uint8_t v) {
+TBitmap Grey(int w, int h, uint8_t v) {
   TBitmap b(w, h);
   for (int y = 0; y < h; ++y) std::fill_n(b.ScanLine(y), size_t(w) * 3, v);
   return b;
@@ -21,12 +22,8 @@ TBitmap Flat(int w, int h, uint8_t v) {
 
 class UndoRingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vemla-undo-XXXXXX";
-    dir_ = std::string(mkdtemp(tmpl)) + "/";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string dir_;
+  TTempDir tmp_;
+  const std::string dir_ = tmp_.Path();
 };
 
 TEST_F(UndoRingTest, BudgetIsMemoryLessThreeSnapshotsInSnapshotsAndNeverNegative) {
@@ -50,9 +47,9 @@ TEST_F(UndoRingTest, BudgetIsMemoryLessThreeSnapshotsInSnapshotsAndNeverNegative
 TEST_F(UndoRingTest, WithBudgetOneTheOlderStatesGoToDiskOneByOne) {
   TUndoRing ring;
   // S = 6 MB for a small picture; 24 MB gives (24 - 18) / 6 = 1 snapshot in memory.
-  ring.Reset(Flat(4, 4, 0), {}, uint64_t(24) << 20, dir_);
+  ring.Reset(Grey(4, 4, 0), {}, uint64_t(24) << 20, dir_);
   ASSERT_EQ(ring.UndoInMemory, 1);
-  for (int i = 1; i <= 3; ++i) EXPECT_EQ(ring.Push(Flat(4, 4, uint8_t(i * 10)), {}), "");
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(ring.Push(Grey(4, 4, uint8_t(i * 10)), {}), "");
   // Slots 0..2 on disk, the newest in memory.
   for (int s = 0; s <= 2; ++s)
     EXPECT_EQ(ring.UndoBmps[s].State, TUndoRing::TSlotState::OnDisk) << s;
@@ -61,7 +58,7 @@ TEST_F(UndoRingTest, WithBudgetOneTheOlderStatesGoToDiskOneByOne) {
   std::vector<std::string> log;
   for (int i = 2; i >= 0; --i) {
     ASSERT_TRUE(ring.Undo(b, log));
-    EXPECT_TRUE(b.SamePixels(Flat(4, 4, uint8_t(i * 10))));
+    EXPECT_TRUE(b.SamePixels(Grey(4, 4, uint8_t(i * 10))));
   }
 }
 
@@ -69,38 +66,38 @@ TEST_F(UndoRingTest, FailedSpillIsReportedAndTheSnapshotStaysInMemory) {
   const std::string blocked = dir_ + "blocked";
   std::ofstream(blocked) << "a file where the scratch folder should be";
   TUndoRing ring;
-  ring.Reset(Flat(3, 3, 1), {"90"}, 0, blocked + "/");
-  const std::string problem = ring.Push(Flat(3, 3, 2), {"90", "Hori"});
+  ring.Reset(Grey(3, 3, 1), {"90"}, 0, blocked + "/");
+  const std::string problem = ring.Push(Grey(3, 3, 2), {"90", "Hori"});
   EXPECT_NE(problem, "");
   EXPECT_EQ(ring.UndoBmps[1].State, TUndoRing::TSlotState::InMemory);
   TBitmap b;
   std::vector<std::string> log;
   ASSERT_TRUE(ring.Undo(b, log));
-  EXPECT_TRUE(b.SamePixels(Flat(3, 3, 1)));
+  EXPECT_TRUE(b.SamePixels(Grey(3, 3, 1)));
   EXPECT_EQ(log, std::vector<std::string>{"90"});
   ASSERT_TRUE(ring.Redo(b, log));
-  EXPECT_TRUE(b.SamePixels(Flat(3, 3, 2)));
+  EXPECT_TRUE(b.SamePixels(Grey(3, 3, 2)));
   EXPECT_EQ(log, (std::vector<std::string>{"90", "Hori"}));
 }
 
 TEST_F(UndoRingTest, MissingSpillFileFailsTheStepWithoutMovingTheCounters) {
   TUndoRing ring;
-  ring.Reset(Flat(3, 3, 1), {}, 0, dir_);
-  ring.Push(Flat(3, 3, 2), {});
-  ring.Push(Flat(3, 3, 3), {});
+  ring.Reset(Grey(3, 3, 1), {}, 0, dir_);
+  ring.Push(Grey(3, 3, 2), {});
+  ring.Push(Grey(3, 3, 3), {});
   fs::remove(ring.SpillFileName(1));
-  TBitmap b = Flat(3, 3, 3);
+  TBitmap b = Grey(3, 3, 3);
   std::vector<std::string> log;
   EXPECT_THROW(ring.Undo(b, log), Exception);
   EXPECT_EQ(ring.UndoSteps, 0);
-  EXPECT_TRUE(b.SamePixels(Flat(3, 3, 3)));
+  EXPECT_TRUE(b.SamePixels(Grey(3, 3, 3)));
   EXPECT_FALSE(ring.RedoAvailable);
 }
 
 TEST_F(UndoRingTest, TheScratchFolderIsCreatedWhenMissing) {
   TUndoRing ring;
-  ring.Reset(Flat(2, 2, 1), {}, 0, dir_ + "temp/");
-  EXPECT_EQ(ring.Push(Flat(2, 2, 2), {}), "");
+  ring.Reset(Grey(2, 2, 1), {}, 0, dir_ + "temp/");
+  EXPECT_EQ(ring.Push(Grey(2, 2, 2), {}), "");
   EXPECT_TRUE(FileExists(dir_ + "temp/1.bmp"));
 }
 

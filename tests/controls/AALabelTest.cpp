@@ -13,18 +13,13 @@
 #include "imaging/AAFont.h"
 #include "platform/FontRaster.h"
 #include "platform/QtFontRaster.h"
+#include "tests/QtTestSupport.h"
 
 namespace {
 
 class RealFontTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char arg0[] = "vemla_tests_controls";
-    static char* argv[] = {arg0, nullptr};
-    new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { EnsureApplication(); }
   static TFont ArialBlack() {
     TFont f;
     f.Name = "Arial Black";
@@ -116,12 +111,18 @@ TEST_F(RealFontTest, TextLandsInsideItsMeasuredBoxWithSmoothEdges) {
     EXPECT_LE(drawn.Right, 40 + box.cx);
     EXPECT_LE(drawn.Bottom, 30 + box.cy);
     // The ink fills most of its box along the text direction.
-    if (c.angle == 0) EXPECT_GT(drawn.Width(), box.cx * 3 / 4);
-    if (c.angle == -90) EXPECT_GT(drawn.Height(), box.cy * 3 / 4);
+    if (c.angle == 0) {
+      EXPECT_GT(drawn.Width(), box.cx * 3 / 4);
+    }
+    if (c.angle == -90) {
+      EXPECT_GT(drawn.Height(), box.cy * 3 / 4);
+    }
     std::set<int> greys;
     for (int y = drawn.Top; y < drawn.Bottom; ++y)
       for (int x = drawn.Left; x < drawn.Right; ++x) greys.insert(bmp.ScanLine(y)[x * 3]);
-    if (c.quality != aqNone) EXPECT_GT(greys.size(), 4u);
+    if (c.quality != aqNone) {
+      EXPECT_GT(greys.size(), 4u);
+    }
     EXPECT_EQ(canvas.Font, ArialBlack());
   }
   TBitmap bmp(10, 10);

@@ -12,6 +12,8 @@
 
 #include "platform/Animate.h"
 #include "platform/AviClip.h"
+#include "tests/QtTestSupport.h"
+#include "tests/TestSupport.h"
 
 namespace {
 
@@ -19,19 +21,10 @@ namespace fs = std::filesystem;
 
 class AnimateTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char arg0[] = "vemla_tests_controls";
-    static char* argv[] = {arg0, nullptr};
-    new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { EnsureApplication(); }
 
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / (std::string("vemla_animate_") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = tmp_.Path();
     clip_ = (dir_ / "clip.avi").string();
     // Frame f is filled with grey level 10 * f; 20 ms per frame.
     std::vector<TBitmap> frames;
@@ -42,8 +35,8 @@ class AnimateTest : public ::testing::Test {
     }
     SaveAviClip(clip_, frames, 20000);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
+  TTempDir tmp_;
   fs::path dir_;
   std::string clip_;
 };

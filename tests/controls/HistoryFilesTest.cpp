@@ -16,29 +16,19 @@
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 #include "tests/FakeServices.h"
+#include "tests/QtTestSupport.h"
+#include "tests/TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void EnsureApplication() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char arg0[] = "vemla_tests_controls";
-  static char* argv[] = {arg0, nullptr};
-  new QApplication(argc, argv);
-}
 
 class HistoryFilesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { EnsureApplication(); }
 
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ =
-        (fs::temp_directory_path() / (std::string("vemla_history_") + info->name())).string() + "/";
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = tmp_.Path();
     SetServices(&fake_);
     menu_ = std::make_unique<QMenu>();
     history_ = std::make_unique<THistoryFiles>();
@@ -50,7 +40,6 @@ class HistoryFilesTest : public ::testing::Test {
     menu_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SetServices(nullptr);
-    fs::remove_all(dir_);
   }
 
   // The main window's settings: ten files, names only.
@@ -99,6 +88,7 @@ class HistoryFilesTest : public ::testing::Test {
     return texts;
   }
 
+  TTempDir tmp_;
   std::string dir_;
   TFakeServices fake_;
   std::unique_ptr<QMenu> menu_;

@@ -8,28 +8,9 @@
 #include "imaging/tovFX.h"
 #include "platform/Graphics.h"
 #include "platform/Random.h"
+#include "tests/TestSupport.h"
 
 namespace {
-
-TBitmap Noise(int w, int h, uint32_t seed) {
-  System::SetRandSeed(seed);
-  TBitmap b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int i = 0; i < 3 * w; ++i) b.ScanLine(y)[i] = static_cast<uint8_t>(System::Random(256));
-  return b;
-}
-
-TBitmap Flat(int w, int h, TColor c) {
-  TBitmap b(w, h);
-  b.Canvas().Brush.Color = c;
-  b.Canvas().FillRect(Rect(0, 0, w, h));
-  return b;
-}
-
-std::vector<uint8_t> Px(const TBitmap& b, int x, int y) {
-  const uint8_t* p = b.ScanLine(y) + 3 * x;
-  return {p[0], p[1], p[2]};
-}
 
 // The split blur one pixel at a time in place, partners y - A (or y) and y + A (or H - y),
 // kept inside the picture.

@@ -12,16 +12,9 @@
 #include "imaging/tovFX.h"
 #include "platform/Graphics.h"
 #include "platform/Random.h"
+#include "tests/TestSupport.h"
 
 namespace {
-
-TBitmap Noise(int w, int h, uint32_t seed) {
-  System::SetRandSeed(seed);
-  TBitmap b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int i = 0; i < 3 * w; ++i) b.ScanLine(y)[i] = static_cast<uint8_t>(System::Random(256));
-  return b;
-}
 
 constexpr long double kPi = 3.141592653589793238462643383279502884L;
 

@@ -9,6 +9,7 @@
 #include "imaging/UnitPhotoFunction.h"
 #include "imaging/tovFX.h"
 #include "platform/Graphics.h"
+#include "tests/TestSupport.h"
 
 namespace {
 
@@ -28,15 +29,6 @@ TBitmap Numbered(int w, int h) {
       p[2] = static_cast<uint8_t>(x * 7 + y * 13 + 1);
     }
   return b;
-}
-
-std::vector<uint8_t> Px(const TBitmap& b, int x, int y) {
-  const uint8_t* p = b.ScanLine(y) + 3 * x;
-  return {p[0], p[1], p[2]};
-}
-
-std::vector<uint8_t> Px(TColor c) {
-  return {GetBValue(c), GetGValue(c), GetRValue(c)};
 }
 
 struct ExactCase {

@@ -8,6 +8,7 @@
 
 #include "platform/AviClip.h"
 #include "platform/SysUtils.h"
+#include "tests/TestSupport.h"
 
 namespace {
 
@@ -35,13 +36,9 @@ std::vector<TBitmap> TestFrames(int w, int h, int count) {
 class AviClipTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / (std::string("vemla_avi_") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = tmp_.Path();
     path_ = (dir_ / "clip.avi").string();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::vector<uint8_t> ValidClip(int w = 5, int h = 3, int count = 3) {
     SaveAviClip(path_, TestFrames(w, h, count), 100000);
@@ -58,6 +55,7 @@ class AviClipTest : public ::testing::Test {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
   }
 
+  TTempDir tmp_;
   fs::path dir_;
   std::string path_;
 };

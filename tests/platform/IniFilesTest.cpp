@@ -5,6 +5,7 @@
 
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
+#include "tests/TestSupport.h"
 
 namespace {
 
@@ -13,13 +14,9 @@ namespace fs = std::filesystem;
 class IniFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / (std::string("vemla_ini_") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = tmp_.Path();
     path_ = (dir_ / "settings.ini").string();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Text() const {
     const auto bytes = ReadFileBytes(path_, 1 << 20);
@@ -27,6 +24,7 @@ class IniFileTest : public ::testing::Test {
   }
   void SetText(const std::string& text) { WriteFileAtomic(path_, text.data(), text.size()); }
 
+  TTempDir tmp_;
   fs::path dir_;
   std::string path_;
 };

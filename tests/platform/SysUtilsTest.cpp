@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/SysUtils.h"
+#include "tests/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -14,21 +15,14 @@ namespace {
 
 class SysUtilsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vemla-sys-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    dir_ += "/";
-    saved_ = AppFolder();
-  }
-  void TearDown() override {
-    SetAppFolder(saved_);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { saved_ = AppFolder(); }
+  void TearDown() override { SetAppFolder(saved_); }
   void Touch(const std::string& rel) {
     fs::create_directories(fs::path(dir_ + rel).parent_path());
     std::ofstream(dir_ + rel) << "x";
   }
-  std::string dir_;
+  TTempDir tmp_;
+  const std::string dir_ = tmp_.Path();
   std::string saved_;
 };
 
