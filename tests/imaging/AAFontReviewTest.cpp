@@ -11,80 +11,18 @@
 #include "imaging/AAFont.h"
 #include "platform/FontRaster.h"
 #include "platform/Random.h"
+#include "tests/imaging/FakeFontRaster.h"
 
 namespace {
 
-// Each character is a CharW x CellH box of mask pixels. Without a pattern the whole cell is drawn
-// white (row by row, so large cells are cheap); with one, the pattern's work pixels are put at the
-// origin.
-struct BoxRaster : TFontRaster {
-  int CharW = 4;
-  int CellH = 6;
-  std::vector<std::vector<uint8_t>> Pattern;
-  int Calls = 0, LastScale = 0, LastX = 0, LastY = 0;
-
-  TSize TextExtent(const TFont&, int scale, const std::string& text) override {
-    return TSize{static_cast<int>(text.size()) * CharW * scale, CellH * scale};
-  }
-  void DrawText(TGreyImage& img, const TFont& font, int scale, int x, int y,
-                const std::string& text) override {
-    ++Calls;
-    LastScale = scale;
-    LastX = x;
-    LastY = y;
-    if (!Pattern.empty()) {
-      for (size_t j = 0; j < Pattern.size(); ++j)
-        for (size_t i = 0; i < Pattern[j].size(); ++i) {
-          const int64_t px = int64_t(x) + int64_t(i), py = int64_t(y) + int64_t(j);
-          if (px >= 0 && py >= 0 && px < img.Width && py < img.Height)
-            img.Row(static_cast<int>(py))[px] = Pattern[j][i];
-        }
-      return;
-    }
-    const TSize s = TextExtent(font, scale, text);
-    const int64_t x0 = std::max<int64_t>(x, 0),
-                  x1 = std::min<int64_t>(int64_t(x) + s.cx, img.Width);
-    const int64_t y0 = std::max<int64_t>(y, 0),
-                  y1 = std::min<int64_t>(int64_t(y) + s.cy, img.Height);
-    for (int64_t r = y0; r < y1; ++r)
-      if (x1 > x0)
-        std::memset(img.Row(static_cast<int>(r)) + x0, 255, static_cast<size_t>(x1 - x0));
-  }
-};
-
-class AAFontReviewTest : public ::testing::Test {
+class AAFontReviewTest : public AAFontFixture {
  protected:
-  void SetUp() override {
-    auto f = std::make_unique<BoxRaster>();
-    fake = f.get();
-    previous = SetFontRaster(std::move(f));
-  }
-  void TearDown() override { SetFontRaster(std::move(previous)); }
-
-  using Rows = std::vector<std::vector<uint8_t>>;
-  // A mask holding exactly these values (one sample per pixel).
+  // A mask holding exactly these values; later drawings fill whole cells again.
   void MakeMask(TAAFont& font, const Rows& rows) {
-    fake->Pattern = rows;
-    fake->CharW = static_cast<int>(rows[0].size());
-    fake->CellH = static_cast<int>(rows.size());
-    font.SetQuality(aqNone);
-    font.Mask().DrawMask("x");
+    AAFontFixture::MakeMask(font, rows);
     fake->Pattern.clear();
   }
-  static Rows Read(const TAAMask& m) {
-    Rows out;
-    for (int y = 0; y < m.Height(); ++y) out.emplace_back(m.ScanLine(y), m.ScanLine(y) + m.Width());
-    return out;
-  }
-  static void Fill(TBitmap& b, TColor c) {
-    b.Canvas().Brush.Color = c;
-    b.Canvas().Brush.Style = TBrushStyle::bsSolid;
-    b.Canvas().FillRect(Rect(0, 0, b.Width(), b.Height()));
-  }
   static int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-  BoxRaster* fake = nullptr;
-  std::unique_ptr<TFontRaster> previous;
 };
 
 TEST_F(AAFontReviewTest, MaskRowsAreStoredBottomUpWithAFourByteStride) {

@@ -8,85 +8,17 @@
 #include "imaging/AAFont.h"
 #include "platform/FontRaster.h"
 #include "platform/Random.h"
+#include "tests/imaging/FakeFontRaster.h"
 
 namespace {
 
-// Text as rectangles: each character is CharW x CellH mask pixels; the drawing is either the
-// whole cell filled white or a pattern of work pixels placed at the origin.
-struct FakeRaster : TFontRaster {
-  int CharW = 4;
-  int CellH = 6;
-  int ExtraW = 0;  // added to the measured width in work pixels
-  std::vector<std::vector<uint8_t>> Pattern;
-  int Calls = 0, LastScale = 0, LastX = 0, LastY = 0, LastEscapement = 0;
-
-  TSize TextExtent(const TFont&, int scale, const std::string& text) override {
-    return TSize{static_cast<int>(text.size()) * CharW * scale + ExtraW, CellH * scale};
-  }
-  void DrawText(TGreyImage& img, const TFont& font, int scale, int x, int y,
-                const std::string& text) override {
-    ++Calls;
-    LastScale = scale;
-    LastX = x;
-    LastY = y;
-    LastEscapement = font.Escapement;
-    auto put = [&](int px, int py, uint8_t v) {
-      if (px >= 0 && py >= 0 && px < img.Width && py < img.Height) img.Row(py)[px] = v;
-    };
-    if (!Pattern.empty()) {
-      for (size_t j = 0; j < Pattern.size(); ++j)
-        for (size_t i = 0; i < Pattern[j].size(); ++i) put(x + int(i), y + int(j), Pattern[j][i]);
-      return;
-    }
-    const TSize s = TextExtent(font, scale, text);
-    for (int j = 0; j < s.cy; ++j)
-      for (int i = 0; i < s.cx; ++i) put(x + i, y + j, 255);
-  }
-};
-
-class AAFontTest : public ::testing::Test {
+class AAFontTest : public AAFontFixture {
  protected:
-  void SetUp() override {
-    auto f = std::make_unique<FakeRaster>();
-    fake = f.get();
-    previous = SetFontRaster(std::move(f));
-    savedWork = TAAMask::MaxWorkBytes;
-    savedMask = TAAMask::MaxMaskPixels;
-    System::SetRandSeed(12345);
-  }
-  void TearDown() override {
-    SetFontRaster(std::move(previous));
-    TAAMask::MaxWorkBytes = savedWork;
-    TAAMask::MaxMaskPixels = savedMask;
-  }
-
-  // A mask holding exactly these values (quality aqNone, one sample per pixel).
-  void MakeMask(TAAFont& font, const std::vector<std::vector<uint8_t>>& rows) {
-    fake->Pattern = rows;
-    fake->CharW = static_cast<int>(rows[0].size());
-    fake->CellH = static_cast<int>(rows.size());
-    font.SetQuality(aqNone);
-    font.Mask().DrawMask("x");
-  }
-  static std::vector<std::vector<uint8_t>> Read(const TAAMask& m) {
-    std::vector<std::vector<uint8_t>> out;
-    for (int y = 0; y < m.Height(); ++y) out.emplace_back(m.ScanLine(y), m.ScanLine(y) + m.Width());
-    return out;
-  }
-  static void Fill(TBitmap& b, TColor c) {
-    b.Canvas().Brush.Color = c;
-    b.Canvas().Brush.Style = TBrushStyle::bsSolid;
-    b.Canvas().FillRect(Rect(0, 0, b.Width(), b.Height()));
-  }
   static std::vector<int> Reds(const TBitmap& b, int y) {
     std::vector<int> out;
     for (int x = 0; x < b.Width(); ++x) out.push_back(b.ScanLine(y)[x * 3 + 2]);
     return out;
   }
-
-  FakeRaster* fake = nullptr;
-  std::unique_ptr<TFontRaster> previous;
-  int64_t savedWork = 0, savedMask = 0;
 };
 
 // ---- Coverage masks ----
