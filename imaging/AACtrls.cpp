@@ -238,23 +238,9 @@ void TAALabel::DrawBackground(TCanvas& Canvas) {
   Canvas.Brush.Style = TBrushStyle::bsSolid;
   Canvas.FillRect(Rect(0, 0, w, h));
   if (effect_.IsBackEmpty()) return;
-  const TBitmap& g = *effect_.BackGround().Graphic();
-  const int gw = g.Width(), gh = g.Height();
-  switch (effect_.BackGroundMode()) {
-    case bmTiled:
-      for (int j = 0; j <= h / gh; ++j)
-        for (int i = 0; i <= w / gw; ++i) Canvas.Draw(i * gw, j * gh, g);
-      break;
-    case bmStretched:
-      Canvas.StretchDraw(Rect(0, 0, w, h), g);
-      break;
-    case bmCenter:
-      Canvas.Draw((w - gw) / 2, (h - gh) / 2, g);
-      break;
-    case bmNormal:
-      Canvas.Draw(0, 0, g);
-      break;
-  }
+  // The background modes are the texture modes, in the same order.
+  DrawPictureByMode(Canvas, w, h, *effect_.BackGround().Graphic(),
+                    static_cast<TTextureMode>(effect_.BackGroundMode()));
 }
 
 void TAALabel::DrawText(TCanvas& Canvas, TPoint At) {

@@ -689,6 +689,27 @@ void TAAFontEx::TextOut(int X, int Y, const std::string& Text) {
   }
 }
 
+void DrawPictureByMode(TCanvas& Canvas, int Width, int Height, const TBitmap& Picture,
+                       TTextureMode Mode) {
+  const int gw = Picture.Width(), gh = Picture.Height();
+  if (gw <= 0 || gh <= 0) return;
+  switch (Mode) {
+    case tmTiled:
+      for (int j = 0; j <= Height / gh; ++j)
+        for (int i = 0; i <= Width / gw; ++i) Canvas.Draw(i * gw, j * gh, Picture);
+      break;
+    case tmStretched:
+      Canvas.StretchDraw(Rect(0, 0, Width, Height), Picture);
+      break;
+    case tmCenter:
+      Canvas.Draw((Width - gw) / 2, (Height - gh) / 2, Picture);
+      break;
+    case tmNormal:
+      Canvas.Draw(0, 0, Picture);
+      break;
+  }
+}
+
 void TAAFontEx::DrawTexture() {
   TCanvas* canvas = Canvas();
   const TAATexture& texture = effect_.Texture();
@@ -702,22 +723,7 @@ void TAAFontEx::DrawTexture() {
   fc.FillRect(Rect(0, 0, w, h));
   const TBitmap& g = *texture.Picture().Graphic();
   if (g.Empty()) return;
-  const int gw = g.Width(), gh = g.Height();
-  switch (texture.Mode()) {
-    case tmTiled:
-      for (int j = 0; j <= h / gh; ++j)
-        for (int i = 0; i <= w / gw; ++i) fc.Draw(i * gw, j * gh, g);
-      break;
-    case tmStretched:
-      fc.StretchDraw(Rect(0, 0, w, h), g);
-      break;
-    case tmCenter:
-      fc.Draw((w - gw) / 2, (h - gh) / 2, g);
-      break;
-    case tmNormal:
-      fc.Draw(0, 0, g);
-      break;
-  }
+  DrawPictureByMode(fc, w, h, g, texture.Mode());
 }
 
 void TAAFontEx::DrawGradual() {

@@ -29,6 +29,12 @@ enum TGradualStyle : uint8_t {
 };
 enum TTextureMode : uint8_t { tmTiled, tmStretched, tmCenter, tmNormal };
 
+// Draws Picture onto the Width x Height area at the canvas's top-left: tiled from the corner
+// (columns and rows up to Width div and Height div the picture's size, inclusive), stretched
+// over it, centred, or at the corner.
+void DrawPictureByMode(TCanvas& Canvas, int Width, int Height, const TBitmap& Picture,
+                       TTextureMode Mode);
+
 class EInvalidLine : public Exception {
  public:
   EInvalidLine() : Exception("Invalid line!") {}
