@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <utility>
@@ -22,6 +23,25 @@ static_assert(sizeof(long double) >= 10 && sizeof(long double) > sizeof(double),
 // Hot row loops are compiled twice, for AVX2 and for the baseline, and picked at load time; both
 // give the same integer results.
 #define VEMLA_ROW_LOOP __attribute__((target_clones("avx2", "default")))
+
+// The hardware prefetcher alone leaves a pass over a large picture waiting on memory much of the
+// time: rows are worked in pieces, and the bytes a few pieces further on are asked for first.
+// A piece is a whole number of pixels, of 24-byte words and of 4-pixel groups.
+constexpr int kPiece = 2040, kAhead = 8192;
+
+// f(i, m) for the pieces [i, i + m) of rows of n bytes, after asking for the bytes kAhead further
+// on in each of the rows given (a hint only: addresses past a bitmap's end are never read).
+template <class F>
+inline void InPieces(int n, std::initializer_list<const uint8_t*> rows, F f) {
+  for (int i = 0; i < n; i += kPiece) {
+    const int m = std::min(kPiece, n - i);
+    for (const uint8_t* r : rows) {
+      const uintptr_t from = reinterpret_cast<uintptr_t>(r) + uintptr_t(i + kAhead);
+      for (int k = 0; k < m; k += 64) __builtin_prefetch(reinterpret_cast<const void*>(from + k));
+    }
+    f(i, m);
+  }
+}
 
 // Rows of one bitmap, or the area two bitmaps have in common, walked through row pointers.
 int CommonWidth(const TBitmap& a, const TBitmap& b) {
@@ -62,7 +82,11 @@ void MapChannels(const TBitmap& src, TBitmap& dst, const uint8_t* lb, const uint
                  const uint8_t* lr) {
   const uint8_t* const t[3] = {lb, lg, lr};
   const int n = CommonWidth(src, dst) * 3, h = CommonHeight(src, dst);
-  for (int y = 0; y < h; ++y) MapRow(src.ScanLine(y), dst.ScanLine(y), n, t);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = src.ScanLine(y);
+    uint8_t* d = dst.ScanLine(y);
+    InPieces(n, {s, d}, [&](int i, int m) { MapRow(s + i, d + i, m, t); });
+  }
 }
 
 // Maps every channel byte of the bitmap through one table.
@@ -145,7 +169,11 @@ VEMLA_ROW_LOOP void BrightnessRow(uint8_t* p, int n, int a) {
 }
 
 void EachRow(TBitmap& bmp, void (*row)(uint8_t*, int, int), int a) {
-  for (int y = 0; y < bmp.Height(); ++y) row(bmp.ScanLine(y), bmp.Width() * 3, a);
+  const int n = bmp.Width() * 3;
+  for (int y = 0; y < bmp.Height(); ++y) {
+    uint8_t* p = bmp.ScanLine(y);
+    InPieces(n, {p}, [&](int i, int m) { row(p + i, m, a); });
+  }
 }
 
 // The tonal rules depend on the channel value only: each call fills a table of the 256 values by
@@ -213,14 +241,19 @@ void LumaGrayRow(uint8_t* p, int w) {
 }
 
 void GrayScaleFast(TBitmap& Bmp) {
-  for (int y = 0; y < Bmp.Height(); ++y) GrayFastRow(Bmp.ScanLine(y), Bmp.Width());
+  for (int y = 0; y < Bmp.Height(); ++y) {
+    uint8_t* p = Bmp.ScanLine(y);
+    InPieces(3 * Bmp.Width(), {p}, [&](int i, int m) { GrayFastRow(p + i, m / 3); });
+  }
 }
 
 void Invert(TBitmap& Bmp) {
   const int n = Bmp.Width() * 3;
   for (int y = 0; y < Bmp.Height(); ++y) {
     uint8_t* p = Bmp.ScanLine(y);
-    for (int i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(255 - p[i]);
+    InPieces(n, {p}, [&](int i0, int m) {
+      for (int i = i0; i < i0 + m; ++i) p[i] = static_cast<uint8_t>(255 - p[i]);
+    });
   }
 }
 
@@ -390,7 +423,11 @@ VEMLA_ROW_LOOP void WeightedRow(uint8_t* b, const uint8_t* o, const uint8_t* k, 
 
 void BlendBitmaps(TBitmap& Dst, const TBitmap& Src, uint8_t Alpha) {
   const int n = CommonWidth(Dst, Src) * 3, h = CommonHeight(Dst, Src);
-  for (int y = 0; y < h; ++y) BlendRow(Dst.ScanLine(y), Src.ScanLine(y), n, Alpha);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* d = Dst.ScanLine(y);
+    const uint8_t* s = Src.ScanLine(y);
+    InPieces(n, {d, s}, [&](int i, int m) { BlendRow(d + i, s + i, m, Alpha); });
+  }
 }
 
 void MaskBlend(TBitmap& Base, const TBitmap& Overlay, const TBitmap& Mask) {
@@ -477,7 +514,11 @@ void ApplyMode(TBitmap& A, const TBitmap& B, TBlendMode Mode, bool reversed) {
   if (m < 0 || m > 6) return;
   const ModeRow row = kRows[m][reversed ? 1 : 0];
   const int n = CommonWidth(A, B) * 3, h = CommonHeight(A, B);
-  for (int y = 0; y < h; ++y) row(A.ScanLine(y), B.ScanLine(y), n);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* a = A.ScanLine(y);
+    const uint8_t* b = B.ScanLine(y);
+    InPieces(n, {a, b}, [&](int i, int m) { row(a + i, b + i, m); });
+  }
 }
 
 }  // namespace
