@@ -29,16 +29,19 @@ static_assert(sizeof(long double) >= 10 && sizeof(long double) > sizeof(double),
 // A piece is a whole number of pixels, of 24-byte words and of 4-pixel groups.
 constexpr int kPiece = 2040, kAhead = 8192;
 
-// f(i, m) for the pieces [i, i + m) of rows of n bytes, after asking for the bytes kAhead further
-// on in each of the rows given (a hint only: addresses past a bitmap's end are never read).
+// Asks for the bytes [i, i + m) of a row, moved kAhead further on: a hint only, addresses past a
+// bitmap's end are never read.
+inline void AskAhead(const uint8_t* row, int i, int m) {
+  const uintptr_t from = reinterpret_cast<uintptr_t>(row) + uintptr_t(i + kAhead);
+  for (int k = 0; k < m; k += 64) __builtin_prefetch(reinterpret_cast<const void*>(from + k));
+}
+
+// f(i, m) for the pieces [i, i + m) of rows of n bytes, each after asking ahead in the rows given.
 template <class F>
 inline void InPieces(int n, std::initializer_list<const uint8_t*> rows, F f) {
   for (int i = 0; i < n; i += kPiece) {
     const int m = std::min(kPiece, n - i);
-    for (const uint8_t* r : rows) {
-      const uintptr_t from = reinterpret_cast<uintptr_t>(r) + uintptr_t(i + kAhead);
-      for (int k = 0; k < m; k += 64) __builtin_prefetch(reinterpret_cast<const void*>(from + k));
-    }
+    for (const uint8_t* r : rows) AskAhead(r, i, m);
     f(i, m);
   }
 }
@@ -215,6 +218,7 @@ void LumaRow(const uint8_t* p, uint8_t* out, int w) {
   alignas(8) uint8_t half[kLumaChunk];
   for (int x0 = 0; x0 < w; x0 += kLumaChunk) {
     const int n = std::min(kLumaChunk, w - x0);
+    AskAhead(p, 3 * x0, 3 * n);
     LumaChunk(p + 3 * x0, out + x0, half, n);
     for (int i = 0; i < n; i += 8) {
       uint64_t any = 0;
@@ -292,30 +296,17 @@ void Brightness(TBitmap& Bmp, int8_t Amount) {
 
 namespace {
 
-// One channel's stretch: c <= low gives 0, c >= high gives 255, between them
-// Round((c - low) * 255 / range) with halves to even.
-struct LevelStretch {
-  int low, high;
-  float range;
-};
-
-inline uint8_t StretchLevel(int c, int low, int high, float range) {
-  // Clamping c to low..high gives 0 and 255 at the ends (the quotient is then exactly 0 or 255),
-  // so the loop has no branch. Adding and taking away 1.5 * 2^23 rounds a value below 2^22 to
-  // an integer, halves to even.
-  const int cc = std::min(std::max(c, low), high);
-  const float q = static_cast<float>((cc - low) * 255) / range;
-  return static_cast<uint8_t>(static_cast<int>((q + 12582912.0f) - 12582912.0f));
-}
-
-VEMLA_ROW_LOOP void StretchRow(uint8_t* p, int w, LevelStretch b, LevelStretch g, LevelStretch r) {
-  const int lb = b.low, hb = b.high, lg = g.low, hg = g.high, lr = r.low, hr = r.high;
-  const float rb = b.range, rg = g.range, rr = r.range;
-  for (int x = 0; x < w; ++x) {
-    const int cb = p[3 * x], cg = p[3 * x + 1], cr = p[3 * x + 2];
-    p[3 * x] = StretchLevel(cb, lb, hb, rb);
-    p[3 * x + 1] = StretchLevel(cg, lg, hg, rg);
-    p[3 * x + 2] = StretchLevel(cr, lr, hr, rr);
+// Maps the first n bytes of p (n a multiple of 6) through three tables of byte pairs: the pairs
+// at offsets 0, 2 and 4 of every 6 bytes through t[0], t[1] and t[2].
+void PairMapRow(uint8_t* p, int n, const uint16_t* const t[3]) {
+  const uint16_t *t0 = t[0], *t1 = t[1], *t2 = t[2];
+  for (int i = 0; i + 6 <= n; i += 6) {
+    uint16_t v[3];
+    std::memcpy(v, p + i, 6);
+    v[0] = t0[v[0]];
+    v[1] = t1[v[1]];
+    v[2] = t2[v[2]];
+    std::memcpy(p + i, v, 6);
   }
 }
 
@@ -323,32 +314,40 @@ VEMLA_ROW_LOOP void StretchRow(uint8_t* p, int w, LevelStretch b, LevelStretch g
 
 void AutoLevels(TBitmap& Bmp) {
   if (Bmp.Empty()) return;
-  // Four sets of counters, one per pixel of a group of four, so that neighbouring pixels of the
-  // same value do not wait on each other's increments.
-  uint32_t part[4][3][256] = {};
+  // Two pixels are six bytes, counted as three 16-bit pairs (blue and green of the first, red of
+  // the first and blue of the second, green and red of the second): half as many increments as
+  // bytes, spread over three tables. Each pair's two bytes then go to their channels' counters.
+  std::vector<uint32_t> pairs(3 * 65536);
+  uint32_t* const pair0 = pairs.data();
+  uint32_t* const pair1 = pair0 + 65536;
+  uint32_t* const pair2 = pair1 + 65536;
+  uint32_t hist[3][256] = {};
   const int w = Bmp.Width();
   for (int y = 0; y < Bmp.Height(); ++y) {
     const uint8_t* p = Bmp.ScanLine(y);
     int x = 0;
-    for (; x + 4 <= w; x += 4, p += 12) {
-      for (int k = 0; k < 4; ++k) {
-        ++part[k][0][p[3 * k]];
-        ++part[k][1][p[3 * k + 1]];
-        ++part[k][2][p[3 * k + 2]];
-      }
+    for (; x + 2 <= w; x += 2, p += 6) {
+      if (x % (kPiece / 3) == 0) AskAhead(p, 0, kPiece);
+      ++pair0[p[0] | p[1] << 8];
+      ++pair1[p[2] | p[3] << 8];
+      ++pair2[p[4] | p[5] << 8];
     }
-    for (; x < w; ++x, p += 3) {
-      ++part[0][0][p[0]];
-      ++part[0][1][p[1]];
-      ++part[0][2][p[2]];
+    if (x < w) {
+      ++hist[0][p[0]];
+      ++hist[1][p[1]];
+      ++hist[2][p[2]];
     }
   }
-  uint32_t hist[3][256];
-  for (int ch = 0; ch < 3; ++ch)
-    for (int c = 0; c < 256; ++c)
-      hist[ch][c] = part[0][ch][c] + part[1][ch][c] + part[2][ch][c] + part[3][ch][c];
+  for (int v = 0; v < 65536; ++v) {
+    const int lo = v & 255, hi = v >> 8;
+    hist[0][lo] += pair0[v];
+    hist[1][hi] += pair0[v];
+    hist[2][lo] += pair1[v];
+    hist[0][hi] += pair1[v];
+    hist[1][lo] += pair2[v];
+    hist[2][hi] += pair2[v];
+  }
   uint8_t lut[3][256];
-  LevelStretch level[3];
   for (int ch = 0; ch < 3; ++ch) {
     const uint32_t* count = hist[ch];
     int lo = 0, hi = 255;
@@ -382,23 +381,24 @@ void AutoLevels(TBitmap& Bmp) {
       else
         lut[ch][c] = 255;
     }
-    // A channel without a high level maps everything to 0, as with a low level of 255.
-    level[ch] = high < 0 ? LevelStretch{255, 256, 1.0f} : LevelStretch{low, high, float(range)};
   }
-  // The stretch is computed in single precision: the quotient (c - L) * 255 / Range is exact at
-  // a half (a fraction of denominator 2) and elsewhere at least 1/510 away from one, far beyond
-  // the rounding error, so it rounds as the extended one. The tables stay the reference: should
-  // any value differ, the picture is mapped through them instead.
-  bool same = true;
-  for (int ch = 0; ch < 3; ++ch)
-    for (int c = 0; c < 256; ++c)
-      same = same && StretchLevel(c, level[ch].low, level[ch].high, level[ch].range) == lut[ch][c];
-  const uint8_t* const tables[3] = {lut[0], lut[1], lut[2]};
+  // The picture is rewritten two pixels at a time through tables of byte pairs made from the
+  // channel tables, in the pattern of the counting: half as many lookups as bytes.
+  std::vector<uint16_t> pairMap(3 * 65536);
+  uint16_t* const map = pairMap.data();
+  const uint16_t* const tables[3] = {map, map + 65536, map + 2 * 65536};
+  for (int v = 0; v < 65536; ++v) {
+    const int lo = v & 255, hi = v >> 8;
+    map[v] = static_cast<uint16_t>(lut[0][lo] | lut[1][hi] << 8);
+    map[65536 + v] = static_cast<uint16_t>(lut[2][lo] | lut[0][hi] << 8);
+    map[2 * 65536 + v] = static_cast<uint16_t>(lut[1][lo] | lut[2][hi] << 8);
+  }
+  const uint8_t* const single[3] = {lut[0], lut[1], lut[2]};
+  const int even = 3 * (w & ~1);
   for (int y = 0; y < Bmp.Height(); ++y) {
-    if (same)
-      StretchRow(Bmp.ScanLine(y), w, level[0], level[1], level[2]);
-    else
-      MapRow(Bmp.ScanLine(y), Bmp.ScanLine(y), 3 * w, tables);
+    uint8_t* p = Bmp.ScanLine(y);
+    InPieces(even, {p}, [&](int i, int m) { PairMapRow(p + i, m, tables); });
+    if (even < 3 * w) MapRow(p + even, p + even, 3, single);
   }
 }
 
@@ -440,9 +440,11 @@ void MaskBlend(TBitmap& Base, const TBitmap& Overlay, const TBitmap& Mask) {
   uint8_t* k = weight.data();
   uint8_t* kb = k + w;
   for (int y = 0; y < h; ++y) {
+    uint8_t* b = Base.ScanLine(y);
+    const uint8_t* o = Overlay.ScanLine(y);
     LumaRow(Mask.ScanLine(y), k, w);
     SpreadRow(k, kb, w);
-    WeightedRow(Base.ScanLine(y), Overlay.ScanLine(y), kb, 3 * w);
+    InPieces(3 * w, {b, o}, [&](int i, int m) { WeightedRow(b + i, o + i, kb + i, m); });
   }
 }
 
@@ -842,6 +844,8 @@ void Saturation(TBitmap& Dst, const TBitmap& Src, int Amount) {
       // Dst may be Src: each chunk is read whole before it is written.
       uint8_t in[3 * kChunk];
       const int n = std::min(kChunk, w - x0);
+      AskAhead(s, 3 * x0, 3 * n);
+      AskAhead(d, 3 * x0, 3 * n);
       std::memcpy(in, s + 3 * x0, 3 * size_t(n));
       SaturationChunk(in, d + 3 * x0, n, f);
     }
@@ -876,6 +880,8 @@ void ColorBalance(const TBitmap& Src, TBitmap& Dst, int DeltaRed, int DeltaGreen
       // Src may be Dst: each chunk is read whole before it is written.
       uint8_t in[3 * kChunk];
       const int n = std::min(kChunk, w - x0);
+      AskAhead(s, 3 * x0, 3 * n);
+      AskAhead(d, 3 * x0, 3 * n);
       std::memcpy(in, s + 3 * x0, 3 * size_t(n));
       BalanceChunk(in, d + 3 * x0, n, db, dg, dr);
     }
@@ -895,7 +901,10 @@ VEMLA_ROW_LOOP void ChannelToGrayRow(uint8_t* p, int w, int ch) {
 }
 
 void ChannelToGray(TBitmap& Bmp, int ch) {
-  for (int y = 0; y < Bmp.Height(); ++y) ChannelToGrayRow(Bmp.ScanLine(y), Bmp.Width(), ch);
+  for (int y = 0; y < Bmp.Height(); ++y) {
+    uint8_t* p = Bmp.ScanLine(y);
+    InPieces(3 * Bmp.Width(), {p}, [&](int i, int m) { ChannelToGrayRow(p + i, m / 3, ch); });
+  }
 }
 
 }  // namespace
@@ -924,10 +933,12 @@ void MergeChannels(const TBitmap& BSrc, const TBitmap& GSrc, const TBitmap& RSrc
     uint8_t* d = Dst.ScanLine(y);
     const uint8_t* gs = g->ScanLine(y);
     const uint8_t* rs = r->ScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      d[3 * x + 1] = gs[3 * x + 1];
-      d[3 * x + 2] = rs[3 * x + 2];
-    }
+    InPieces(3 * w, {d, gs, rs}, [&](int i, int m) {
+      for (int x = i / 3; x < (i + m) / 3; ++x) {
+        d[3 * x + 1] = gs[3 * x + 1];
+        d[3 * x + 2] = rs[3 * x + 2];
+      }
+    });
   }
 }
 
