@@ -637,6 +637,7 @@ const HslTables& Tables() {
       for (int s = d; s < 256; ++s) t->satOf[d][s] = RoundOrHalf(100 * d, s);
       for (int n = 0; n <= d; ++n) t->hueOf[d][n] = RoundOrHalf(60 * n, d);
     }
+
     return t;
   }();
   return *tables;
@@ -681,6 +682,76 @@ inline void PutHSL(const HslTables& t, const uint8_t* pure, int S, int L, uint8_
   p[0] = light[sat[pure[2]]];
 }
 
+inline uint32_t PackedBGR(const uint8_t* p) {
+  return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+// Hue, saturation and lightness of n pixels in vector lanes, without branches: H[x], S[x],
+// L[x] as RGBToHSL gives them, except where half[x] is set. The quotients 100 d / s and
+// 60 |n| / d (at most 100) are divided in single precision, whose error (below 1e-5) is far
+// smaller than the distance 1 / 510 from a half of every quotient that is not exactly one; a
+// quotient within 1e-3 of a half is one, and is marked for the double expression.
+VEMLA_ROW_LOOP void HslChunk(const uint8_t* p, int n, uint16_t* H, uint8_t* S, uint8_t* L,
+                             uint8_t* half) {
+  for (int x = 0; x < n; ++x) {
+    const int b = p[3 * x], g = p[3 * x + 1], r = p[3 * x + 2];
+    const int mx = std::max(r, std::max(g, b)), mn = std::min(r, std::min(g, b));
+    const int sum = mx + mn, d = mx - mn;
+    const int folded = sum <= 255 ? sum : 510 - sum;
+    const bool redMax = r == mx, greenMax = (r != mx) & (g == mx);
+    const int diff = redMax ? g - b : (greenMax ? b - r : r - g);
+    const int base = redMax ? 0 : (greenMax ? 120 : 240);
+    const int ad = diff < 0 ? -diff : diff;
+    // A gray (d = 0) divides 0 by at least 1.
+    const float vs = static_cast<float>(100 * d) / static_cast<float>(folded + (folded == 0));
+    const float vq = static_cast<float>(60 * ad) / static_cast<float>(d + (d == 0));
+    const int ks = static_cast<int>(vs), kq = static_cast<int>(vq);
+    const float fs = vs - static_cast<float>(ks), fq = vq - static_cast<float>(kq);
+    const int q = kq + (fq > 0.5f ? 1 : 0);
+    int h = base + (diff < 0 ? -q : q);
+    h = h < 0 ? h + 360 : h;
+    H[x] = static_cast<uint16_t>(h == 360 ? 0 : h);
+    S[x] = static_cast<uint8_t>(ks + (fs > 0.5f ? 1 : 0));
+    // Round(sum * 100 / 510), never an exact half.
+    L[x] = static_cast<uint8_t>(uint16_t(20 * sum + 51) / 102);
+    const float es = fs - 0.5f, eq = fq - 0.5f;
+    half[x] = static_cast<uint8_t>((es * es < 1e-6f) | (eq * eq < 1e-6f));
+  }
+}
+
+constexpr int kHslChunk = 256;
+
+// Whether the largest channel moves to another one between many neighbouring pixels of the n at
+// p: then the branches of the pixel conversion mispredict (a noisy picture) and vector lanes pay;
+// in smooth pictures the branches are predicted and the pixel conversion is faster.
+bool Unpredictable(const uint8_t* p, int n) {
+  int changes = 0, last = 0;
+  for (int x = 0; x < n; ++x, p += 3) {
+    const int sector = p[2] >= p[1] && p[2] >= p[0] ? 0 : (p[1] >= p[0] ? 1 : 2);
+    changes += sector != last;
+    last = sector;
+  }
+  return changes * 8 > n;
+}
+
+// The HSL of a chunk of at most kHslChunk pixels, exact halves settled by RGBToHSL.
+struct HslOfChunk {
+  uint16_t H[kHslChunk];
+  uint8_t S[kHslChunk], L[kHslChunk], half[kHslChunk];
+
+  void Take(const uint8_t* p, int n) {
+    HslChunk(p, n, H, S, L, half);
+    for (int x = 0; x < n; ++x)
+      if (half[x]) [[unlikely]] {
+        int h, sat, l;
+        RGBToHSL(h, sat, l, PackedBGR(p + 3 * x));
+        H[x] = static_cast<uint16_t>(h);
+        S[x] = static_cast<uint8_t>(sat);
+        L[x] = static_cast<uint8_t>(l);
+      }
+  }
+};
+
 }  // namespace
 
 void HSLToRGB(BGRTriple& Pix, int H, int S, int L) {
@@ -708,22 +779,24 @@ class PixelMemo {
   // Rewrites the w pixels of row d. key(x) is the key of pixel x; convert(x, key, out) writes its
   // result as blue, green, red into out and may read pixel x of d, which is written after it. The
   // first pixels of the row measure the hit rate; when it is low (a picture with few repeated
-  // colours, where the memo and its unpredictable branch would cost more than they save), the
-  // rest of the row is converted directly.
-  template <class Key, class Convert>
-  void Row(uint8_t* d, int w, Key key, Convert convert) {
+  // colours, where the memo and its unpredictable branch would cost more than they save),
+  // bulk(x0) converts the rest of the row from pixel x0 on without it.
+  template <class Key, class Convert, class Bulk>
+  void Row(uint8_t* d, int w, Key key, Convert convert, Bulk bulk) {
     const int probe = std::min(w, kProbe);
     int x = 0, hits = 0;
     for (; x < probe; ++x) hits += Pixel(d + 3 * x, x, key, convert);
     if (hits * 4 >= probe * 3) {
       for (; x < w; ++x) Pixel(d + 3 * x, x, key, convert);
-    } else {
-      for (; x < w; ++x) convert(x, key(x), d + 3 * x);
+    } else if (x < w) {
+      bulk(x);
     }
   }
 
+  static constexpr int kProbe = 256;
+
  private:
-  static constexpr int kBits = 14, kProbe = 256;
+  static constexpr int kBits = 14;
   static constexpr size_t kSlots = size_t(1) << kBits;
 
   template <class Key, class Convert>
@@ -744,10 +817,6 @@ class PixelMemo {
   std::unique_ptr<uint64_t[]> slot_;
 };
 
-inline uint32_t PackedBGR(const uint8_t* p) {
-  return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
-
 }  // namespace
 
 void HueShift(TBitmap& Dst, const TBitmap& Src, int Degrees) {
@@ -756,16 +825,38 @@ void HueShift(TBitmap& Dst, const TBitmap& Src, int Degrees) {
   uint8_t shifted[360][3];
   for (int h = 0; h < 360; ++h) std::memcpy(shifted[h], t.pure[(h + turn) % 360], 3);
   PixelMemo memo;
+  HslOfChunk hsl;
   const int w = CommonWidth(Dst, Src), h = CommonHeight(Dst, Src);
   for (int y = 0; y < h; ++y) {
     const uint8_t* s = Src.ScanLine(y);
+    uint8_t* d = Dst.ScanLine(y);
     memo.Row(
-        Dst.ScanLine(y), w, [s](int x) { return uint64_t(PackedBGR(s + 3 * x)); },
+        d, w, [s](int x) { return uint64_t(PackedBGR(s + 3 * x)); },
         [&t, &shifted, s](int x, uint64_t, uint8_t* out) {
           const uint8_t* p = s + 3 * x;
           int H, S, L;
           PixelHSL(t, p[2], p[1], p[0], H, S, L);
           PutHSL(t, shifted[H], S, L, out);
+        },
+        [&](int from) {
+          if (!Unpredictable(s, from)) {
+            for (int x = from; x < w; ++x) {
+              const uint8_t* p = s + 3 * x;
+              int H, S, L;
+              PixelHSL(t, p[2], p[1], p[0], H, S, L);
+              PutHSL(t, shifted[H], S, L, d + 3 * x);
+            }
+            return;
+          }
+          for (int x0 = from; x0 < w; x0 += kHslChunk) {
+            // Src may be Dst: the chunk is read whole before it is written.
+            const int n = std::min(kHslChunk, w - x0);
+            AskAhead(s, 3 * x0, 3 * n);
+            AskAhead(d, 3 * x0, 3 * n);
+            hsl.Take(s + 3 * x0, n);
+            for (int x = 0; x < n; ++x)
+              PutHSL(t, shifted[hsl.H[x]], hsl.S[x], hsl.L[x], d + 3 * (x0 + x));
+          }
         });
   }
 }
@@ -806,6 +897,14 @@ void ColorBlend(TBitmap& Dst, const TBitmap& Src) {
           int H, S, L;
           PixelHSL(t, p[2], p[1], p[0], H, S, L);
           PutHSL(t, t.pure[H], S, t.lum[key & 511], out);
+        },
+        [&t, d, k, w](int from) {
+          for (int x = from; x < w; ++x) {
+            const uint8_t* p = d + 3 * x;
+            int H, S, L;
+            PixelHSL(t, p[2], p[1], p[0], H, S, L);
+            PutHSL(t, t.pure[H], S, t.lum[k[x] & 511], d + 3 * x);
+          }
         });
   }
 }

@@ -199,4 +199,45 @@ TEST(ColorReviewTest, MergeChannelsTakesSizeAndPictureFromTheBlueSource) {
     }
 }
 
+// Every colour once in a scrambled order (colour = i * an odd number, modulo 2^24): no colour
+// repeats and the largest channel changes from pixel to pixel, as in a noisy picture.
+TEST(ColorReviewTest, HueShiftAndColorBlendOnEveryColourInNoisyOrder) {
+  TBitmap src(4096, 4096), other(4096, 4096);
+  for (int y = 0; y < 4096; ++y)
+    for (int x = 0; x < 4096; ++x) {
+      const uint32_t i = uint32_t(y) * 4096 + uint32_t(x);
+      const uint32_t c = (i * 0x9E3779B1u) & 0xFFFFFF, o = (i * 0x2545F491u + 77) & 0xFFFFFF;
+      for (int k = 0; k < 3; ++k) {
+        src.ScanLine(y)[3 * x + k] = static_cast<uint8_t>(c >> (8 * k));
+        other.ScanLine(y)[3 * x + k] = static_cast<uint8_t>(o >> (8 * k));
+      }
+    }
+  const auto packed = [](const uint8_t* p) { return p[2] << 16 | p[1] << 8 | p[0]; };
+  const auto at = [](const TBitmap& b, int x, int y) {
+    upf::BGRTriple p;
+    std::memcpy(&p, b.ScanLine(y) + 3 * x, 3);
+    return p;
+  };
+  TBitmap shifted(4096, 4096), blended = src;
+  upf::HueShift(shifted, src, 200);
+  upf::ColorBlend(blended, other);
+  int mismatches = 0;
+  for (int y = 0; y < 4096; ++y)
+    for (int x = 0; x < 4096; ++x) {
+      int h, s, l, ho, so, lo;
+      upf::RGBToHSL(h, s, l, packed(src.ScanLine(y) + 3 * x));
+      upf::RGBToHSL(ho, so, lo, packed(other.ScanLine(y) + 3 * x));
+      upf::BGRTriple e{}, f{};
+      upf::HSLToRGB(e, (h + 200) % 360, s, l);
+      upf::HSLToRGB(f, h, s, lo);
+      if ((at(shifted, x, y) != e || at(blended, x, y) != f) && ++mismatches < 10)
+        ADD_FAILURE() << "colour " << std::hex << packed(src.ScanLine(y) + 3 * x);
+    }
+  EXPECT_EQ(mismatches, 0);
+  // In place, each chunk is read before it is written.
+  TBitmap turned = src;
+  upf::HueShift(turned, turned, 200);
+  EXPECT_TRUE(turned.SamePixels(shifted));
+}
+
 }  // namespace
