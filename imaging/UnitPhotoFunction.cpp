@@ -911,6 +911,30 @@ void ColorBlend(TBitmap& Dst, const TBitmap& Src) {
 
 namespace {
 
+// Runs kernel(in, out, n) over the area both bitmaps cover, 64 pixels at a time; each piece is
+// copied out whole before it is written, so Dst may be Src.
+template <class Kernel>
+void ChunksInPlace(const TBitmap& Src, TBitmap& Dst, Kernel kernel) {
+  constexpr int kChunk = 64;
+  const int w = CommonWidth(Src, Dst), h = CommonHeight(Src, Dst);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = Src.ScanLine(y);
+    uint8_t* d = Dst.ScanLine(y);
+    for (int x0 = 0; x0 < w; x0 += kChunk) {
+      uint8_t in[3 * kChunk];
+      const int n = std::min(kChunk, w - x0);
+      AskAhead(s, 3 * x0, 3 * n);
+      AskAhead(d, 3 * x0, 3 * n);
+      std::memcpy(in, s + 3 * x0, 3 * size_t(n));
+      kernel(in, d + 3 * x0, n);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
 // The saturation tables written out: Alpha[i] = (i * factor) shr 8 kept to its low 16 bits, which
 // depend only on the low 24 bits of the factor, so every product fits 32 bits; the pixel's
 // mean is (red + green + blue) div 3.
@@ -934,21 +958,8 @@ void Saturation(TBitmap& Dst, const TBitmap& Src, int Amount) {
   // Amount + 255 must stay positive.
   const int64_t factor = std::max(Amount, -254) + int64_t(255);
   const uint32_t f = static_cast<uint32_t>(factor & 0xFFFFFF);
-  constexpr int kChunk = 64;
-  const int w = CommonWidth(Dst, Src), h = CommonHeight(Dst, Src);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* s = Src.ScanLine(y);
-    uint8_t* d = Dst.ScanLine(y);
-    for (int x0 = 0; x0 < w; x0 += kChunk) {
-      // Dst may be Src: each chunk is read whole before it is written.
-      uint8_t in[3 * kChunk];
-      const int n = std::min(kChunk, w - x0);
-      AskAhead(s, 3 * x0, 3 * n);
-      AskAhead(d, 3 * x0, 3 * n);
-      std::memcpy(in, s + 3 * x0, 3 * size_t(n));
-      SaturationChunk(in, d + 3 * x0, n, f);
-    }
-  }
+  ChunksInPlace(Src, Dst,
+                [f](const uint8_t* in, uint8_t* out, int n) { SaturationChunk(in, out, n, f); });
 }
 
 namespace {
@@ -970,21 +981,9 @@ VEMLA_ROW_LOOP void BalanceChunk(const uint8_t* s, uint8_t* d, int n, int16_t db
 void ColorBalance(const TBitmap& Src, TBitmap& Dst, int DeltaRed, int DeltaGreen, int DeltaBlue) {
   const auto cut = [](int delta) { return static_cast<int16_t>(std::clamp(delta, -256, 256)); };
   const int16_t db = cut(DeltaBlue), dg = cut(DeltaGreen), dr = cut(DeltaRed);
-  constexpr int kChunk = 64;
-  const int w = CommonWidth(Src, Dst), h = CommonHeight(Src, Dst);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* s = Src.ScanLine(y);
-    uint8_t* d = Dst.ScanLine(y);
-    for (int x0 = 0; x0 < w; x0 += kChunk) {
-      // Src may be Dst: each chunk is read whole before it is written.
-      uint8_t in[3 * kChunk];
-      const int n = std::min(kChunk, w - x0);
-      AskAhead(s, 3 * x0, 3 * n);
-      AskAhead(d, 3 * x0, 3 * n);
-      std::memcpy(in, s + 3 * x0, 3 * size_t(n));
-      BalanceChunk(in, d + 3 * x0, n, db, dg, dr);
-    }
-  }
+  ChunksInPlace(Src, Dst, [db, dg, dr](const uint8_t* in, uint8_t* out, int n) {
+    BalanceChunk(in, out, n, db, dg, dr);
+  });
 }
 
 namespace {
