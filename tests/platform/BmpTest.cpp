@@ -21,7 +21,7 @@ void Put32(Bytes& b, size_t at, uint32_t v) {
 }
 
 // A BMP file put together field by field.
-struct BmpSpec {
+struct BmpLayout {
   uint32_t headerSize = 40;  // 12 = OS/2 core header
   int32_t width = 0;
   int32_t height = 0;  // negative = top-down
@@ -33,7 +33,7 @@ struct BmpSpec {
   Bytes pixels;                 // exactly as stored in the file
 };
 
-Bytes Build(const BmpSpec& s) {
+Bytes Build(const BmpLayout& s) {
   Bytes b(14 + s.headerSize);
   b[0] = 'B';
   b[1] = 'M';
@@ -86,7 +86,7 @@ const TColor R = RGB(255, 0, 0), G = RGB(0, 255, 0), B = RGB(0, 0, 255), W = RGB
 
 struct DecodeCase {
   const char* name;
-  BmpSpec spec;
+  BmpLayout layout;
   int width, height;
   std::vector<TColor> expected;  // top row first
 };
@@ -188,7 +188,7 @@ std::vector<DecodeCase> DecodeCases() {
 TEST(BmpRead, EachVariantDecodesToItsPixels) {
   for (const DecodeCase& c : DecodeCases()) {
     SCOPED_TRACE(c.name);
-    const Bytes file = Build(c.spec);
+    const Bytes file = Build(c.layout);
     TBitmap bmp;
     EXPECT_NO_THROW(DecodeBMP(file.data(), file.size(), bmp));
     ASSERT_EQ(bmp.Width(), c.width);
@@ -197,7 +197,7 @@ TEST(BmpRead, EachVariantDecodesToItsPixels) {
   }
 }
 
-BmpSpec Valid24() {
+BmpLayout Valid24() {
   return {40, 4, 4, 24, 0, 0, {}, {}, Bytes(48, 0x80)};
 }
 
@@ -273,7 +273,7 @@ TEST(BmpRead, EveryPrefixOfAValidFileIsRefusedOrDecodedSafely) {
   // Under the sanitizers this shows that no cut makes a read leave the buffer.
   for (const DecodeCase& c : DecodeCases()) {
     SCOPED_TRACE(c.name);
-    const Bytes file = Build(c.spec);
+    const Bytes file = Build(c.layout);
     for (size_t n = 0; n < file.size(); ++n) {
       Bytes cut(file.begin(), file.begin() + static_cast<ptrdiff_t>(n));
       TBitmap bmp;
