@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -40,6 +41,27 @@ void Sign(QPainter& p, bool plus) {
   p.setPen(Ink(2, kAccent));
   p.drawLine(QPointF(15, 19), QPointF(21, 19));
   if (plus) p.drawLine(QPointF(18, 16), QPointF(18, 22));
+}
+
+// A disc half light, half dark, with the sign of the step.
+void ContrastGlyph(QPainter& p, const QColor& light, const QColor& dark, bool plus) {
+  p.setPen(Ink(1.4));
+  p.setBrush(light);
+  p.drawEllipse(QPointF(10, 10), 7, 7);
+  p.setBrush(dark);
+  p.drawPie(QRectF(3, 3, 14, 14), 90 * 16, 180 * 16);
+  Sign(p, plus);
+}
+
+// Three overlapping colour drops, with the sign of the step.
+void SaturationGlyph(QPainter& p, const std::array<QColor, 3>& colors, bool plus) {
+  const QPointF centres[3] = {QPointF(7, 8), QPointF(13, 8), QPointF(10, 13)};
+  p.setPen(Qt::NoPen);
+  for (int i = 0; i < 3; ++i) {
+    p.setBrush(colors[i]);
+    p.drawEllipse(centres[i], 4.5, 4.5);
+  }
+  Sign(p, plus);
 }
 
 using Painter = std::function<void(QPainter&)>;
@@ -155,45 +177,22 @@ const std::map<QString, Painter>& Painters() {
          bite.addEllipse(QPointF(16, 9), 7, 7);
          p.drawPath(moon.subtracted(bite));
        }},
-      {"BtnContrastA",
-       [](QPainter& p) {
-         p.setPen(Ink(1.4));
-         p.setBrush(Qt::white);
-         p.drawEllipse(QPointF(10, 10), 7, 7);
-         p.setBrush(kInk);
-         p.drawPie(QRectF(3, 3, 14, 14), 90 * 16, 180 * 16);
-         Sign(p, true);
-       }},
+      {"BtnContrastA", [](QPainter& p) { ContrastGlyph(p, Qt::white, kInk, true); }},
       {"BtnContrastB",
        [](QPainter& p) {
-         p.setPen(Ink(1.4));
-         p.setBrush(QColor(0xD0, 0xD0, 0xD0));
-         p.drawEllipse(QPointF(10, 10), 7, 7);
-         p.setBrush(QColor(0x90, 0x90, 0x90));
-         p.drawPie(QRectF(3, 3, 14, 14), 90 * 16, 180 * 16);
-         Sign(p, false);
+         ContrastGlyph(p, QColor(0xD0, 0xD0, 0xD0), QColor(0x90, 0x90, 0x90), false);
        }},
       {"BtnSaturationA",
        [](QPainter& p) {
-         p.setPen(Qt::NoPen);
-         p.setBrush(QColor(0xE0, 0x30, 0x30));
-         p.drawEllipse(QPointF(7, 8), 4.5, 4.5);
-         p.setBrush(QColor(0x30, 0xB0, 0x40));
-         p.drawEllipse(QPointF(13, 8), 4.5, 4.5);
-         p.setBrush(QColor(0x30, 0x60, 0xE0));
-         p.drawEllipse(QPointF(10, 13), 4.5, 4.5);
-         Sign(p, true);
+         SaturationGlyph(
+             p, {QColor(0xE0, 0x30, 0x30), QColor(0x30, 0xB0, 0x40), QColor(0x30, 0x60, 0xE0)},
+             true);
        }},
       {"BtnSaturationB",
        [](QPainter& p) {
-         p.setPen(Qt::NoPen);
-         p.setBrush(QColor(0xC0, 0x90, 0x90));
-         p.drawEllipse(QPointF(7, 8), 4.5, 4.5);
-         p.setBrush(QColor(0x90, 0xB0, 0x95));
-         p.drawEllipse(QPointF(13, 8), 4.5, 4.5);
-         p.setBrush(QColor(0x90, 0x9C, 0xC0));
-         p.drawEllipse(QPointF(10, 13), 4.5, 4.5);
-         Sign(p, false);
+         SaturationGlyph(
+             p, {QColor(0xC0, 0x90, 0x90), QColor(0x90, 0xB0, 0x95), QColor(0x90, 0x9C, 0xC0)},
+             false);
        }},
       {"BtnColor",
        [](QPainter& p) {
