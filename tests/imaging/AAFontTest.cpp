@@ -8,6 +8,7 @@
 #include "imaging/AAFont.h"
 #include "platform/FontRaster.h"
 #include "platform/Random.h"
+#include "tests/TestSupport.h"
 #include "tests/imaging/FakeFontRaster.h"
 
 namespace {
@@ -718,13 +719,8 @@ TEST_F(AAFontTest, AssignCopiesEverythingIncludingThePicture) {
 
 class AAFontIniTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    path = testing::TempDir() + "aafont_test_" +
-           testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
-    std::remove(path.c_str());
-  }
-  void TearDown() override { std::remove(path.c_str()); }
-  std::string path;
+  TTempDir tmp;
+  const std::string path = tmp.Path("text.ini");
 };
 
 TEST_F(AAFontIniTest, RoundTripKeepsEveryValueButThePicture) {
