@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and the tests need, when any is missing.
+# libpng and giflib are there only as oracles for the codec tests.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libjpeg62-turbo-dev zlib1g-dev
   libgtest-dev libbenchmark-dev
+  libpng-dev libgif-dev
   fonts-liberation fonts-dejavu-core fonts-lato
 )
 if [ "${1:-}" = "--bench" ]; then
