@@ -1,0 +1,29 @@
+// Packed resource files (".ssl"): a zlib stream whose payload is a picture file, scrambled byte
+// by byte with a 16-bit running key. The reader turns such a file back into its payload.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Classes.h"
+
+namespace Ucompress {
+
+// The key every packed resource file is scrambled with.
+constexpr uint16_t kStartKey = 8206;
+
+// Most payload bytes one file may inflate to: a corrupt or hostile file stops here instead of
+// filling memory.
+constexpr int64_t kMaxPayloadBytes = int64_t(64) << 20;
+
+// Appends the payload of the packed resource file at Stream's position and rewinds Stream to 0.
+// A file that does not exist leaves Stream untouched, silently. A file that cannot be read or
+// does not inflate is reported through the message service; Stream then keeps what arrived
+// before the failure and is not rewound. Never throws.
+void LoadPackedResource(const std::string& FileName, TStream& Stream);
+
+}  // namespace Ucompress
+
+// Replaces Dest's contents with the whole file unscrambled from the start key Key; throws
+// EFileError when the file cannot be read.
+void DescrambleFileToStream(const std::string& FileName, TMemoryStream& Dest, uint16_t Key);
