@@ -1,0 +1,303 @@
+#include "controls/tovTracker.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+QColor ToQColor(TColor c) {
+  const TColor rgb = ColorToRGB(c);
+  return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
+bool Contains(const TRect& r, int x, int y) {
+  return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+}
+
+// A one-pixel frame on the outer ring of r: top and left in one colour, right and bottom in the
+// other, which also takes the top-right and bottom-left corners.
+void Frame(QPainter& p, const TRect& r, const QColor& topLeft, const QColor& bottomRight) {
+  if (r.IsEmpty()) return;
+  const int w = r.Width(), h = r.Height();
+  p.fillRect(r.Left, r.Top, w - 1, 1, topLeft);
+  p.fillRect(r.Left, r.Top, 1, h - 1, topLeft);
+  p.fillRect(r.Right - 1, r.Top, 1, h, bottomRight);
+  p.fillRect(r.Left, r.Bottom - 1, w, 1, bottomRight);
+}
+
+}  // namespace
+
+TtovTracker::TtovTracker(QWidget* parent) : QWidget(parent) {
+  resize(150, 24);
+  CalcTrackLimits();
+  CalcTrackRect();
+  ValueToPos();
+}
+
+TtovTracker::~TtovTracker() = default;
+
+void TtovTracker::SetValue(int value) {
+  if (value < minimum_ || value > maximum_) return;
+  value_ = value;
+  ValueToPos();
+}
+
+void TtovTracker::SetMinimum(int value) {
+  if (value >= maximum_) {
+    if (value == INT_MAX) return;
+    maximum_ = value + 1;
+  }
+  minimum_ = value;
+  if (value_ < minimum_) value_ = minimum_;
+  if (value_ > maximum_) value_ = maximum_;
+  ValueToPos();
+}
+
+void TtovTracker::SetMaximum(int value) {
+  if (value <= minimum_) {
+    if (value == INT_MIN) return;
+    minimum_ = value - 1;
+  }
+  maximum_ = value;
+  if (value_ > maximum_) value_ = maximum_;
+  if (value_ < minimum_) value_ = minimum_;
+  ValueToPos();
+}
+
+void TtovTracker::SetOrientation(TttbOrientation value) {
+  orientation_ = value;
+  CalcTrackLimits();
+  CalcTrackRect();
+  ValueToPos();
+}
+
+void TtovTracker::SetBackBitmap(const TBitmap& value) {
+  backBitmap_.Assign(value);
+  update();
+}
+
+void TtovTracker::SetBackColor(TColor value) {
+  backColor_ = value;
+  update();
+}
+
+void TtovTracker::SetBackBorder(bool value) {
+  backBorder_ = value;
+  update();
+}
+
+void TtovTracker::SetTrackColor(TColor value) {
+  trackColor_ = value;
+  update();
+}
+
+void TtovTracker::SetTrackBorder(bool value) {
+  trackBorder_ = value;
+  update();
+}
+
+void TtovTracker::SetTumbColor(TColor value) {
+  tumbColor_ = value;
+  update();
+}
+
+void TtovTracker::SetTumbBorder(bool value) {
+  tumbBorder_ = value;
+  update();
+}
+
+void TtovTracker::SetTumbWidth(int value) {
+  tumbWidth_ = value;
+  CalcTrackLimits();
+  CalcThumbRect();
+  CalcTrackRect();
+  update();
+}
+
+void TtovTracker::SetTumbHeight(int value) {
+  if (value >= height()) return;
+  tumbHeight_ = value;
+  CalcTrackLimits();
+  CalcThumbRect();
+  CalcTrackRect();
+  update();
+}
+
+void TtovTracker::SetTrackHeight(int value) {
+  const int across = orientation_ == TttbOrientation::ttbHorizontal ? height() : width();
+  if (value >= across) return;
+  trackHeight_ = value;
+  CalcTrackRect();
+  update();
+}
+
+void TtovTracker::SetShowCaption(bool value) {
+  showCaption_ = value;
+  update();
+}
+
+void TtovTracker::SetCaptionColor(TColor value) {
+  captionColor_ = value;
+  update();
+}
+
+void TtovTracker::SetCaptionBold(bool value) {
+  captionBold_ = value;
+  update();
+}
+
+void TtovTracker::DoChangedValue() {
+  emit onChangedValue(this, value_);
+}
+
+void TtovTracker::CalcTrackLimits() {
+  if (orientation_ == TttbOrientation::ttbHorizontal) {
+    trackStart_ = tumbWidth_ / 2 + 5;
+    trackEnd_ = width() - trackStart_;
+  } else {
+    trackStart_ = tumbHeight_ / 2 + 5;
+    trackEnd_ = height() - trackStart_;
+  }
+}
+
+void TtovTracker::CalcTrackRect() {
+  if (orientation_ == TttbOrientation::ttbHorizontal) {
+    const int m = (height() - trackHeight_) / 2;
+    trackRect_ = Rect(trackStart_, m, trackEnd_, height() - m);
+    const int grow = (tumbHeight_ - trackHeight_) / 2;
+    hitRect_ =
+        Rect(trackRect_.Left, trackRect_.Top - grow, trackRect_.Right, trackRect_.Bottom + grow);
+  } else {
+    const int m = (width() - trackHeight_) / 2;
+    trackRect_ = Rect(m, trackStart_, width() - m, trackEnd_);
+    const int grow = (tumbWidth_ - trackHeight_) / 2;
+    hitRect_ =
+        Rect(trackRect_.Left - grow, trackRect_.Top, trackRect_.Right + grow, trackRect_.Bottom);
+  }
+}
+
+void TtovTracker::CalcThumbRect() {
+  const int p = thumbPos_;
+  if (orientation_ == TttbOrientation::ttbHorizontal) {
+    const int m = (height() - tumbHeight_) / 2;
+    thumbRect_ = Rect(p - tumbWidth_ / 2, m, p + tumbWidth_ / 2, height() - m);
+  } else {
+    const int m = (width() - tumbWidth_) / 2;
+    thumbRect_ = Rect(m, p - tumbHeight_ / 2, width() - m, p + tumbHeight_ / 2);
+  }
+}
+
+void TtovTracker::ValueToPos() {
+  const long double fraction = static_cast<long double>(int64_t(value_) - minimum_) /
+                               static_cast<long double>(int64_t(maximum_) - minimum_);
+  thumbPos_ = static_cast<int>(std::nearbyint(fraction * (trackEnd_ - trackStart_))) + trackStart_;
+  CalcThumbRect();
+  update();
+}
+
+int TtovTracker::PosToValue(int pos) const {
+  // A track of no length has only one place, the minimum.
+  if (trackEnd_ <= trackStart_) return minimum_;
+  const long double v = static_cast<long double>(pos - trackStart_) / (trackEnd_ - trackStart_) *
+                            static_cast<long double>(int64_t(maximum_) - minimum_) +
+                        minimum_;
+  return static_cast<int>(std::nearbyint(v));
+}
+
+void TtovTracker::mousePressEvent(QMouseEvent* event) {
+  // Pressing alone changes nothing; a drag starts with the first move inside the track.
+  dragging_ = false;
+  event->accept();
+}
+
+void TtovTracker::mouseReleaseEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton)) dragging_ = false;
+  event->accept();
+}
+
+void TtovTracker::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton)) {
+    dragging_ = false;
+    return;
+  }
+  const QPoint pt = event->position().toPoint();
+  const bool horizontal = orientation_ == TttbOrientation::ttbHorizontal;
+  int along = horizontal ? pt.x() : pt.y();
+  if (!Contains(hitRect_, pt.x(), pt.y())) {
+    // Once a drag is under way, a pointer that ran past an end of the track (a fast drag) takes
+    // the thumb to that end, so both ends of the range can be reached. Leaving the track sideways
+    // freezes the thumb.
+    const int across = horizontal ? pt.y() : pt.x();
+    const int acrossLo = horizontal ? hitRect_.Top : hitRect_.Left;
+    const int acrossHi = horizontal ? hitRect_.Bottom : hitRect_.Right;
+    if (!dragging_ || across < acrossLo || across >= acrossHi) return;
+    along = std::clamp(along, trackStart_, trackEnd_);
+    // The hit rectangle may be narrower than the track on tiny controls; stay on the track.
+    if (trackEnd_ < trackStart_) return;
+  }
+  dragging_ = true;
+  thumbPos_ = along;
+  value_ = PosToValue(along);
+  CalcThumbRect();
+  update();
+  DoChangedValue();
+}
+
+void TtovTracker::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  CalcTrackLimits();
+  CalcTrackRect();
+  ValueToPos();
+}
+
+void TtovTracker::paintEvent(QPaintEvent*) {
+  CalcTrackLimits();
+  CalcThumbRect();
+  CalcTrackRect();
+  QPainter p(this);
+  const int w = width(), h = height();
+
+  if (backBitmap_.Width() != 0 && backBitmap_.Height() != 0) {
+    const QImage tile(backBitmap_.ScanLine(0), backBitmap_.Width(), backBitmap_.Height(),
+                      backBitmap_.Stride(), QImage::Format_BGR888);
+    const int bw = backBitmap_.Width(), bh = backBitmap_.Height();
+    for (int row = 0; row <= h / bh; ++row)
+      for (int col = 0; col <= w / bw; ++col) p.drawImage(col * bw, row * bh, tile);
+  } else if (backBorder_) {
+    // A black pen around, the brush inside.
+    p.fillRect(0, 0, w, h, Qt::black);
+    if (w > 2 && h > 2) p.fillRect(1, 1, w - 2, h - 2, ToQColor(backColor_));
+  } else if (w > 1 && h > 1) {
+    // Without a pen the filled area leaves out the last column and row.
+    p.fillRect(0, 0, w - 1, h - 1, ToQColor(backColor_));
+  }
+
+  if (!trackRect_.IsEmpty()) {
+    p.fillRect(trackRect_.Left, trackRect_.Top, trackRect_.Width(), trackRect_.Height(),
+               ToQColor(trackColor_));
+    if (trackBorder_) Frame(p, trackRect_, Qt::black, ToQColor(clBtnHighlight));
+  }
+
+  TRect thumb = thumbRect_;
+  if (!thumb.IsEmpty()) {
+    p.fillRect(thumb.Left, thumb.Top, thumb.Width(), thumb.Height(), ToQColor(tumbColor_));
+    Frame(p, thumb, ToQColor(clBtnHighlight), Qt::black);
+  }
+  thumb = Rect(thumb.Left + 1, thumb.Top + 1, thumb.Right - 1, thumb.Bottom - 1);
+
+  if (showCaption_ && !thumb.IsEmpty()) {
+    QFont f = font();
+    f.setBold(captionBold_);
+    p.setFont(f);
+    p.setPen(ToQColor(captionColor_));
+    const QRect box(thumb.Left, thumb.Top, thumb.Width(), thumb.Height());
+    const QString text =
+        QFontMetrics(f).elidedText(QString::number(value_), Qt::ElideRight, box.width());
+    p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
+  }
+}
