@@ -15,6 +15,8 @@ constexpr uint16_t kStartKey = 8206;
 // Most payload bytes one file may inflate to: a corrupt or hostile file stops here instead of
 // filling memory.
 constexpr int64_t kMaxPayloadBytes = int64_t(64) << 20;
+// Largest packed file read: room for the bounded payload stored without compression.
+constexpr int64_t kMaxPackedFileBytes = kMaxPayloadBytes + (kMaxPayloadBytes >> 10) + 4096;
 
 // Appends the payload of the packed resource file at Stream's position and rewinds Stream to 0.
 // A file that does not exist leaves Stream untouched, silently. A file that cannot be read or
@@ -24,6 +26,6 @@ void LoadPackedResource(const std::string& FileName, TStream& Stream);
 
 }  // namespace Ucompress
 
-// Replaces Dest's contents with the whole file unscrambled from the start key Key; throws
-// EFileError when the file cannot be read.
+// Replaces Dest's contents with the whole file unscrambled from the start key Key, rewound to 0;
+// throws EFileError when the file cannot be read or is longer than kMaxPackedFileBytes.
 void DescrambleFileToStream(const std::string& FileName, TMemoryStream& Dest, uint16_t Key);
