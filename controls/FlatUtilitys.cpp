@@ -1,0 +1,260 @@
+#include "controls/FlatUtilitys.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+#include <QWidget>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "controls/HSLUtils.h"
+
+namespace FlatUtilitys {
+
+QColor ToQColor(TColor color) {
+  const TColor c = ColorToRGB(color);
+  return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+QRect ToQRect(const TRect& r) {
+  return QRect(r.Left, r.Top, r.Width(), r.Height());
+}
+
+void FillRect(QPainter& canvas, const TRect& r, TColor color) {
+  if (r.IsEmpty()) return;
+  canvas.fillRect(ToQRect(r), ToQColor(color));
+}
+
+void FrameRect(QPainter& canvas, const TRect& r, TColor color) {
+  if (r.IsEmpty()) return;
+  const QColor c = ToQColor(color);
+  canvas.fillRect(QRect(r.Left, r.Top, r.Width(), 1), c);
+  canvas.fillRect(QRect(r.Left, r.Bottom - 1, r.Width(), 1), c);
+  canvas.fillRect(QRect(r.Left, r.Top, 1, r.Height()), c);
+  canvas.fillRect(QRect(r.Right - 1, r.Top, 1, r.Height()), c);
+}
+
+namespace {
+
+void Line(QPainter& canvas, TPoint from, TPoint to, const QColor& c) {
+  if (from == to) return;
+  if (from.Y == to.Y) {
+    const int x0 = from.X < to.X ? from.X : to.X + 1;
+    canvas.fillRect(QRect(x0, from.Y, std::abs(to.X - from.X), 1), c);
+    return;
+  }
+  if (from.X == to.X) {
+    const int y0 = from.Y < to.Y ? from.Y : to.Y + 1;
+    canvas.fillRect(QRect(from.X, y0, 1, std::abs(to.Y - from.Y)), c);
+    return;
+  }
+  // Slanted lines are short here (arrows, marks): step along the longer axis.
+  const int dx = to.X - from.X;
+  const int dy = to.Y - from.Y;
+  const int steps = std::max(std::abs(dx), std::abs(dy));
+  for (int i = 0; i < steps; ++i) {
+    const int x = from.X + static_cast<int>(std::nearbyint(static_cast<double>(dx) * i / steps));
+    const int y = from.Y + static_cast<int>(std::nearbyint(static_cast<double>(dy) * i / steps));
+    canvas.fillRect(QRect(x, y, 1, 1), c);
+  }
+}
+
+}  // namespace
+
+void DrawLine(QPainter& canvas, TPoint from, TPoint to, TColor color) {
+  Line(canvas, from, to, ToQColor(color));
+}
+
+void Polyline(QPainter& canvas, std::initializer_list<TPoint> points, TColor color) {
+  const QColor c = ToQColor(color);
+  const TPoint* prev = nullptr;
+  for (const TPoint& p : points) {
+    if (prev) Line(canvas, *prev, p, c);
+    prev = &p;
+  }
+}
+
+void Frame3D(QPainter& Canvas, TRect Rect, TColor TopColor, TColor BottomColor, int Width) {
+  Rect.Right -= 1;
+  Rect.Bottom -= 1;
+  for (int i = 0; i < Width; ++i) {
+    const int L = Rect.Left, T = Rect.Top, R = Rect.Right, B = Rect.Bottom;
+    Polyline(Canvas, {{L, B}, {L, T}, {R, T}}, TopColor);
+    Polyline(Canvas, {{R, T}, {R, B}, {L - 1, B}}, BottomColor);
+    Rect.Left += 1;
+    Rect.Top += 1;
+    Rect.Right -= 1;
+    Rect.Bottom -= 1;
+  }
+}
+
+void DrawParentImage(QWidget* Control, QPainter& Canvas) {
+  if (!Control) return;
+  QWidget* parent = Control->parentWidget();
+  if (!parent) return;
+  const QRect own(Control->pos(), Control->size());
+  const QRect source = own & parent->rect();
+  if (source.isEmpty()) return;
+  QImage image(Control->size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  // Only the parent's own background and painting: its children (this control among them) are
+  // not what lies beneath.
+  parent->render(&image, source.topLeft() - own.topLeft(), QRegion(source),
+                 QWidget::DrawWindowBackground);
+  Canvas.drawImage(0, 0, image);
+}
+
+TBitmap CreateDisabledBitmap(const TBitmap& Source, TColor OutlineColor, TColor BackColor,
+                             TColor HighlightColor, TColor ShadowColor, bool DrawHighlight) {
+  const int w = Source.Width();
+  const int h = Source.Height();
+  TBitmap result(w, h);
+  if (result.Empty()) return result;
+  const TColor outline = ColorToRGB(OutlineColor);
+  const uint8_t ob = GetBValue(outline), og = GetGValue(outline), orr = GetRValue(outline);
+  // The monochrome mask: set where the glyph is not the outline colour.
+  std::vector<uint8_t> mask(static_cast<size_t>(w) * static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = Source.ScanLine(y);
+    uint8_t* m = mask.data() + static_cast<size_t>(y) * w;
+    for (int x = 0; x < w; ++x, s += 3) m[x] = !(s[0] == ob && s[1] == og && s[2] == orr);
+  }
+  auto fill = [&](TColor color) {
+    const TColor c = ColorToRGB(color);
+    return std::array<uint8_t, 3>{GetBValue(c), GetGValue(c), GetRValue(c)};
+  };
+  const auto back = fill(BackColor);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* d = result.ScanLine(y);
+    for (int x = 0; x < w; ++x, d += 3) std::copy(back.begin(), back.end(), d);
+  }
+  auto stamp = [&](TColor color, int dx, int dy) {
+    const auto c = fill(color);
+    for (int y = 0; y + dy < h; ++y) {
+      const uint8_t* m = mask.data() + static_cast<size_t>(y) * w;
+      uint8_t* d = result.ScanLine(y + dy) + dx * 3;
+      for (int x = 0; x + dx < w; ++x, d += 3)
+        if (m[x]) std::copy(c.begin(), c.end(), d);
+    }
+  };
+  if (DrawHighlight) stamp(HighlightColor, 1, 1);
+  stamp(ShadowColor, 0, 0);
+  return result;
+}
+
+TColor CalcAdvancedColor(TColor ParentColor, TColor BaseColor, uint8_t Percent, bool Darker) {
+  if (Percent == 0) return BaseColor;
+  int H, S, L;
+  HSLUtils::RGBtoHSLRange(ParentColor, H, S, L);
+  L += 10;
+  // Lightness lives on the full 0..HSLRange scale: a cap lower than that would turn "lighter"
+  // into a darker shade of any light parent.
+  L = Darker ? L - Percent : L + Percent;
+  L = std::clamp(L, 0, HSLUtils::HSLRange);
+  return HSLUtils::HSLRangeToRGB(H, S, L);
+}
+
+QString DisplayCaption(const QString& caption) {
+  QString out;
+  out.reserve(caption.size());
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == u'&') {
+      if (i + 1 < caption.size()) out += caption[++i];
+      continue;
+    }
+    out += caption[i];
+  }
+  return out;
+}
+
+QChar AcceleratorChar(const QString& caption) {
+  for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != u'&') continue;
+    if (caption[i + 1] != u'&') return caption[i + 1].toLower();
+    ++i;
+  }
+  return QChar();
+}
+
+void CalcButtonLayout(const QFont& Font, const TRect& Client, TPoint Offset, const QString& Caption,
+                      TButtonLayout Layout, int Margin, int Spacing, const TBitmap* Glyph,
+                      int NumGlyphs, TPoint& GlyphPos, TRect& TextBounds) {
+  const TPoint clientSize{Client.Width(), Client.Height()};
+  TPoint glyphSize;
+  if (Glyph && !Glyph->Empty())
+    glyphSize = {Glyph->Width() / std::max(1, NumGlyphs), Glyph->Height()};
+  TPoint textSize;
+  if (!Caption.isEmpty()) {
+    const QFontMetrics fm(Font);
+    textSize = {fm.horizontalAdvance(DisplayCaption(Caption)), fm.height()};
+  }
+  TextBounds = TRect{0, 0, textSize.X, textSize.Y};
+
+  TPoint textPos;
+  const bool horizontal = Layout == blGlyphLeft || Layout == blGlyphRight;
+  if (horizontal) {
+    GlyphPos.Y = (clientSize.Y - glyphSize.Y + 1) / 2;
+    textPos.Y = (clientSize.Y - textSize.Y + 1) / 2;
+  } else {
+    GlyphPos.X = (clientSize.X - glyphSize.X + 1) / 2;
+    textPos.X = (clientSize.X - textSize.X + 1) / 2;
+  }
+  if (textSize.X == 0 || glyphSize.X == 0) Spacing = 0;
+
+  const int client = horizontal ? clientSize.X : clientSize.Y;
+  const int glyph = horizontal ? glyphSize.X : glyphSize.Y;
+  const int text = horizontal ? textSize.X : textSize.Y;
+  if (Margin == -1 && Spacing == -1) {
+    Margin = (client - glyph - text) / 3;
+    Spacing = Margin;
+  } else if (Margin == -1) {
+    Margin = (client - (glyph + Spacing + text) + 1) / 2;
+  } else if (Spacing == -1) {
+    Spacing = (client - Margin - glyph - text) / 2;
+  }
+
+  switch (Layout) {
+    case blGlyphLeft:
+      GlyphPos.X = Margin;
+      textPos.X = GlyphPos.X + glyphSize.X + Spacing;
+      break;
+    case blGlyphRight:
+      GlyphPos.X = clientSize.X - Margin - glyphSize.X;
+      textPos.X = GlyphPos.X - Spacing - textSize.X;
+      break;
+    case blGlyphTop:
+      GlyphPos.Y = Margin;
+      textPos.Y = GlyphPos.Y + glyphSize.Y + Spacing;
+      break;
+    case blGlyphBottom:
+      GlyphPos.Y = clientSize.Y - Margin - glyphSize.Y;
+      textPos.Y = GlyphPos.Y - Spacing - textSize.Y;
+      break;
+  }
+
+  GlyphPos.X += Client.Left + Offset.X;
+  GlyphPos.Y += Client.Top + Offset.Y;
+  const int dx = textPos.X + Client.Left + Offset.X;
+  const int dy = textPos.Y + Client.Top + Offset.Y;
+  TextBounds = TRect{TextBounds.Left + dx, TextBounds.Top + dy, TextBounds.Right + dx,
+                     TextBounds.Bottom + dy};
+}
+
+QFontMetrics GetFontMetrics(const QFont& Font) {
+  return QFontMetrics(Font);
+}
+
+int GetFontHeight(const QFont& Font) {
+  const int tmHeight = QFontMetrics(Font).height();
+  return static_cast<int>(std::nearbyint(tmHeight + tmHeight / 8.0));
+}
+
+bool RectInRect(const TRect& R1, const TRect& R2) {
+  return std::max(R1.Left, R2.Left) < std::min(R1.Right, R2.Right) &&
+         std::max(R1.Top, R2.Top) < std::min(R1.Bottom, R2.Bottom);
+}
+
+}  // namespace FlatUtilitys

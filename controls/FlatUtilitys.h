@@ -1,0 +1,88 @@
+// What the flat-look controls share: 3-D frames, the parent's painting under a transparent
+// control, the disabled image of a glyph, shades derived from a parent's colour, the layout of a
+// glyph and a caption in a button, and a few font and rectangle questions.
+//
+// Drawing follows the pixel rules the controls were designed with: a rectangle covers Left..Right-1
+// and Top..Bottom-1 (TRect), and a line or polyline leaves out its final point. The helpers below
+// keep those rules in one place so that every control's frame lands on the same pixels.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <initializer_list>
+
+#include "platform/Colors.h"
+#include "platform/Graphics.h"
+#include "platform/Types.h"
+
+class QPainter;
+class QWidget;
+
+// Where a button's glyph sits relative to its caption.
+enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
+
+namespace FlatUtilitys {
+
+// ---- Pixel conventions ----
+
+// The colour as Qt wants it, system colours resolved first.
+QColor ToQColor(TColor color);
+// The rectangle's pixels as a QRect (Right and Bottom are outside a TRect).
+QRect ToQRect(const TRect& r);
+// Fills Left..Right-1 x Top..Bottom-1; an empty or inverted rectangle fills nothing.
+void FillRect(QPainter& canvas, const TRect& r, TColor color);
+// A one-pixel frame on the outermost pixels of the rectangle.
+void FrameRect(QPainter& canvas, const TRect& r, TColor color);
+// A one-pixel line from `from` towards `to`, without the pixel at `to`.
+void DrawLine(QPainter& canvas, TPoint from, TPoint to, TColor color);
+// Consecutive lines through the points; every vertex but the last is drawn.
+void Polyline(QPainter& canvas, std::initializer_list<TPoint> points, TColor color);
+
+// ---- Frames and backgrounds ----
+
+// Width rings from the outside in: top and left edges in TopColor, right and bottom edges in
+// BottomColor (which owns the bottom-left and top-right corners). Rect is taken by value.
+void Frame3D(QPainter& Canvas, TRect Rect, TColor TopColor, TColor BottomColor, int Width);
+// Paints what Control's parent shows beneath it (its background and own painting, not its other
+// children) into Canvas, whose origin is Control's top-left. Does nothing without a parent.
+void DrawParentImage(QWidget* Control, QPainter& Canvas);
+
+// ---- Glyphs and colours ----
+
+// The embossed image of a disabled glyph: Source's pixels of OutlineColor stay BackColor, all
+// others become ShadowColor, with a HighlightColor copy one pixel right and down beneath them
+// when DrawHighlight.
+TBitmap CreateDisabledBitmap(const TBitmap& Source, TColor OutlineColor, TColor BackColor,
+                             TColor HighlightColor, TColor ShadowColor, bool DrawHighlight);
+// A shade of ParentColor Percent lighter or darker (on the 0..240 lightness scale, starting 10
+// above the parent); Percent 0 gives BaseColor.
+TColor CalcAdvancedColor(TColor ParentColor, TColor BaseColor, uint8_t Percent, bool Darker);
+
+// ---- Layout and fonts ----
+
+// The caption as it is shown: "&x" marks an accelerator and "&&" is a plain "&".
+QString DisplayCaption(const QString& caption);
+// The accelerator character of a caption (lower case), or a null QChar.
+QChar AcceleratorChar(const QString& caption);
+
+// Places one glyph cell (Glyph's width / NumGlyphs) and the caption inside Client. Margin and
+// Spacing of -1 mean "centre" and "share what is left"; Offset is the pressed offset.
+void CalcButtonLayout(const QFont& Font, const TRect& Client, TPoint Offset, const QString& Caption,
+                      TButtonLayout Layout, int Margin, int Spacing, const TBitmap* Glyph,
+                      int NumGlyphs, TPoint& GlyphPos, TRect& TextBounds);
+
+QFontMetrics GetFontMetrics(const QFont& Font);
+// The font's cell height plus an eighth, rounded.
+int GetFontHeight(const QFont& Font);
+// Whether the two rectangles share a pixel.
+bool RectInRect(const TRect& R1, const TRect& R2);
+// The smaller of two 16-bit values.
+inline uint16_t Min(uint16_t A, uint16_t B) {
+  return A < B ? A : B;
+}
+
+}  // namespace FlatUtilitys
