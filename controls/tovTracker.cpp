@@ -8,26 +8,16 @@
 #include <climits>
 #include <cmath>
 
+#include "controls/FlatUtilitys.h"
+
 namespace {
 
-QColor ToQColor(TColor c) {
-  const TColor rgb = ColorToRGB(c);
-  return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
-}
+using FlatUtilitys::FillRect;
+using FlatUtilitys::Frame3D;
+using FlatUtilitys::ToQColor;
 
 bool Contains(const TRect& r, int x, int y) {
   return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
-}
-
-// A one-pixel frame on the outer ring of r: top and left in one colour, right and bottom in the
-// other, which also takes the top-right and bottom-left corners.
-void Frame(QPainter& p, const TRect& r, const QColor& topLeft, const QColor& bottomRight) {
-  if (r.IsEmpty()) return;
-  const int w = r.Width(), h = r.Height();
-  p.fillRect(r.Left, r.Top, w - 1, 1, topLeft);
-  p.fillRect(r.Left, r.Top, 1, h - 1, topLeft);
-  p.fillRect(r.Right - 1, r.Top, 1, h, bottomRight);
-  p.fillRect(r.Left, r.Bottom - 1, w, 1, bottomRight);
 }
 
 }  // namespace
@@ -193,6 +183,9 @@ void TtovTracker::CalcThumbRect() {
 }
 
 void TtovTracker::ValueToPos() {
+  // A hidden control gets its resize event only when shown; its geometry follows the size now.
+  CalcTrackLimits();
+  CalcTrackRect();
   const long double fraction = static_cast<long double>(int64_t(value_) - minimum_) /
                                static_cast<long double>(int64_t(maximum_) - minimum_);
   thumbPos_ = static_cast<int>(std::nearbyint(fraction * (trackEnd_ - trackStart_))) + trackStart_;
@@ -225,6 +218,8 @@ void TtovTracker::mouseMoveEvent(QMouseEvent* event) {
     dragging_ = false;
     return;
   }
+  CalcTrackLimits();
+  CalcTrackRect();
   const QPoint pt = event->position().toPoint();
   const bool horizontal = orientation_ == TttbOrientation::ttbHorizontal;
   int along = horizontal ? pt.x() : pt.y();
@@ -270,24 +265,19 @@ void TtovTracker::paintEvent(QPaintEvent*) {
       for (int col = 0; col <= w / bw; ++col) p.drawImage(col * bw, row * bh, tile);
   } else if (backBorder_) {
     // A black pen around, the brush inside.
-    p.fillRect(0, 0, w, h, Qt::black);
-    if (w > 2 && h > 2) p.fillRect(1, 1, w - 2, h - 2, ToQColor(backColor_));
-  } else if (w > 1 && h > 1) {
+    FlatUtilitys::FrameRect(p, Rect(0, 0, w, h), clBlack);
+    FillRect(p, Rect(1, 1, w - 1, h - 1), backColor_);
+  } else {
     // Without a pen the filled area leaves out the last column and row.
-    p.fillRect(0, 0, w - 1, h - 1, ToQColor(backColor_));
+    FillRect(p, Rect(0, 0, w - 1, h - 1), backColor_);
   }
 
-  if (!trackRect_.IsEmpty()) {
-    p.fillRect(trackRect_.Left, trackRect_.Top, trackRect_.Width(), trackRect_.Height(),
-               ToQColor(trackColor_));
-    if (trackBorder_) Frame(p, trackRect_, Qt::black, ToQColor(clBtnHighlight));
-  }
+  FillRect(p, trackRect_, trackColor_);
+  if (trackBorder_) Frame3D(p, trackRect_, clBlack, clBtnHighlight, 1);
 
   TRect thumb = thumbRect_;
-  if (!thumb.IsEmpty()) {
-    p.fillRect(thumb.Left, thumb.Top, thumb.Width(), thumb.Height(), ToQColor(tumbColor_));
-    Frame(p, thumb, ToQColor(clBtnHighlight), Qt::black);
-  }
+  FillRect(p, thumb, tumbColor_);
+  Frame3D(p, thumb, clBtnHighlight, clBlack, 1);
   thumb = Rect(thumb.Left + 1, thumb.Top + 1, thumb.Right - 1, thumb.Bottom - 1);
 
   if (showCaption_ && !thumb.IsEmpty()) {
