@@ -12,9 +12,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 #include <new>
 
 #include "app/ImagePanels.h"
+#include "app/QtPrinting.h"
 #include "app/ToolbarGlyphs.h"
 #include "controls/HistoryFiles.h"
 #include "imaging/UnitPhotoFunction.h"
@@ -69,6 +71,30 @@ const char* const kSaveFilter =
 // Save as: the extension of each filter index, from 1.
 const char* const kSaveExtensions[] = {".jpg", ".bmp", ".png", ".gif"};
 
+// The ten ratios of "Auto crop" and "Auto extend sides", with the names of their items in the
+// "Image" menu and in the crop pop-up menu. 4R and 6R repeat 3:2 and 4:3.
+struct TRatioItem {
+  const char* caption;
+  int Long;
+  int Short;
+  const char* crop;
+  const char* cropPopup;
+  const char* extend;
+  const char* extendPopup;
+};
+const TRatioItem kRatios[10] = {
+    {"Ratio 4:3", 4, 3, "Crop43", "Ratio431", "Extend43", "Ratio432"},
+    {"Ratio 3:2", 3, 2, "Crop32", "Ratio321", "Extend32", "Ratio322"},
+    {"Ratio 16:9", 16, 9, "Crop169", "Ratio1691", "Extend169", "Ratio1692"},
+    {"1R photo ratio", 37, 26, "Crop1R", "N1Rphotoratio1", "Extend1R", "N1Rphotoratio2"},
+    {"2R photo ratio", 89, 63, "Crop2R", "N2Rphotoratio1", "Extend2R", "N2Rphotoratio2"},
+    {"3R photo ratio", 10, 7, "Crop3R", "Rphotoratio1", "Extend3R", "N3Rphotoratio1"},
+    {"4R photo ratio", 3, 2, "Crop4R", "N4Rphotoratio1", "Extend4R", "N4Rphotoratio2"},
+    {"5R photo ratio", 7, 5, "Crop5R", "N5Rphotoratio1", "Extend5R", "N5Rphotoratio2"},
+    {"6R photo ratio", 4, 3, "Crop6R", "N6Rphotoratio1", "Extend6R", "N6Rphotoratio2"},
+    {"8R photo ratio", 5, 4, "Crop8R", "N8Rphotoratio1", "Extend8R", "N7Rphotoratio1"},
+};
+
 // Keeps the filter index of the save dialog between uses, as a dialog object would.
 int g_saveFilterIndex = 1;
 
@@ -115,6 +141,7 @@ void SaveImage(const TBitmap& Bmp, const std::string& fileName) {
 TFormMain::TFormMain() {
   FormMain = this;
   setObjectName("FormMain");
+  InstallQtPrinting();
   FormCreate();
 }
 
@@ -146,9 +173,9 @@ void TFormMain::BuildMenus() {
   AddItem(file, "Save1", "Save", "Ctrl+S", &TFormMain::Save1Click);
   AddItem(file, "Saveas1", "Save as", nullptr, &TFormMain::Saveas1Click);
   file->addSeparator();
-  AddItem(file, "Print1", "Print", "Ctrl+P");
+  AddItem(file, "Print1", "Print", "Ctrl+P", &TFormMain::Print1Click);
   file->addSeparator();
-  AddItem(file, "Reload1", "Restore", "Ctrl+R");
+  AddItem(file, "Reload1", "Restore", "Ctrl+R", &TFormMain::Reload1Click);
   AddItem(file, "Close1", "Close", "Ctrl+W", &TFormMain::Close1Click);
   file->addSeparator();
   AddItem(file, "Exit1", "Exit", "Ctrl+Q", &TFormMain::Exit1Click);
@@ -158,39 +185,32 @@ void TFormMain::BuildMenus() {
   AddItem(edit, "Undo1", "Undo       ", "Ctrl+Z", &TFormMain::UndoClick);
   AddItem(edit, "Redo1", "Redo", "Ctrl+Y", &TFormMain::RedoClick);
   edit->addSeparator();
-  AddItem(edit, "Copyto1", "Copy to");
-  AddItem(edit, "Moveto1", "Move to");
-  AddItem(edit, "Delete1", "Delete");
+  AddItem(edit, "Copyto1", "Copy to", nullptr, &TFormMain::Copyto1Click);
+  AddItem(edit, "Moveto1", "Move to", nullptr, &TFormMain::Moveto1Click);
+  AddItem(edit, "Delete1", "Delete", nullptr, &TFormMain::Delete1Click);
 
   QMenu* image = bar->addMenu("Image");
   image->setObjectName("Image1");
-  AddItem(image, "Resize1", "Size", "Ctrl+H");
-  AddItem(image, "Rotate90CW1", "Rotate 90 CW");
-  AddItem(image, "Rotate90CCW1", "Rotate 90 CCW");
-  AddItem(image, "Rotate1801", "Rotate 180");
-  AddItem(image, "Rotatefree1", "Rotate free");
-  AddItem(image, "FlipHorizental1", "Flip horizontal");
-  AddItem(image, "Flipvertical1", "Flip vertical");
-  AddItem(image, "Crop1", "Crop");
-  struct Ratio {
-    const char* caption;
-    const char* crop;
-    const char* extend;
-  };
-  static const Ratio ratios[] = {
-      {"Ratio 4:3", "Crop43", "Extend43"},      {"Ratio 3:2", "Crop32", "Extend32"},
-      {"Ratio 16:9", "Crop169", "Extend169"},   {"1R photo ratio", "Crop1R", "Extend1R"},
-      {"2R photo ratio", "Crop2R", "Extend2R"}, {"3R photo ratio", "Crop3R", "Extend3R"},
-      {"4R photo ratio", "Crop4R", "Extend4R"}, {"5R photo ratio", "Crop5R", "Extend5R"},
-      {"6R photo ratio", "Crop6R", "Extend6R"}, {"8R photo ratio", "Crop8R", "Extend8R"},
-  };
+  AddItem(image, "Resize1", "Size", "Ctrl+H", &TFormMain::Resize1Click);
+  AddItem(image, "Rotate90CW1", "Rotate 90 CW", nullptr, &TFormMain::Rotate90CW1Click);
+  AddItem(image, "Rotate90CCW1", "Rotate 90 CCW", nullptr, &TFormMain::Rotate90CCW1Click);
+  AddItem(image, "Rotate1801", "Rotate 180", nullptr, &TFormMain::Rotate1801Click);
+  AddItem(image, "Rotatefree1", "Rotate free", nullptr, &TFormMain::Rotatefree1Click);
+  AddItem(image, "FlipHorizental1", "Flip horizontal", nullptr, &TFormMain::FlipHorizental1Click);
+  AddItem(image, "Flipvertical1", "Flip vertical", nullptr, &TFormMain::Flipvertical1Click);
+  AddItem(image, "Crop1", "Crop", nullptr, &TFormMain::Crop1Click);
   QMenu* autoCrop = image->addMenu("Auto crop");
   autoCrop->setObjectName("Autocrop1");
   QMenu* autoExtend = image->addMenu("Auto extend sides");
   autoExtend->setObjectName("Autoextendsides1");
   for (int i = 0; i < 10; ++i) {
-    AddItem(autoCrop, ratios[i].crop, ratios[i].caption);
-    AddItem(autoExtend, ratios[i].extend, ratios[i].caption);
+    const TRatioItem& r = kRatios[i];
+    QAction* crop = AddItem(autoCrop, r.crop, r.caption);
+    connect(crop, &QAction::triggered, this,
+            [this, r] { Guard([&] { AutoCropClick(r.Long, r.Short); }); });
+    QAction* extend = AddItem(autoExtend, r.extend, r.caption);
+    connect(extend, &QAction::triggered, this,
+            [this, r] { Guard([&] { AutoExtendClick(r.Long, r.Short); }); });
     if (i == 2) {
       autoCrop->addSeparator();
       autoExtend->addSeparator();
@@ -200,10 +220,11 @@ void TFormMain::BuildMenus() {
   QMenu* adjust = bar->addMenu("Adjust");
   adjust->setObjectName("Adjust1");
   AddItem(adjust, "Autoadjust1", "Auto adjust");
-  AddItem(adjust, "LightnessDarkness1", "Lightness/Darkness");
-  AddItem(adjust, "BrightnessContrast1", "Brightness / Contrast");
-  AddItem(adjust, "HueSaturation1", "Hue / Saturation");
-  AddItem(adjust, "Colorbalance1", "Color balance");
+  AddItem(adjust, "LightnessDarkness1", "Lightness/Darkness", nullptr, &TFormMain::LightDark1Click);
+  AddItem(adjust, "BrightnessContrast1", "Brightness / Contrast", nullptr,
+          &TFormMain::BrightnessContrast1Click);
+  AddItem(adjust, "HueSaturation1", "Hue / Saturation", nullptr, &TFormMain::HueSaturation1Click);
+  AddItem(adjust, "Colorbalance1", "Color balance", nullptr, &TFormMain::Colorbalance1Click);
 
   QMenu* effects = bar->addMenu("Effects");
   effects->setObjectName("Effects1");
@@ -258,10 +279,10 @@ void TFormMain::BuildMenus() {
 
   QMenu* batch = bar->addMenu("Batch");
   batch->setObjectName("Batch1");
-  AddItem(batch, "Batchresize1", "Batch resize");
-  AddItem(batch, "Batchrotate1", "Batch rotate");
-  AddItem(batch, "Batchconvert1", "Batch convert");
-  AddItem(batch, "Batchrename1", "Batch rename");
+  AddItem(batch, "Batchresize1", "Batch resize", nullptr, &TFormMain::Batchresize1Click);
+  AddItem(batch, "Batchrotate1", "Batch rotate", nullptr, &TFormMain::Batchrotate1Click);
+  AddItem(batch, "Batchconvert1", "Batch convert", nullptr, &TFormMain::Batchconvert1Click);
+  AddItem(batch, "Batchrename1", "Batch rename", nullptr, &TFormMain::Batchrename1Click);
 
   QMenu* view = bar->addMenu("View");
   view->setObjectName("View1");
@@ -269,8 +290,8 @@ void TFormMain::BuildMenus() {
 
   QMenu* help = bar->addMenu("Help");
   help->setObjectName("Help1");
-  AddItem(help, "Help2", "Help");
-  AddItem(help, "Website1", "Website");
+  AddItem(help, "Help2", "Help", nullptr, &TFormMain::Help2Click);
+  AddItem(help, "Website1", "Website", nullptr, &TFormMain::Website1Click);
 }
 
 void TFormMain::BuildToolbar(QWidget* toolbar) {
@@ -283,27 +304,27 @@ void TFormMain::BuildToolbar(QWidget* toolbar) {
   static const Button buttons[] = {
       {0, "BtnOpen", "Open", &TFormMain::Open1Click},
       {32, "BtnSave", "Save", &TFormMain::Saveas1Click},
-      {72, "BtnView", "Restore", nullptr},
+      {72, "BtnView", "Restore", &TFormMain::Reload1Click},
       {104, "BtnUndo", "Undo", &TFormMain::UndoClick},
       {136, "BtnRedo", "Redo", &TFormMain::RedoClick},
-      {176, "BtnRotate", "Rotate", nullptr},
-      {208, "BtnSize", "Size", nullptr},
-      {240, "BtnCrop", "Crop", nullptr},
+      {176, "BtnRotate", "Rotate", &TFormMain::BtnRotateClick},
+      {208, "BtnSize", "Size", &TFormMain::Resize1Click},
+      {240, "BtnCrop", "Crop", &TFormMain::BtnCropClick},
       {278, "BtnAutoAdjust", "Auto adjust", nullptr},
-      {310, "BtnLight", "Lightness", nullptr},
-      {342, "BtnDark", "Darkness", nullptr},
-      {374, "BtnContrastA", "Contrast +", nullptr},
-      {406, "BtnContrastB", "Contrast -", nullptr},
-      {438, "BtnSaturationA", "Saturation +", nullptr},
-      {470, "BtnSaturationB", "Saturation -", nullptr},
-      {502, "BtnColor", "Color balance", nullptr},
+      {310, "BtnLight", "Lightness", &TFormMain::BtnLightClick},
+      {342, "BtnDark", "Darkness", &TFormMain::BtnDarkClick},
+      {374, "BtnContrastA", "Contrast +", &TFormMain::BtnContrastAClick},
+      {406, "BtnContrastB", "Contrast -", &TFormMain::BtnContrastBClick},
+      {438, "BtnSaturationA", "Saturation +", &TFormMain::BtnSaturationAClick},
+      {470, "BtnSaturationB", "Saturation -", &TFormMain::BtnSaturationBClick},
+      {502, "BtnColor", "Color balance", &TFormMain::Colorbalance1Click},
       {540, "BtnYingLou", "Dream studio", nullptr},
       {572, "BtnSoftlight", "Soft light", nullptr},
       {604, "FlatSpeedButton1", "Color filter", nullptr},
       {636, "FlatSpeedButton2", "Twins", nullptr},
       {668, "BtnBang", "Recovery wand", nullptr},
       {700, "BtnFrame", "Frame", nullptr},
-      {732, "BtnText", "Text", nullptr},
+      {732, "BtnText", "Text", &TFormMain::BtnTextClick},
       {764, "btnDuibi", "Comparation window", nullptr},
   };
   for (const Button& b : buttons) {
@@ -340,6 +361,7 @@ void TFormMain::FormCreate() {
   GeometryLog.clear();
 
   BuildMenus();
+  BuildPopupMenus();
 
   auto* central = new QWidget(this);
   central->setObjectName("CentralPanel");
@@ -564,6 +586,10 @@ void TFormMain::P1Click() {
   EffectPanelCategory = 1;
 }
 
+void TFormMain::PanelEffectTypeClick(int Category) {
+  EffectPanelCategory = Category;
+}
+
 void TFormMain::SetUndoRedoItems() {
   if (QAction* a = Action("Undo1")) a->setEnabled(UndoRing.UndoAvailable);
   if (QAction* a = Action("Redo1")) a->setEnabled(UndoRing.RedoAvailable);
@@ -719,3 +745,376 @@ void TFormMain::Close1Click() {
 void TFormMain::Exit1Click() {
   close();
 }
+
+// ---- Geometry commands ----
+
+namespace {
+
+// Sizes of the ratio arithmetic: products in 64 bits, never below one pixel.
+int RatioSide(int64_t a, int64_t b, int64_t c) {
+  return static_cast<int>(std::clamp<int64_t>(a * b / c, 1, TBitmap::kMaxSide));
+}
+
+}  // namespace
+
+void AutoCropToRatio(TBitmap& Bmp, int Long, int Short) {
+  const int w = Bmp.Width(), h = Bmp.Height();
+  if (w <= 0 || h <= 0 || Long <= 0 || Short <= 0) return;
+  const double r = static_cast<double>(Long) / Short;
+  const double p = static_cast<double>(std::max(w, h)) / std::min(w, h);
+  int nw, nh, x, y;
+  if (w >= h) {
+    if (p >= r) {
+      nh = h;
+      nw = RatioSide(Long, h, Short);
+    } else {
+      nw = w;
+      nh = RatioSide(Short, w, Long);
+    }
+  } else {
+    if (p >= r) {
+      nw = w;
+      nh = RatioSide(Long, w, Short);
+    } else {
+      nh = h;
+      nw = RatioSide(h, Short, Long);
+    }
+  }
+  // A crop never grows the picture, whatever the rounding of the quotients decided.
+  nw = std::min(nw, w);
+  nh = std::min(nh, h);
+  x = (w - nw) / 2;
+  y = (h - nh) / 2;
+  TBitmap cropped(nw, nh);
+  for (int row = 0; row < nh; ++row)
+    std::copy_n(Bmp.ScanLine(y + row) + 3 * static_cast<ptrdiff_t>(x), 3 * static_cast<size_t>(nw),
+                cropped.ScanLine(row));
+  Bmp.Swap(cropped);
+}
+
+void AutoExtendToRatio(TBitmap& Bmp, int Long, int Short) {
+  const int w = Bmp.Width(), h = Bmp.Height();
+  if (w <= 0 || h <= 0 || Long <= 0 || Short <= 0) return;
+  const double r = static_cast<double>(Long) / Short;
+  const double p = static_cast<double>(std::max(w, h)) / std::min(w, h);
+  int nw, nh;
+  if (w >= h) {
+    if (p < r) {
+      nh = h;
+      nw = RatioSide(Long, h, Short);
+    } else {
+      nw = w;
+      nh = RatioSide(Short, w, Long);
+    }
+  } else {
+    if (p < r) {
+      nw = w;
+      nh = RatioSide(w, Long, Short);
+    } else {
+      nh = h;
+      nw = RatioSide(Short, h, Long);
+    }
+  }
+  // The canvas holds the whole picture.
+  nw = std::max(nw, w);
+  nh = std::max(nh, h);
+  TBitmap extended(nw, nh);
+  for (int row = 0; row < nh; ++row) std::fill_n(extended.ScanLine(row), 3 * size_t(nw), 0xFF);
+  const int x = (nw - w) / 2, y = (nh - h) / 2;
+  for (int row = 0; row < h; ++row)
+    std::copy_n(Bmp.ScanLine(row), 3 * static_cast<size_t>(w),
+                extended.ScanLine(y + row) + 3 * static_cast<ptrdiff_t>(x));
+  Bmp.Swap(extended);
+}
+
+void TFormMain::BuildPopupMenus() {
+  // Pop-up items only forward to the menu item of the same row.
+  auto forward = [this](QMenu* menu, const char* name, const char* caption, const char* target) {
+    QAction* a = menu->addAction(QString::fromUtf8(caption));
+    a->setObjectName(name);
+    QAction* t = Action(target);
+    connect(a, &QAction::triggered, t, &QAction::trigger);
+    return a;
+  };
+  popupMenuRotate_ = new QMenu(this);
+  popupMenuRotate_->setObjectName("PopupMenuRotate");
+  forward(popupMenuRotate_, "AAA1", "Rotate 90 CW", "Rotate90CW1");
+  forward(popupMenuRotate_, "BBB1", "Rotate 90 CCW", "Rotate90CCW1");
+  forward(popupMenuRotate_, "CCC1", "Rotate 180", "Rotate1801");
+  popupMenuRotate_->addSeparator();
+  forward(popupMenuRotate_, "FlipHorizental2", "Flip horizontal", "FlipHorizental1");
+  forward(popupMenuRotate_, "FlipVertical2", "Flip vertical", "Flipvertical1");
+  popupMenuRotate_->addSeparator();
+  forward(popupMenuRotate_, "Rotatefree2", "Rotate free", "Rotatefree1");
+
+  popupMenuCrop_ = new QMenu(this);
+  popupMenuCrop_->setObjectName("PopupMenuCrop");
+  forward(popupMenuCrop_, "Manualcrop1", "Manual crop ", "Crop1");
+  QMenu* autoCrop = popupMenuCrop_->addMenu("Auto crop");
+  autoCrop->setObjectName("Autocrop2");
+  QMenu* autoExtend = popupMenuCrop_->addMenu("Auto extend sides");
+  autoExtend->setObjectName("Autoextendsides2");
+  for (int i = 0; i < 10; ++i) {
+    forward(autoCrop, kRatios[i].cropPopup, kRatios[i].caption, kRatios[i].crop);
+    forward(autoExtend, kRatios[i].extendPopup, kRatios[i].caption, kRatios[i].extend);
+    if (i == 2) {
+      autoCrop->addSeparator();
+      autoExtend->addSeparator();
+    }
+  }
+}
+
+void TFormMain::BtnRotateClick() {
+  if (!ImageLoaded) return;
+  QWidget* button = flatPanel1_->findChild<QWidget*>("BtnRotate");
+  const QRect frame = frameGeometry();
+  popupMenuRotate_->popup(
+      QPoint(frame.left() + button->x() + button->width() + 4, frame.top() + 20));
+}
+
+void TFormMain::BtnCropClick() {
+  if (!ImageLoaded) return;
+  QWidget* button = flatPanel1_->findChild<QWidget*>("BtnCrop");
+  const QRect frame = frameGeometry();
+  popupMenuCrop_->popup(QPoint(frame.left() + button->x() + button->width(), frame.top() + 40));
+}
+
+void TFormMain::GeometryCommand(void (*operation)(TBitmap&), const char* logText) {
+  if (!ImageLoaded) return;
+  BusyOn();
+  operation(FullBmp);
+  ImgMainResize(FullBmp);
+  // The log is part of the state the undo ring records, so it is written before the push.
+  GeometryLog.push_back(logText);
+  SetUndoRedo();
+  ShowSizeText();
+  SetBMPthumbnail();
+  PanelEffectTypeClick(EffectPanelCategory);
+  BusyOff();
+}
+
+void TFormMain::Rotate90CW1Click() {
+  GeometryCommand(UnitPhotoFunction::Rotate90CW, "90");
+}
+void TFormMain::Rotate90CCW1Click() {
+  GeometryCommand(UnitPhotoFunction::Rotate90CCW, "270");
+}
+void TFormMain::Rotate1801Click() {
+  GeometryCommand(UnitPhotoFunction::Rotate180, "180");
+}
+void TFormMain::FlipHorizental1Click() {
+  GeometryCommand(UnitPhotoFunction::FlipHorizontal, "Hori");
+}
+void TFormMain::Flipvertical1Click() {
+  GeometryCommand(UnitPhotoFunction::FlipVertical, "Vert");
+}
+
+void TFormMain::RatioCommand(void (*operation)(TBitmap&, int, int), int Long, int Short) {
+  if (!ImageLoaded) return;
+  BusyOn();
+  operation(FullBmp, Long, Short);
+  ImgMainResize(FullBmp);
+  SetUndoRedo();
+  ShowSizeText();
+  BusyOff();
+}
+
+void TFormMain::AutoCropClick(int Long, int Short) {
+  RatioCommand(AutoCropToRatio, Long, Short);
+}
+void TFormMain::AutoExtendClick(int Long, int Short) {
+  RatioCommand(AutoExtendToRatio, Long, Short);
+}
+
+// The size, crop and free-rotation windows come with their own tools; until then the commands
+// have nothing to show.
+void TFormMain::Resize1Click() {}
+void TFormMain::Crop1Click() {}
+void TFormMain::Rotatefree1Click() {}
+
+// ---- File commands ----
+
+const char* const kWebsiteAddress = "help.html";
+
+bool TFormMain::MySelectDirectory(QWidget* ParentWindow, const std::string& Caption,
+                                  std::string& Dir, const std::string& Root) {
+  (void)ParentWindow;
+  Dir.clear();
+  std::string folder = Root;
+  if (!Services().BrowseFolder(Caption, folder) || folder.empty()) return false;
+  Dir = folder;
+  return true;
+}
+
+std::string TFormMain::CopyCurrentFileTo(const std::string& title) {
+  namespace fs = std::filesystem;
+  std::string dir;
+  if (!MySelectDirectory(this, title, dir, "")) return {};
+  const std::string target = IncludeTrailingPathDelimiter(dir) + ExtractFileName(CurrentFile);
+  std::error_code ec;
+  if (!fs::exists(CurrentFile, ec)) {
+    ShowError("\"" + CurrentFile + "\" no longer exists.");
+    return {};
+  }
+  // The file onto itself: nothing to do, and copying would destroy it.
+  if (fs::exists(target, ec) && fs::equivalent(CurrentFile, target, ec)) return {};
+  if (fs::exists(target, ec) &&
+      !Services().Confirm("\"" + target + "\" already exists.\nDo you want to replace it?", title))
+    return {};
+  // Through a temporary file beside the target, so a failed copy leaves any old file whole.
+  const std::string temp = target + ".vemla-copy";
+  fs::copy_file(CurrentFile, temp, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(temp, target, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    ShowError("\"" + ExtractFileName(CurrentFile) + "\" could not be copied to \"" + dir +
+              "\": " + ec.message() + ".");
+    return {};
+  }
+  return target;
+}
+
+void TFormMain::Copyto1Click() {
+  if (!ImageLoaded) return;
+  CopyCurrentFileTo("Copy image file to");
+}
+
+void TFormMain::Moveto1Click() {
+  if (!ImageLoaded) return;
+  const std::string target = CopyCurrentFileTo("Move image file to");
+  if (target.empty()) return;
+  if (!DeleteFile(CurrentFile)) {
+    ShowError("\"" + ExtractFileName(CurrentFile) + "\" was copied to \"" + target +
+              "\" but could not be removed from its old place.");
+    return;
+  }
+  // The document now lives at its new place: Save writes there, and the lists say so.
+  const std::string old = CurrentFile;
+  CurrentFile = target;
+  statusPanels_[0]->setText(QString::fromStdString(ExtractFileName(CurrentFile)));
+  try {
+    historyFiles_->Remove(old);
+    historyFiles_->UpdateList(CurrentFile);
+  } catch (const std::exception&) {
+    // The recent-files list is a convenience; the file was moved all the same.
+  }
+}
+
+void TFormMain::Delete1Click() {
+  if (!ImageLoaded) return;
+  if (!Services().Confirm("Delete image file?", "Delete")) return;
+  if (!DeleteFile(CurrentFile)) {
+    ShowError("\"" + ExtractFileName(CurrentFile) + "\" could not be deleted.");
+    return;
+  }
+  Close1Click();
+}
+
+void TFormMain::Print1Click() {
+  if (!ImageLoaded) return;
+  std::string error;
+  if (!Services().PrintPicture(FullBmp, ExtractFileName(CurrentFile), error))
+    ShowError(error.empty() ? std::string("The picture could not be printed.") : error);
+}
+
+void TFormMain::OpenHelpPage(const std::string& target, const std::string& what) {
+  const bool url = target.find("://") != std::string::npos;
+  if (!url && !FileExists(target)) {
+    ShowError("The " + what + " \"" + target + "\" is missing.");
+    return;
+  }
+  if (!Services().ShellAction("open", target))
+    ShowError("The " + what + " \"" + target + "\" could not be opened.");
+}
+
+void TFormMain::Help2Click() {
+  OpenHelpPage(AppFolder() + "help.html", "help file");
+}
+
+void TFormMain::Website1Click() {
+  const std::string address = kWebsiteAddress;
+  OpenHelpPage(address.find("://") != std::string::npos ? address : AppFolder() + address,
+               "web page");
+}
+
+void TFormMain::Reload1Click() {
+  // Completed with the effect commands.
+}
+
+// ---- One-step adjustments ----
+
+void TFormMain::QuickAdjust(void (*operation)(TBitmap&, int), int Amount) {
+  if (!ImageLoaded) return;
+  BusyOn();
+  // The display copy first, so the change shows at once; the working picture follows.
+  operation(ViewBmp, Amount);
+  panelMain_->SetPicture(ViewBmp);
+  ProcessMessages();
+  operation(FullBmp, Amount);
+  SetUndoRedo();
+  BusyOff();
+}
+
+void TFormMain::QuickSaturation(int Amount) {
+  if (!ImageLoaded) return;
+  BusyOn();
+  UnitPhotoFunction::Saturation(ViewBmp, ViewBmp, Amount);
+  panelMain_->SetPicture(ViewBmp);
+  ProcessMessages();
+  UnitPhotoFunction::Saturation(FullBmp, FullBmp, Amount);
+  SetUndoRedo();
+  BusyOff();
+}
+
+// A negative darkening lightens, a negative lightening darkens.
+void TFormMain::BtnLightClick() {
+  QuickAdjust(UnitPhotoFunction::Darkness, -20);
+}
+void TFormMain::BtnDarkClick() {
+  QuickAdjust(UnitPhotoFunction::Lightness, -20);
+}
+void TFormMain::BtnContrastAClick() {
+  QuickAdjust(UnitPhotoFunction::Contrast, 20);
+}
+void TFormMain::BtnContrastBClick() {
+  QuickAdjust(UnitPhotoFunction::Contrast, -20);
+}
+void TFormMain::BtnSaturationAClick() {
+  QuickSaturation(40);
+}
+void TFormMain::BtnSaturationBClick() {
+  QuickSaturation(-40);
+}
+
+void TFormMain::AutoLevelsClick() {
+  if (!ImageLoaded) return;
+  BusyOn();
+  UnitPhotoFunction::AutoLevels(FullBmp);
+  ImgMainResize(FullBmp);
+  SetUndoRedo();
+  BusyOff();
+}
+
+void TFormMain::AutoContrastClick() {
+  if (!ImageLoaded) return;
+  BusyOn();
+  UnitPhotoFunction::Darkness(FullBmp, -20);
+  UnitPhotoFunction::Contrast(FullBmp, 20);
+  ImgMainResize(FullBmp);
+  SetUndoRedo();
+  BusyOff();
+}
+
+// The adjustment, colour balance, text and batch windows come with their own tools; until then
+// these commands have nothing to show.
+void TFormMain::LightDark1Click() {}
+void TFormMain::BrightnessContrast1Click() {}
+void TFormMain::HueSaturation1Click() {}
+void TFormMain::Colorbalance1Click() {}
+void TFormMain::BtnTextClick() {}
+void TFormMain::Batchresize1Click() {}
+void TFormMain::Batchrotate1Click() {}
+void TFormMain::Batchconvert1Click() {}
+void TFormMain::Batchrename1Click() {}
+void TFormMain::Batchdate1Click() {}

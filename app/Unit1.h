@@ -77,6 +77,16 @@ void MakeDisplayCopy(const TBitmap& Bmp, TSize size, TBitmap& View);
 // Writes Bmp to the file in the format named by its ending; throws when it can't.
 void SaveImage(const TBitmap& Bmp, const std::string& fileName);
 
+// Replaces the picture by its centred crop of the ratio Long : Short, taken along the picture's
+// own longer and shorter side. Every side of the result is at least 1.
+void AutoCropToRatio(TBitmap& Bmp, int Long, int Short);
+// Replaces the picture by itself centred on a white canvas of the ratio Long : Short.
+void AutoExtendToRatio(TBitmap& Bmp, int Long, int Short);
+
+// The address the Help > Website command opens: a page of the program folder unless it names a
+// scheme ("https://...").
+extern const char* const kWebsiteAddress;
+
 class TFormMain : public QMainWindow {
   Q_OBJECT
 
@@ -90,6 +100,8 @@ class TFormMain : public QMainWindow {
   void SSLtoBMP(const std::string& FileName, TBitmap& Bmp);
   // Rebuilds ThumbSourceBmp from ViewBmp and lays out the preview images.
   void SetBMPthumbnail();
+  // Fills the preview panel with live previews of family 1 (colour), 2 (art) or 3 (deform).
+  void PanelEffectTypeClick(int Category);
   // Pushes FullBmp (and the geometry log) onto the undo ring.
   void SetUndoRedo();
   // Opens a file as the document; a file that can't be read leaves the open document as it was.
@@ -110,6 +122,14 @@ class TFormMain : public QMainWindow {
   TAnimate* Animate1() const { return animate1_; }
   THistoryFiles* HistoryFiles() const { return historyFiles_; }
   QMenu* Recentfil1() const { return recentMenu_; }
+  QMenu* PopupMenuRotate() const { return popupMenuRotate_; }
+  QMenu* PopupMenuCrop() const { return popupMenuCrop_; }
+  QWidget* FlatPanel1() const { return flatPanel1_; }
+
+  // The desktop's folder browser owned by ParentWindow. Dir is emptied first and receives the
+  // chosen folder; false when none was chosen. Root is where browsing starts (empty: anywhere).
+  static bool MySelectDirectory(QWidget* ParentWindow, const std::string& Caption, std::string& Dir,
+                                const std::string& Root);
 
  public slots:
   void Open1Click();
@@ -122,6 +142,54 @@ class TFormMain : public QMainWindow {
   void RedoClick();
   void PanelBigDblClick();
   void P1Click();
+
+  // Turns and flips: the engine routine on FullBmp, one undo step, the text in GeometryLog.
+  void Rotate90CW1Click();
+  void Rotate90CCW1Click();
+  void Rotate1801Click();
+  void FlipHorizental1Click();
+  void Flipvertical1Click();
+  // The "Auto crop" and "Auto extend sides" items: the ratio Long : Short on FullBmp.
+  void AutoCropClick(int Long, int Short);
+  void AutoExtendClick(int Long, int Short);
+  // The toolbar's pop-up menus, shown beside their buttons.
+  void BtnRotateClick();
+  void BtnCropClick();
+  // Launchers of the size, crop and free-rotation windows.
+  void Resize1Click();
+  void Crop1Click();
+  void Rotatefree1Click();
+
+  // File commands.
+  void Copyto1Click();
+  void Moveto1Click();
+  void Delete1Click();
+  void Print1Click();
+  void Help2Click();
+  void Website1Click();
+  void Reload1Click();
+
+  // One-step adjustments of the toolbar, and the two that only code reaches.
+  void BtnLightClick();
+  void BtnDarkClick();
+  void BtnContrastAClick();
+  void BtnContrastBClick();
+  void BtnSaturationAClick();
+  void BtnSaturationBClick();
+  void AutoLevelsClick();
+  void AutoContrastClick();
+
+  // Launchers of the adjustment, colour balance, text and batch windows.
+  void LightDark1Click();
+  void BrightnessContrast1Click();
+  void HueSaturation1Click();
+  void Colorbalance1Click();
+  void BtnTextClick();
+  void Batchresize1Click();
+  void Batchrotate1Click();
+  void Batchconvert1Click();
+  void Batchrename1Click();
+  void Batchdate1Click();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -138,6 +206,16 @@ class TFormMain : public QMainWindow {
                    const char* shortcut = nullptr, void (TFormMain::*handler)() = nullptr);
   void SetUndoRedoItems();
   void ShowSizeText();
+  void BuildPopupMenus();
+  // The common steps of a turn or flip, a ratio command and a one-step adjustment.
+  void GeometryCommand(void (*operation)(TBitmap&), const char* logText);
+  void RatioCommand(void (*operation)(TBitmap&, int, int), int Long, int Short);
+  void QuickAdjust(void (*operation)(TBitmap&, int), int Amount);
+  void QuickSaturation(int Amount);
+  // Copy to and Move to: the file copied into a chosen folder; the target's name, or empty when
+  // nothing was copied.
+  std::string CopyCurrentFileTo(const std::string& title);
+  void OpenHelpPage(const std::string& target, const std::string& what);
 
   QWidget* flatPanel1_ = nullptr;
   QWidget* panelRight_ = nullptr;
@@ -147,6 +225,8 @@ class TFormMain : public QMainWindow {
   TAnimate* animate1_ = nullptr;
   THistoryFiles* historyFiles_ = nullptr;
   QMenu* recentMenu_ = nullptr;
+  QMenu* popupMenuRotate_ = nullptr;
+  QMenu* popupMenuCrop_ = nullptr;
   int busyDepth_ = 0;
   bool closed_ = false;
 };

@@ -14,7 +14,9 @@
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 // "JPEG  (*.jpg)|*.jpg|Bitmap (*.bmp)|*.bmp" -> the descriptions as Qt name filters.
 QStringList NameFilters(const std::string& filter) {
@@ -52,8 +54,8 @@ class TQtServices final : public TServices {
 
   bool Confirm(const std::string& text, const std::string& caption) override {
     return QMessageBox::question(QApplication::activeWindow(),
-                                 Q(caption.empty() ? "Vemla Photo Editor" : caption), Q(text)) ==
-           QMessageBox::Yes;
+                                 Q(caption.empty() ? "Vemla Photo Editor" : caption),
+                                 Q(text)) == QMessageBox::Yes;
   }
 
   bool OpenFiles(TOpenDialogParams& params, std::vector<std::string>& files) override {
@@ -117,6 +119,8 @@ class TQtServices final : public TServices {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(target)));
   }
 
+  bool PrintPicture(const TBitmap& bmp, const std::string& title, std::string& error) override;
+
   uint64_t TotalPhysicalMemory() override { return ::TotalPhysicalMemory(); }
 
   uint32_t ClockSeed() override {
@@ -128,17 +132,38 @@ class TQtServices final : public TServices {
 
 TServices* g_override = nullptr;
 
+TPrintHandler& PrintHandler() {
+  static TPrintHandler handler;
+  return handler;
+}
+
+bool TQtServices::PrintPicture(const TBitmap& bmp, const std::string& title, std::string& error) {
+  if (!PrintHandler()) {
+    error = "Printing is not available in this program.";
+    return false;
+  }
+  return PrintHandler()(bmp, title, error);
+}
+
 }  // namespace
+
+void SetPrintHandler(TPrintHandler handler) {
+  PrintHandler() = std::move(handler);
+}
 
 TServices& Services() {
   static TQtServices qt;
   return g_override ? *g_override : qt;
 }
 
-void SetServices(TServices* services) { g_override = services; }
+void SetServices(TServices* services) {
+  g_override = services;
+}
 
 void ShowMessage(const std::string& text) {
   Services().MessageBox(text, "", TMsgDlgType::mtInformation);
 }
 
-void ShowError(const std::string& text) { Services().MessageBox(text, "", TMsgDlgType::mtError); }
+void ShowError(const std::string& text) {
+  Services().MessageBox(text, "", TMsgDlgType::mtError);
+}

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/Colors.h"
+
+class TBitmap;
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
@@ -42,7 +45,8 @@ class TServices {
  public:
   virtual ~TServices() = default;
 
-  virtual void MessageBox(const std::string& text, const std::string& caption, TMsgDlgType type) = 0;
+  virtual void MessageBox(const std::string& text, const std::string& caption,
+                          TMsgDlgType type) = 0;
   // A question with Yes and No; true for Yes.
   virtual bool Confirm(const std::string& text, const std::string& caption) = 0;
   // True when the user confirmed; files holds the chosen names and params.FilterIndex the filter.
@@ -52,6 +56,9 @@ class TServices {
   virtual bool ChooseColor(TColor& color) = 0;
   // "open" on a file, folder or URL, "print" on a file; false when nothing could handle it.
   virtual bool ShellAction(const std::string& verb, const std::string& target) = 0;
+  // Prints the picture fitted to the page after the print dialog; true when it was printed or the
+  // user cancelled, false with the reason in error when it could not be printed.
+  virtual bool PrintPicture(const TBitmap& bmp, const std::string& title, std::string& error) = 0;
   virtual uint64_t TotalPhysicalMemory() = 0;
   virtual uint32_t ClockSeed() = 0;
 };
@@ -60,6 +67,12 @@ class TServices {
 TServices& Services();
 // Replaces the services (not owned); nullptr brings back the Qt ones.
 void SetServices(TServices* services);
+
+// The print dialog and printer live with the application (the one library that links printing);
+// it installs them here for the real services. Without one, printing reports that it can't.
+using TPrintHandler =
+    std::function<bool(const TBitmap& bmp, const std::string& title, std::string& error)>;
+void SetPrintHandler(TPrintHandler handler);
 
 // Shorthands used by the windows.
 void ShowMessage(const std::string& text);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Graphics.h"
 #include "platform/Services.h"
 
 class TFakeServices : public TServices {
@@ -25,6 +26,13 @@ class TFakeServices : public TServices {
   std::vector<TSaveDialogParams> saveRequests;
   std::vector<TOpenDialogParams> openRequests;
   std::vector<std::pair<std::string, std::string>> shellActions;
+  struct PrintJob {
+    int width;
+    int height;
+    std::string title;
+  };
+  std::vector<PrintJob> printJobs;
+  std::string printFailure;  // non-empty: printing fails with this reason
   uint64_t memory = uint64_t(16) << 30;
   uint32_t seed = 12345;
 
@@ -59,6 +67,14 @@ class TFakeServices : public TServices {
   bool ChooseColor(TColor&) override { return false; }
   bool ShellAction(const std::string& verb, const std::string& target) override {
     shellActions.emplace_back(verb, target);
+    return true;
+  }
+  bool PrintPicture(const TBitmap& bmp, const std::string& title, std::string& error) override {
+    if (!printFailure.empty()) {
+      error = printFailure;
+      return false;
+    }
+    printJobs.push_back({bmp.Width(), bmp.Height(), title});
     return true;
   }
   uint64_t TotalPhysicalMemory() override { return memory; }
