@@ -80,7 +80,8 @@ void MapRow(const uint8_t* src, uint8_t* dst, int n, const uint8_t* const t[3]) 
   for (; i < n; ++i) dst[i] = t[i % 3][src[i]];
 }
 
-// Maps blue, green and red through their own tables.
+}  // namespace
+
 void MapChannels(const TBitmap& src, TBitmap& dst, const uint8_t* lb, const uint8_t* lg,
                  const uint8_t* lr) {
   const uint8_t* const t[3] = {lb, lg, lr};
@@ -91,6 +92,8 @@ void MapChannels(const TBitmap& src, TBitmap& dst, const uint8_t* lb, const uint
     InPieces(n, {s, d}, [&](int i, int m) { MapRow(s + i, d + i, m, t); });
   }
 }
+
+namespace {
 
 // Maps every channel byte of the bitmap through one table.
 void MapBytes(TBitmap& bmp, const uint8_t* lut) {

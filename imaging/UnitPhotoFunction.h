@@ -36,6 +36,11 @@ void LumaRow(const uint8_t* p, uint8_t* out, int w);
 // Every pixel of a row of w pixels := its Luma in all three channels.
 void LumaGrayRow(uint8_t* p, int w);
 
+// dst := src with blue, green and red each mapped through its own table of 256 bytes, over the
+// area both cover; dst may be src.
+void MapChannels(const TBitmap& src, TBitmap& dst, const uint8_t* lb, const uint8_t* lg,
+                 const uint8_t* lr);
+
 // g := (28 blue + 151 green + 77 red) shr 8 in all three channels.
 void GrayScaleFast(TBitmap& Bmp);
 // c := 255 - c.

@@ -1,8 +1,18 @@
 #include "imaging/UnitSpecialEffect.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
+#include <vector>
+
+#include "imaging/tovFX.h"
 
 namespace UnitSpecialEffect {
+
+using UnitPhotoFunction::ApplyBlendMode;
+using UnitPhotoFunction::ApplyBlendModeReversed;
+using UnitPhotoFunction::TBlendMode;
 
 // ---- Tonal adjustments ----
 
@@ -23,6 +33,542 @@ bool LoadResourceBitmap(const std::string& FileName, TBitmap& Bmp) {
   const TResourceLoader& loader = ResourceLoader();
   if (!loader) return false;
   return loader(FileName, Bmp);
+}
+
+// ---- Shared steps ----
+
+namespace {
+
+// Per-channel tables of a chain of steps that treat every channel byte on its own, the same at
+// every position: the chain is run once on a ramp of the 256 values, and a picture mapped through
+// the tables it leaves gets exactly what the chain would give it, in one pass instead of several.
+struct ChannelTables {
+  uint8_t t[3][256];
+};
+
+template <class Steps>
+ChannelTables TablesOf(Steps steps) {
+  TBitmap ramp(256, 1);
+  uint8_t* p = ramp.ScanLine(0);
+  for (int i = 0; i < 256; ++i) p[3 * i] = p[3 * i + 1] = p[3 * i + 2] = static_cast<uint8_t>(i);
+  steps(ramp);
+  ChannelTables tables;
+  for (int i = 0; i < 256; ++i)
+    for (int c = 0; c < 3; ++c) tables.t[c][i] = p[3 * i + c];
+  return tables;
+}
+
+void MapThrough(TBitmap& Bmp, const ChannelTables& tables) {
+  UnitPhotoFunction::MapChannels(Bmp, Bmp, tables.t[0], tables.t[1], tables.t[2]);
+}
+
+// A W x H bitmap filled with Color.
+TBitmap FlatBitmap(int W, int H, TColor Color) {
+  TBitmap flat(W, H);
+  flat.Canvas().Brush.Color = Color;
+  flat.Canvas().FillRect(TRect{0, 0, W, H});
+  return flat;
+}
+
+// Applies Mode to the picture with a flat bitmap of Color.
+ChannelTables ColorModeTables(TColor Color, TBlendMode Mode) {
+  return TablesOf([&](TBitmap& ramp) { ApplyBlendMode(ramp, FlatBitmap(256, 1, Color), Mode); });
+}
+
+// The picture with a fast-blurred copy of itself, per byte Bmp := Mode(Bmp, blurred).
+void BlendWithBlurred(TBitmap& Bmp, TBlendMode Mode) {
+  TBitmap t(Bmp);
+  UnitPhotoFunction::FastBlur(t, 2);
+  ApplyBlendMode(Bmp, t, Mode);
+}
+
+// A copy of the rectangle (x, y, w, h) of Src.
+TBitmap Crop(const TBitmap& Src, int x, int y, int w, int h) {
+  TBitmap part(w, h);
+  part.Canvas().CopyRect(TRect{0, 0, w, h}, Src, Bounds(x, y, w, h));
+  return part;
+}
+
+// Src stretched over w x h with nearest-neighbour sampling.
+TBitmap Stretched(const TBitmap& Src, int w, int h) {
+  TBitmap out(w, h);
+  out.Canvas().StretchDraw(TRect{0, 0, w, h}, Src);
+  return out;
+}
+
+}  // namespace
+
+// ---- Colour effect recipes ----
+
+void AutoAdjust(TBitmap& Bmp) {
+  MapThrough(Bmp, TablesOf([](TBitmap& b) {
+               for (int i = 0; i < 2; ++i) {
+                 tovFX::Darkness(b, -20);
+                 tovFX::Lightness(b, -20);
+               }
+               tovFX::Contrast(b, 20);
+             }));
+}
+
+void NegativeReversalFilm(TBitmap& Bmp) {
+  // Each channel of the result depends on the same channel of the picture alone.
+  MapThrough(Bmp, TablesOf([](TBitmap& b) {
+               TBitmap t0(b);
+               UnitPhotoFunction::BlueToGray(t0);
+               TBitmap t1(t0);
+               UnitPhotoFunction::Invert(t1);
+               ApplyBlendModeReversed(t1, t0, TBlendMode::Multiply);
+               UnitPhotoFunction::BlendBitmaps(t1, t0, 128);
+
+               t0 = b;
+               UnitPhotoFunction::GreenToGray(t0);
+               TBitmap t2(t0);
+               UnitPhotoFunction::Invert(t2);
+               ApplyBlendModeReversed(t2, t0, TBlendMode::Multiply);
+               UnitPhotoFunction::BlendBitmaps(t2, t0, 51);
+
+               t0 = b;
+               UnitPhotoFunction::RedToGray(t0);
+               TBitmap t3(t0);
+               ApplyBlendModeReversed(t3, t0, TBlendMode::Burn);
+
+               UnitPhotoFunction::MergeChannels(t1, t2, t3, b);
+               UnitPhotoFunction::ColorBalance(b, b, 30, 0, 0);
+               tovFX::Darkness(b, -20);
+             }));
+}
+
+void Duotone(TBitmap& Bmp, TColor Color, int ContrastAmount) {
+  UnitPhotoFunction::GrayScaleFast(Bmp);
+  MapThrough(Bmp, TablesOf([&](TBitmap& b) {
+               if (ContrastAmount != 0) tovFX::Contrast(b, ContrastAmount);
+               ApplyBlendMode(b, FlatBitmap(256, 1, Color), TBlendMode::Burn);
+             }));
+}
+
+void Olive(TBitmap& Bmp) {
+  // The fast gray level goes into blue; green and red are their own levels, so they stay.
+  for (int y = 0; y < Bmp.Height(); ++y) {
+    uint8_t* p = Bmp.ScanLine(y);
+    for (int x = 0; x < Bmp.Width(); ++x, p += 3)
+      p[0] = static_cast<uint8_t>((28 * p[0] + 151 * p[1] + 77 * p[2]) >> 8);
+  }
+}
+
+void ChannelMix(TBitmap& Bmp, int Mode) {
+  if (Mode < 1 || Mode > 3) return;
+  for (int y = 0; y < Bmp.Height(); ++y) {
+    uint8_t* p = Bmp.ScanLine(y);
+    const int w = Bmp.Width();
+    if (Mode == 1) {
+      for (int x = 0; x < w; ++x, p += 3) p[0] = ClampByte(p[2] + p[1]);
+    } else {
+      const int ch = Mode == 2 ? 2 : 0;
+      for (int x = 0; x < w; ++x, p += 3) p[ch] = static_cast<uint8_t>(std::abs(p[1] - p[2]));
+    }
+  }
+}
+
+void SquareRedChannel(TBitmap& Bmp) {
+  uint8_t same[256], square[256];
+  for (int i = 0; i < 256; ++i) {
+    same[i] = static_cast<uint8_t>(i);
+    square[i] = UnitPhotoFunction::MultiplyByte(i, i);
+  }
+  UnitPhotoFunction::MapChannels(Bmp, Bmp, same, same, square);
+}
+
+void ColorFilter(TBitmap& Bmp, int Mode) {
+  switch (Mode) {
+    case 1:
+    case 2:
+    case 3:
+      ChannelMix(Bmp, Mode);
+      return;
+    case 4:
+      SquareRedChannel(Bmp);
+      return;
+    default:
+      MapThrough(Bmp, TablesOf([Mode](TBitmap& b) {
+                   ApplyBlendMode(b, FlatBitmap(256, 1, static_cast<TColor>(Mode)),
+                                  TBlendMode::Burn);
+                   tovFX::Darkness(b, -20);
+                 }));
+  }
+}
+
+void GhostGreen(TBitmap& Bmp) {
+  // Steps 1 and 2 per channel, then the squared differences and the screen with itself per pixel.
+  const ChannelTables lift = TablesOf([](TBitmap& b) {
+    UnitPhotoFunction::ColorBalance(b, b, 0, 0, -30);
+    tovFX::Darkness(b, -200);
+  });
+  uint8_t square[511];  // ScreenByte of ClampByte(d * d div 128), d = -255..255
+  for (int d = -255; d <= 255; ++d) {
+    const uint8_t v = ClampByte(d * d / 128);
+    square[d + 255] = UnitPhotoFunction::ScreenByte(v, v);
+  }
+  for (int y = 0; y < Bmp.Height(); ++y) {
+    uint8_t* p = Bmp.ScanLine(y);
+    for (int x = 0; x < Bmp.Width(); ++x, p += 3) {
+      const int b = lift.t[0][p[0]], g = lift.t[1][p[1]], r = lift.t[2][p[2]];
+      p[0] = square[r - g + 255];
+      p[1] = square[r - b + 255];
+      p[2] = square[b - g + 255];
+    }
+  }
+}
+
+namespace {
+void SaturationThenLift(TBitmap& Bmp, int Amount) {
+  UnitPhotoFunction::Saturation(Bmp, Bmp, Amount);
+  MapThrough(Bmp, TablesOf([](TBitmap& b) {
+               tovFX::Darkness(b, -20);
+               tovFX::Lightness(b, -20);
+             }));
+}
+}  // namespace
+
+void TarnishColor(TBitmap& Bmp) {
+  SaturationThenLift(Bmp, -150);
+}
+
+void ReviveColor(TBitmap& Bmp) {
+  SaturationThenLift(Bmp, 100);
+}
+
+void ColdGradient(TBitmap& Bmp, TBitmap& Gradient) {
+  if (Gradient.Empty()) return;
+  Gradient = Stretched(Gradient, Bmp.Width(), Bmp.Height());
+  UnitPhotoFunction::GrayScaleFast(Bmp);
+  ApplyBlendMode(Bmp, Gradient, TBlendMode::Burn);
+  ApplyBlendMode(Bmp, Bmp, TBlendMode::Overlay);
+}
+
+void GrayscaleSoft(TBitmap& Bmp) {
+  UnitPhotoFunction::GrayScaleFast(Bmp);
+  tovFX::Contrast(Bmp, 50);
+  SoftLight(Bmp);
+}
+
+void GrayscaleTinted(TBitmap& Bmp) {
+  UnitPhotoFunction::GrayScaleFast(Bmp);
+  MapThrough(Bmp, TablesOf([](TBitmap& b) {
+               ApplyBlendMode(b, b, TBlendMode::Overlay);
+               ApplyBlendMode(b, FlatBitmap(256, 1, RGB(216, 214, 186)), TBlendMode::Burn);
+             }));
+}
+
+// ---- Art effect recipes ----
+
+void DreamStudio(TBitmap& Bmp, int Mode) {
+  MapThrough(Bmp, TablesOf([Mode](TBitmap& b) {
+               switch (Mode) {
+                 case 1:
+                   UnitPhotoFunction::ColorBalance(b, b, 0, 40, 60);
+                   break;
+                 case 2:
+                   UnitPhotoFunction::ColorBalance(b, b, 50, 30, 0);
+                   break;
+                 case 3:
+                   UnitPhotoFunction::ColorBalance(b, b, 0, 30, 0);
+                   break;
+                 default:
+                   break;
+               }
+               tovFX::Lightness(b, -40);
+             }));
+  BlendWithBlurred(Bmp, TBlendMode::Overlay);
+}
+
+void SoftLight(TBitmap& Bmp) {
+  BlendWithBlurred(Bmp, TBlendMode::Screen);
+}
+
+void ArtBlur(TBitmap& Bmp) {
+  BlendWithBlurred(Bmp, TBlendMode::Overlay);
+}
+
+void Crystal(TBitmap& Bmp) {
+  BlendWithBlurred(Bmp, TBlendMode::Darken);
+}
+
+void Sketch(TBitmap& Bmp) {
+  UnitPhotoFunction::GrayScaleFast(Bmp);
+  const TBitmap gray(Bmp);
+  UnitPhotoFunction::Invert(Bmp);
+  UnitPhotoFunction::FastBlur(Bmp, 1);
+  ApplyBlendModeReversed(Bmp, gray, TBlendMode::Dodge);
+  ApplyBlendMode(Bmp, Bmp, TBlendMode::Multiply);
+}
+
+void ColorPencil(TBitmap& Bmp) {
+  TBitmap t(Bmp);
+  UnitPhotoFunction::Invert(t);
+  UnitPhotoFunction::FastBlur(t, 2);
+  ApplyBlendMode(Bmp, t, TBlendMode::Dodge);
+  ApplyBlendMode(Bmp, Bmp, TBlendMode::Multiply);
+}
+
+void SketchBurnColor(TBitmap& Bmp, TColor Color) {
+  const ChannelTables burn = ColorModeTables(Color, TBlendMode::Burn);
+  Sketch(Bmp);
+  MapThrough(Bmp, burn);
+}
+
+void SketchMultiplyColor(TBitmap& Bmp, TColor Color) {
+  const ChannelTables multiply = ColorModeTables(Color, TBlendMode::Multiply);
+  Sketch(Bmp);
+  MapThrough(Bmp, multiply);
+}
+
+namespace {
+
+// Rewrites every pixel by f(p, dark), dark telling whether its luma is at most Threshold.
+template <class F>
+void ByLumaThreshold(TBitmap& Bmp, int Threshold, F f) {
+  const int w = Bmp.Width();
+  std::vector<uint8_t> luma(static_cast<size_t>(std::max(w, 0)));
+  for (int y = 0; y < Bmp.Height(); ++y) {
+    uint8_t* p = Bmp.ScanLine(y);
+    UnitPhotoFunction::LumaRow(p, luma.data(), w);
+    for (int x = 0; x < w; ++x, p += 3) f(p, luma[x] <= Threshold);
+  }
+}
+
+}  // namespace
+
+void Printmaking(TBitmap& Bmp, int Threshold) {
+  ByLumaThreshold(Bmp, Threshold, [](uint8_t* p, bool dark) {
+    const uint8_t v = dark ? 0 : 255;
+    p[0] = p[1] = p[2] = v;
+  });
+}
+
+void PrintmakingOverlay(TBitmap& Bmp) {
+  // The picture overlaid by its black-and-white version: OverlayByte(c, 0 or 255).
+  uint8_t onBlack[256], onWhite[256];
+  for (int c = 0; c < 256; ++c) {
+    onBlack[c] = UnitPhotoFunction::OverlayByte(c, 0);
+    onWhite[c] = UnitPhotoFunction::OverlayByte(c, 255);
+  }
+  ByLumaThreshold(Bmp, 128, [&](uint8_t* p, bool dark) {
+    const uint8_t* t = dark ? onBlack : onWhite;
+    p[0] = t[p[0]];
+    p[1] = t[p[1]];
+    p[2] = t[p[2]];
+  });
+}
+
+void Poster(TBitmap& Bmp) {
+  ByLumaThreshold(Bmp, 128, [](uint8_t* p, bool dark) {
+    if (dark) p[0] = p[1] = p[2] = 0;
+  });
+}
+
+void InvertedSoftLight(TBitmap& Bmp) {
+  TBitmap t(Bmp);
+  UnitPhotoFunction::Invert(t);
+  UnitPhotoFunction::ColorBlend(t, Bmp);
+  Bmp.Swap(t);
+  ApplyBlendMode(Bmp, Bmp, TBlendMode::SoftLight);
+}
+
+bool NotePaper(TBitmap& Bmp) {
+  // The texture first: a picture that can't be finished is left as it was.
+  TBitmap texture;
+  if (!LoadResourceBitmap("source/texture/sandstone A.ssl", texture) || texture.Empty())
+    return false;
+  ByLumaThreshold(Bmp, 128, [](uint8_t* p, bool dark) {
+    const uint8_t v = dark ? 180 : 240;
+    p[0] = p[1] = p[2] = v;
+  });
+  TextureOverlay(Bmp, texture);
+  return true;
+}
+
+// ---- Lomo, texture overlay, frames and mirror merge ----
+
+void LomoPlus(TBitmap& Bmp, TBitmap& Mask, TColor Color, int Size, int Strength) {
+  if (Mask.Empty()) return;
+  const int W = Bmp.Width(), H = Bmp.Height();
+  // The trim leaves at least one pixel of the mask, however far Size is from 100.
+  const int64_t limit = (std::min(Mask.Width(), Mask.Height()) - 1) / 2;
+  const int d = static_cast<int>(std::min<int64_t>(std::abs(int64_t(100) - Size), limit));
+  const TBitmap trimmed = Crop(Mask, d, d, Mask.Width() - 2 * d, Mask.Height() - 2 * d);
+  TBitmap scaled(W, H);
+  UnitPhotoFunction::ResizeBitmap(scaled, trimmed);
+  Mask.Swap(scaled);
+
+  // Bmp := (Color m + Bmp (255 - m)) div 255 with m the mask's luma, then blended with the
+  // picture as it came at the strength's alpha; both in one pass.
+  const TColor c = ColorToRGB(Color);
+  const uint16_t col[3] = {GetBValue(c), GetGValue(c), GetRValue(c)};
+  const uint16_t a = UnitPhotoFunction::StrengthToAlpha(Strength), ia = 255 - a;
+  std::vector<uint8_t> m(static_cast<size_t>(W));
+  for (int y = 0; y < H; ++y) {
+    uint8_t* p = Bmp.ScanLine(y);
+    UnitPhotoFunction::LumaRow(Mask.ScanLine(y), m.data(), W);
+    for (int x = 0; x < W; ++x, p += 3) {
+      const uint16_t k = m[x], ik = 255 - k;
+      for (int i = 0; i < 3; ++i) {
+        const uint16_t v = static_cast<uint16_t>((col[i] * k + p[i] * ik) / 255);
+        p[i] = static_cast<uint8_t>((v * a + p[i] * ia) / 255);
+      }
+    }
+  }
+}
+
+void Lomo(TBitmap& Bmp, TBitmap& Mask, int Size, int Strength) {
+  if (Mask.Empty()) return;
+  MapThrough(Bmp, TablesOf([](TBitmap& b) {
+               UnitPhotoFunction::ColorBalance(b, b, 0, 0, -20);
+               tovFX::Darkness(b, -30);
+               tovFX::Lightness(b, -30);
+             }));
+  LomoPlus(Bmp, Mask, clBlack, Size, Strength);
+}
+
+void TextureOverlay(TBitmap& Bmp, const TBitmap& Texture) {
+  if (Texture.Empty() || Bmp.Empty()) return;
+  const int W = Bmp.Width(), H = Bmp.Height();
+  const int64_t TW = Texture.Width(), TH = Texture.Height();
+  TBitmap layer(W, H);
+  if (TW >= W && TH >= H) {
+    layer.Canvas().CopyRect(TRect{0, 0, W, H}, Texture, TRect{0, 0, W, H});
+  } else {
+    // The largest top-left rectangle of the picture's proportions inside the texture, at least
+    // one pixel each way, stretched over the whole picture.
+    int64_t cw, ch;
+    if (TW * H <= TH * W) {
+      cw = TW;
+      ch = H * TW / W;
+    } else {
+      ch = TH;
+      cw = W * TH / H;
+    }
+    cw = std::clamp<int64_t>(cw, 1, TW);
+    ch = std::clamp<int64_t>(ch, 1, TH);
+    layer.Canvas().CopyRect(TRect{0, 0, W, H}, Texture,
+                            TRect{0, 0, static_cast<int>(cw), static_cast<int>(ch)});
+  }
+  ApplyBlendMode(Bmp, layer, TBlendMode::Overlay);
+}
+
+namespace {
+
+// Margin of the percent forms: a quarter of the longer side times Percent / 100.
+int PercentMargin(const TBitmap& Bmp, int Percent) {
+  const int64_t m = int64_t(std::max(Bmp.Width(), Bmp.Height()) / 4) * Percent / 100;
+  return static_cast<int>(std::clamp<int64_t>(m, -TBitmap::kMaxSide, TBitmap::kMaxSide));
+}
+
+// Tables of BlendBitmaps with a flat bitmap of Color at Alpha.
+ChannelTables TintTables(TColor Color, uint8_t Alpha) {
+  return TablesOf([&](TBitmap& ramp) {
+    UnitPhotoFunction::BlendBitmaps(ramp, FlatBitmap(256, 1, Color), Alpha);
+  });
+}
+
+// Maps the pixels [x0, x1) of a row through the tables.
+void TintSpan(uint8_t* row, int x0, int x1, const ChannelTables& t) {
+  for (uint8_t* p = row + 3 * x0; p < row + 3 * x1; p += 3) {
+    p[0] = t.t[0][p[0]];
+    p[1] = t.t[1][p[1]];
+    p[2] = t.t[2][p[2]];
+  }
+}
+
+}  // namespace
+
+void TransparentFrame(TBitmap& Bmp, TColor Color, int Margin, uint8_t Alpha) {
+  // The picture is tinted outside the rectangle (Margin, Margin) to (W - 1 - Margin,
+  // H - 1 - Margin), which keeps its pixels; an inverted rectangle keeps none.
+  const int W = Bmp.Width(), H = Bmp.Height();
+  const ChannelTables tint = TintTables(Color, Alpha);
+  const int64_t m = Margin;
+  int64_t left = std::clamp<int64_t>(m, 0, W), right = std::clamp<int64_t>(W - 1 - m, 0, W);
+  int64_t top = std::clamp<int64_t>(m, 0, H), bottom = std::clamp<int64_t>(H - 1 - m, 0, H);
+  if (right <= left || bottom <= top) left = right = top = bottom = 0;
+  for (int y = 0; y < H; ++y) {
+    uint8_t* row = Bmp.ScanLine(y);
+    if (y < top || y >= bottom) {
+      TintSpan(row, 0, W, tint);
+    } else {
+      TintSpan(row, 0, static_cast<int>(left), tint);
+      TintSpan(row, static_cast<int>(right), W, tint);
+    }
+  }
+}
+
+void TransparentFramePercent(TBitmap& Bmp, TColor Color, int Percent, uint8_t Alpha) {
+  TransparentFrame(Bmp, Color, PercentMargin(Bmp, Percent), Alpha);
+}
+
+void FillRoundRect(TBitmap& Bmp, int X1, int Y1, int X2, int Y2, int RX, int RY) {
+  // An inverted rectangle is empty: it is not turned round into a region of its own.
+  Bmp.Canvas().FillRoundRect(TRect{X1, Y1, X2, Y2}, RX, RY);
+}
+
+void RoundTransparentFrame(TBitmap& Bmp, TColor Color, int Margin, uint8_t Alpha) {
+  const int W = Bmp.Width(), H = Bmp.Height();
+  if (Bmp.Empty()) return;
+  TBitmap mask = FlatBitmap(W, H, clWhite);
+  mask.Canvas().Brush.Color = clBlack;
+  const int64_t m = std::clamp<int64_t>(Margin, -TBitmap::kMaxSide, TBitmap::kMaxSide);
+  FillRoundRect(mask, static_cast<int>(m + 1), static_cast<int>(m + 1), static_cast<int>(W - m),
+                static_cast<int>(H - m), 60, 60);
+  tovFX::AntiAlias(mask);
+  tovFX::AntiAlias(mask);
+  // The tinted picture where the mask is white, the picture where it is black.
+  TBitmap tinted(Bmp);
+  MapThrough(tinted, TintTables(Color, Alpha));
+  UnitPhotoFunction::MaskBlend(Bmp, tinted, mask);
+}
+
+void RoundTransparentFramePercent(TBitmap& Bmp, TColor Color, int Percent, uint8_t Alpha) {
+  RoundTransparentFrame(Bmp, Color, PercentMargin(Bmp, Percent), Alpha);
+}
+
+bool MirrorMerge(TBitmap& Bmp, int Mode) {
+  if (Mode < 1 || Mode > 3) return true;
+  const int W = Bmp.Width(), H = Bmp.Height();
+  if (W < 2 || H < 2) return true;
+  const int w = W / 2, h = H / 2;
+  TBitmap mask;
+  if (!LoadResourceBitmap(Mode == 3 ? "source/gradient/2.ssl" : "source/gradient/1.ssl", mask) ||
+      mask.Empty())
+    return false;
+  if (Mode == 1) {
+    mask = Stretched(mask, w, H);
+    TBitmap base = Crop(Bmp, w, 0, w, H);
+    UnitPhotoFunction::MaskBlend(base, Crop(Bmp, 0, 0, w, H), mask);
+    Bmp.Canvas().Draw(0, 0, base);
+  } else if (Mode == 2) {
+    TBitmap s(w, h);
+    UnitPhotoFunction::ResizeBitmap(s, Bmp);
+    TBitmap strip(2 * w, h);
+    strip.Canvas().Draw(0, 0, s);
+    UnitPhotoFunction::FlipHorizontal(s);
+    strip.Canvas().Draw(w, 0, s);
+    UnitPhotoFunction::Rotate90CW(mask);
+    mask = Stretched(mask, 2 * w, h);
+    UnitPhotoFunction::MaskBlend(strip, Crop(Bmp, 0, 0, 2 * w, h), mask);
+    Bmp.Canvas().Draw(0, 0, strip);
+  } else {
+    // Both quarters start from the picture as it came; the second reads only columns from w,
+    // which the first does not change.
+    TBitmap s(w, h);
+    UnitPhotoFunction::ResizeBitmap(s, Bmp);
+    TBitmap flipped(s);
+    UnitPhotoFunction::FlipHorizontal(flipped);
+    mask = Stretched(mask, w, h);
+    UnitPhotoFunction::MaskBlend(s, Crop(Bmp, 0, h, w, h), mask);
+    Bmp.Canvas().Draw(0, h, s);
+    UnitPhotoFunction::MaskBlend(flipped, Crop(Bmp, w, h, w, h), mask);
+    Bmp.Canvas().Draw(w, h, flipped);
+  }
+  return true;
 }
 
 }  // namespace UnitSpecialEffect
