@@ -4,6 +4,8 @@
 
 #include "platform/SysUtils.h"
 #include "resources/BusyClip.h"
+#include "resources/EffectResources.h"
+#include "resources/Textures.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -17,6 +19,8 @@ int main(int argc, char** argv) {
   }
   try {
     GenerateBusyClip(out);
+    GenerateEffectResources(out);
+    GenerateTextures(out);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vemla_resgen: %s\n", e.what());
     return 1;

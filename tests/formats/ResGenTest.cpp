@@ -1,0 +1,196 @@
+// The generated installation data: every packed picture unpacks to a baseline three-component
+// JPEG, and each is the kind of picture its readers expect (gradient, vignette, ramp, texture).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../FakeServices.h"
+#include "../TestSupport.h"
+#include "formats/Ucompress.h"
+#include "platform/JPEG.h"
+#include "resources/EffectResources.h"
+#include "resources/Textures.h"
+
+namespace {
+
+struct TUnpacked {
+  std::vector<uint8_t> jpeg;
+  TBitmap bmp;
+};
+
+// Unpacks and decodes one packed picture; fails the test when either step fails.
+TUnpacked Unpack(const std::string& path) {
+  TUnpacked u;
+  TFakeServices fake;
+  SetServices(&fake);
+  TMemoryStream s;
+  Ucompress::LoadPackedResource(path, s);
+  SetServices(nullptr);
+  EXPECT_TRUE(fake.messages.empty()) << path;
+  u.jpeg.assign(s.Memory(), s.Memory() + s.Size());
+  if (u.jpeg.empty()) {
+    ADD_FAILURE() << "nothing unpacked from " << path;
+    return u;
+  }
+  EXPECT_EQ(DecodeJPEG(u.jpeg.data(), u.jpeg.size(), u.bmp), u.jpeg.size()) << path;
+  return u;
+}
+
+// The frame header's marker and component count: 0xC0 is baseline, 0xC2 progressive.
+std::pair<int, int> FrameKind(const std::vector<uint8_t>& j) {
+  for (size_t i = 2; i + 9 < j.size();) {
+    if (j[i] != 0xFF) return {-1, 0};
+    const int marker = j[i + 1];
+    const size_t len = (j[i + 2] << 8) | j[i + 3];
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+      return {marker, j[i + 9]};
+    i += 2 + len;
+  }
+  return {-1, 0};
+}
+
+struct TStats {
+  double mean = 0, sd = 0;
+  int maxChannelSpread = 0;  // largest difference between a pixel's channels
+};
+
+TStats Stats(const TBitmap& b) {
+  TStats st;
+  double sum = 0, sum2 = 0;
+  for (int y = 0; y < b.Height(); ++y) {
+    const uint8_t* p = b.ScanLine(y);
+    for (int x = 0; x < b.Width(); ++x, p += 3) {
+      const int g = p[1];
+      sum += g;
+      sum2 += double(g) * g;
+      st.maxChannelSpread =
+          std::max({st.maxChannelSpread, std::abs(p[0] - p[1]), std::abs(p[2] - p[1])});
+    }
+  }
+  const double n = double(b.Width()) * b.Height();
+  st.mean = sum / n;
+  st.sd = std::sqrt(std::max(0.0, sum2 / n - st.mean * st.mean));
+  return st;
+}
+
+int Grey(const TBitmap& b, int x, int y) {
+  return b.ScanLine(y)[3 * x + 1];
+}
+
+class ResGenTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TTempDir;
+    GenerateEffectResources(dir_->Path());
+    GenerateTextures(dir_->Path());
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static TTempDir* dir_;
+};
+TTempDir* ResGenTest::dir_ = nullptr;
+
+TEST_F(ResGenTest, EveryPackedPictureIsABaselineThreeComponentJPEG) {
+  std::vector<std::string> names = {"gradientcool.ssl", "lomo.ssl", "maskyunying.ssl",
+                                    "gradient/1.ssl", "gradient/2.ssl"};
+  for (const char* t : kTextureNames) names.push_back(std::string("texture/") + t + ".ssl");
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const TUnpacked u = Unpack(dir_->Path(name));
+    EXPECT_EQ(FrameKind(u.jpeg), std::make_pair(0xC0, 3));
+    EXPECT_FALSE(u.bmp.Empty());
+  }
+}
+
+TEST_F(ResGenTest, ColdGradientKeepsEveryChannelLight) {
+  const TBitmap b = Unpack(dir_->Path("gradientcool.ssl")).bmp;
+  int64_t dark = 0;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int i = 0; i < 3 * b.Width(); ++i) dark += b.ScanLine(y)[i] < 100;
+  EXPECT_LT(dark, int64_t(b.Width()) * b.Height() * 3 / 100);
+  // Cool: blue leads red everywhere.
+  for (int y : {0, b.Height() / 2, b.Height() - 1})
+    for (int x : {0, b.Width() / 2, b.Width() - 1})
+      EXPECT_GT(b.ScanLine(y)[3 * x], b.ScanLine(y)[3 * x + 2] + 40) << x << "," << y;
+}
+
+TEST_F(ResGenTest, VignetteMasksAreBlackInTheMiddleAndWhiteAtTheCorners) {
+  for (const char* name : {"lomo.ssl", "maskyunying.ssl"}) {
+    SCOPED_TRACE(name);
+    const TBitmap b = Unpack(dir_->Path(name)).bmp;
+    // The lomo window trims up to 100 pixels from every side.
+    EXPECT_GT(b.Width(), 200);
+    EXPECT_GT(b.Height(), 200);
+    EXPECT_LE(Stats(b).maxChannelSpread, 3);
+    const int w = b.Width(), h = b.Height();
+    EXPECT_LE(Grey(b, w / 2, h / 2), 5);
+    for (auto [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}})
+      EXPECT_GE(Grey(b, x, y), 245);
+    // Rising from the middle out along each axis and the diagonal.
+    for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}}) {
+      int last = -1;
+      for (int t = 0;; t += 4) {
+        const int x = w / 2 + dx * t * w / h, y = h / 2 + dy * t;
+        if (x < 0 || x >= w || y < 0 || y >= h) break;
+        const int g = Grey(b, x, y);
+        EXPECT_GE(g, last - 3) << x << "," << y;
+        last = std::max(last, g);
+      }
+      EXPECT_GE(last, 150);
+    }
+  }
+}
+
+TEST_F(ResGenTest, GradientMasksRampFromBlackAtTheLeftToWhiteAtTheRight) {
+  for (const char* name : {"gradient/1.ssl", "gradient/2.ssl"}) {
+    SCOPED_TRACE(name);
+    const TBitmap b = Unpack(dir_->Path(name)).bmp;
+    EXPECT_LE(Stats(b).maxChannelSpread, 3);
+    for (int y : {0, b.Height() / 2, b.Height() - 1}) {
+      EXPECT_LE(Grey(b, 0, y), 4);
+      EXPECT_GE(Grey(b, b.Width() - 1, y), 251);
+      for (int x = 1; x < b.Width(); ++x) ASSERT_GE(Grey(b, x, y), Grey(b, x - 1, y) - 2) << x;
+    }
+  }
+}
+
+TEST_F(ResGenTest, TexturesAreSquareGreyCentredOn128AndDistinct) {
+  std::map<std::string, TBitmap> textures;
+  for (const char* name : kTextureNames) {
+    SCOPED_TRACE(name);
+    TBitmap b = Unpack(dir_->Path(std::string("texture/") + name + ".ssl")).bmp;
+    EXPECT_EQ(b.Width(), b.Height());
+    EXPECT_GE(b.Width(), 1600);
+    const TStats st = Stats(b);
+    EXPECT_NEAR(st.mean, 128, 4);
+    EXPECT_LE(st.maxChannelSpread, 4);  // grey: the overlay must not tint
+    EXPECT_GT(st.sd, 8);                // there is a texture to see
+    textures[name] = std::move(b);
+  }
+  // No two textures alike: the mean absolute difference of their top-left corners is large.
+  for (auto a = textures.begin(); a != textures.end(); ++a)
+    for (auto b = std::next(a); b != textures.end(); ++b) {
+      int64_t diff = 0;
+      for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+          diff += std::abs(Grey(a->second, x, y) - Grey(b->second, x, y));
+      EXPECT_GT(diff / (256 * 256), 5) << a->first << " vs " << b->first;
+    }
+}
+
+TEST(ResGenPictures, GeneratedPicturesDoNotDependOnTheRun) {
+  // Fixed seeds: the same picture every time, whatever ran before.
+  System::SetRandSeed(1);
+  const TBitmap a = TexturePicture("Cracking");
+  System::SetRandSeed(2);
+  EXPECT_TRUE(TexturePicture("Cracking").SamePixels(a));
+  EXPECT_TRUE(LomoMaskPicture().SamePixels(LomoMaskPicture()));
+  EXPECT_THROW(TexturePicture("Marble"), Exception);
+}
+
+}  // namespace
