@@ -1,8 +1,12 @@
 #include "controls/FlatUtilitys.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 #include <QRegion>
+#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -255,6 +259,161 @@ int GetFontHeight(const QFont& Font) {
 bool RectInRect(const TRect& R1, const TRect& R2) {
   return std::max(R1.Left, R2.Left) < std::min(R1.Right, R2.Right) &&
          std::max(R1.Top, R2.Top) < std::min(R1.Bottom, R2.Bottom);
+}
+
+}  // namespace FlatUtilitys
+
+namespace FlatUtilitys {
+
+void DrawBitmap(QPainter& canvas, int x, int y, const TBitmap& bmp, bool transparentBottomLeft) {
+  if (bmp.Empty()) return;
+  const int w = bmp.Width(), h = bmp.Height();
+  QImage image(w, h, QImage::Format_ARGB32);
+  const uint8_t* corner = bmp.ScanLine(h - 1);
+  const QRgb key = qRgb(corner[2], corner[1], corner[0]);
+  for (int row = 0; row < h; ++row) {
+    const uint8_t* s = bmp.ScanLine(row);
+    QRgb* d = reinterpret_cast<QRgb*>(image.scanLine(row));
+    for (int col = 0; col < w; ++col, s += 3) {
+      const QRgb c = qRgb(s[2], s[1], s[0]);
+      d[col] = transparentBottomLeft && c == key ? 0 : c;
+    }
+  }
+  canvas.drawImage(x, y, image);
+}
+
+namespace {
+std::function<void()>& BeepHandler() {
+  static std::function<void()> handler;
+  return handler;
+}
+}  // namespace
+
+void MessageBeep() {
+  if (BeepHandler())
+    BeepHandler()();
+  else
+    QApplication::beep();
+}
+
+void SetMessageBeep(std::function<void()> beep) {
+  BeepHandler() = std::move(beep);
+}
+
+TColor ParentColorOf(const QWidget* control, TColor fallback) {
+  const QWidget* parent = control ? control->parentWidget() : nullptr;
+  if (!parent) return fallback;
+  const QColor c = parent->palette().color(QPalette::Window);
+  return RGB(c.red(), c.green(), c.blue());
+}
+
+void PublishColor(QWidget* control, TColor color) {
+  QPalette pal = control->palette();
+  pal.setColor(QPalette::Window, ToQColor(color));
+  control->setPalette(pal);
+}
+
+namespace {
+
+constexpr const char* kAlignProperty = "vemlaAlign";
+
+// Re-lays out a parent's aligned children when the parent or one of them changes.
+class AlignWatcher : public QObject {
+ public:
+  static AlignWatcher* Instance() {
+    static AlignWatcher* watcher = new AlignWatcher;
+    return watcher;
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w) return false;
+    switch (event->type()) {
+      case QEvent::Resize:
+        AlignChildren(w);  // its own aligned children
+        // A docked child that changed its size changes the room of the others.
+        if (GetAlign(w) != alNone && w->parentWidget()) AlignChildren(w->parentWidget());
+        break;
+      case QEvent::LayoutRequest:
+      case QEvent::ChildRemoved:
+        AlignChildren(w);
+        break;
+      case QEvent::ShowToParent:
+      case QEvent::HideToParent:
+        if (w->parentWidget()) AlignChildren(w->parentWidget());
+        break;
+      case QEvent::ParentChange:
+        if (w->parentWidget()) {
+          w->parentWidget()->installEventFilter(this);
+          AlignChildren(w->parentWidget());
+        }
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+};
+
+// Parents being laid out now: the geometry changes they make come back as resize events.
+std::vector<QWidget*> aligning;
+
+}  // namespace
+
+void SetAlign(QWidget* control, TAlign align) {
+  if (!control) return;
+  control->setProperty(kAlignProperty, static_cast<int>(align));
+  control->installEventFilter(AlignWatcher::Instance());
+  if (QWidget* parent = control->parentWidget()) {
+    parent->installEventFilter(AlignWatcher::Instance());
+    AlignChildren(parent);
+  }
+}
+
+TAlign GetAlign(const QWidget* control) {
+  const QVariant v = control ? control->property(kAlignProperty) : QVariant();
+  return v.isValid() ? static_cast<TAlign>(v.toInt()) : alNone;
+}
+
+void AlignChildren(QWidget* parent) {
+  if (!parent || std::find(aligning.begin(), aligning.end(), parent) != aligning.end()) return;
+  aligning.push_back(parent);
+  struct Done {
+    ~Done() { aligning.pop_back(); }
+  } done;
+  QRect room = parent->contentsRect();
+  const QObjectList& kids = parent->children();
+  for (TAlign pass : {alTop, alBottom, alLeft, alRight, alClient}) {
+    for (QObject* o : kids) {
+      auto* c = qobject_cast<QWidget*>(o);
+      if (!c || c->isWindow() || c->isHidden() || GetAlign(c) != pass) continue;
+      QRect g;
+      switch (pass) {
+        case alTop:
+          g = QRect(room.left(), room.top(), room.width(), c->height());
+          room.setTop(room.top() + c->height());
+          break;
+        case alBottom:
+          g = QRect(room.left(), room.bottom() + 1 - c->height(), room.width(), c->height());
+          room.setBottom(room.bottom() - c->height());
+          break;
+        case alLeft:
+          g = QRect(room.left(), room.top(), c->width(), room.height());
+          room.setLeft(room.left() + c->width());
+          break;
+        case alRight:
+          g = QRect(room.right() + 1 - c->width(), room.top(), c->width(), room.height());
+          room.setRight(room.right() - c->width());
+          break;
+        default:
+          g = room;
+          break;
+      }
+      g.setWidth(std::max(0, g.width()));
+      g.setHeight(std::max(0, g.height()));
+      if (c->geometry() != g) c->setGeometry(g);
+    }
+  }
 }
 
 }  // namespace FlatUtilitys

@@ -13,8 +13,10 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 
+#include "imaging/AACtrls.h"  // TAlign, TAlignment
 #include "platform/Colors.h"
 #include "platform/Graphics.h"
 #include "platform/Types.h"
@@ -41,6 +43,36 @@ void FrameRect(QPainter& canvas, const TRect& r, TColor color);
 void DrawLine(QPainter& canvas, TPoint from, TPoint to, TColor color);
 // Consecutive lines through the points; every vertex but the last is drawn.
 void Polyline(QPainter& canvas, std::initializer_list<TPoint> points, TColor color);
+
+// Draws the bitmap at (x, y); with transparentBottomLeft, pixels of the colour of its bottom-left
+// pixel are left out (the masked drawing of glyphs).
+void DrawBitmap(QPainter& canvas, int x, int y, const TBitmap& bmp, bool transparentBottomLeft);
+
+// ---- Colours of parents and children ----
+
+// The colour a control with ParentColor shows: its parent's background (QPalette::Window), or
+// fallback without a parent.
+TColor ParentColorOf(const QWidget* control, TColor fallback);
+// Makes color the background its children see as their parent's colour.
+void PublishColor(QWidget* control, TColor color);
+
+// ---- The system beep ----
+
+// Sounds the beep that tells the user an input was refused. Tests replace what it does.
+void MessageBeep();
+// Replaces the beep (an empty function brings back the system's).
+void SetMessageBeep(std::function<void()> beep);
+
+// ---- Align ----
+
+// Docks control to a side of its parent or lets it fill what is left (alClient). The parent
+// lays out its aligned children when it is resized or they change: first every alTop child in
+// child order, then alBottom, alLeft, alRight and alClient, each taking its strip from the room
+// the earlier ones left. Hidden children take no room. alNone leaves the geometry alone.
+void SetAlign(QWidget* control, TAlign align);
+TAlign GetAlign(const QWidget* control);
+// Lays out parent's aligned children now.
+void AlignChildren(QWidget* parent);
 
 // ---- Frames and backgrounds ----
 

@@ -1,0 +1,156 @@
+#include "controls/TFlatGroupBoxUnit.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QKeySequence>
+#include <QPainter>
+#include <QShortcutEvent>
+#include <algorithm>
+
+using namespace FlatUtilitys;
+
+TFlatGroupBox::TFlatGroupBox(QWidget* parent) : QWidget(parent) { resize(185, 105); }
+
+TColor TFlatGroupBox::Color() const {
+  return parentColor_ ? ParentColorOf(this, color_) : color_;
+}
+
+void TFlatGroupBox::SetColor(TColor Value) {
+  color_ = Value;
+  parentColor_ = false;
+  CalcAdvancedColors();
+  ApplyColor();
+}
+
+void TFlatGroupBox::SetParentColor(bool Value) {
+  parentColor_ = Value;
+  CalcAdvancedColors();
+  ApplyColor();
+}
+
+void TFlatGroupBox::ApplyColor() {
+  if (parentColor_)
+    setPalette(QPalette());
+  else
+    PublishColor(this, color_);
+  update();
+}
+
+void TFlatGroupBox::SetTransparent(bool Value) {
+  transparent_ = Value;
+  update();
+}
+
+void TFlatGroupBox::SetCaption(const QString& Value) {
+  caption_ = Value;
+  UpdateAccelerator();
+  update();
+}
+
+void TFlatGroupBox::UpdateAccelerator() {
+  if (shortcutId_) releaseShortcut(shortcutId_);
+  shortcutId_ = 0;
+  const QKeySequence key = QKeySequence::mnemonic(caption_);
+  if (!key.isEmpty()) shortcutId_ = grabShortcut(key);
+}
+
+void TFlatGroupBox::SetColorBorder(TColor Value) {
+  colorBorder_ = Value;
+  update();
+}
+
+void TFlatGroupBox::SetBorder(TGroupBoxBorder Value) {
+  border_ = Value;
+  update();
+}
+
+void TFlatGroupBox::SetAdvColorBorder(int Value) {
+  advColorBorder_ = std::clamp(Value, 0, 100);
+  CalcAdvancedColors();
+  update();
+}
+
+void TFlatGroupBox::SetUseAdvColors(bool Value) {
+  useAdvColors_ = Value;
+  parentColor_ = Value;
+  CalcAdvancedColors();
+  ApplyColor();
+}
+
+void TFlatGroupBox::CalcAdvancedColors() {
+  if (useAdvColors_)
+    colorBorder_ = CalcAdvancedColor(Color(), colorBorder_, advColorBorder_, true);
+}
+
+void TFlatGroupBox::changeEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::PaletteChange:
+      if (useAdvColors_ && parentColor_) CalcAdvancedColors();
+      update();
+      break;
+    case QEvent::EnabledChange:
+    case QEvent::FontChange:
+      update();
+      break;
+    default:
+      break;
+  }
+  QWidget::changeEvent(event);
+}
+
+void TFlatGroupBox::moveEvent(QMoveEvent* event) {
+  // What shows through depends on where the box stands.
+  if (transparent_) update();
+  QWidget::moveEvent(event);
+}
+
+void TFlatGroupBox::resizeEvent(QResizeEvent* event) {
+  if (transparent_) update();
+  QWidget::resizeEvent(event);
+}
+
+bool TFlatGroupBox::event(QEvent* event) {
+  if (event->type() == QEvent::Shortcut &&
+      static_cast<QShortcutEvent*>(event)->shortcutId() == shortcutId_) {
+    if (isEnabled() && isVisible()) setFocus(Qt::ShortcutFocusReason);
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void TFlatGroupBox::paintEvent(QPaintEvent*) {
+  QPainter canvas(this);
+  const QFontMetrics fm(font());
+  const QString shown = DisplayCaption(caption_);
+  const int H = fm.height();
+  const int W = shown.isEmpty() ? 0 : fm.horizontalAdvance(shown);
+  const int L = 0, T = 0, R = width(), B = height();
+  const int M = T + H / 2;
+  const QRect captionRect(L + 10, T, std::max(0, R - 10 - (L + 10)), H);
+
+  if (transparent_)
+    DrawParentImage(this, canvas);
+  else
+    FillRect(canvas, Rect(L, T, R, B), Color());
+
+  if (border_ == brFull) {
+    Polyline(canvas, {{L + 5, M}, {L, M}, {L, B - 1}, {R - 1, B - 1}, {R - 1, M}, {L + 12 + W, M}},
+             colorBorder_);
+  } else {
+    DrawLine(canvas, {L + 5, M}, {L, M}, colorBorder_);
+    DrawLine(canvas, {R - 1, M}, {L + 12 + W, M}, colorBorder_);
+  }
+
+  if (caption_.isEmpty()) return;
+  const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic;
+  canvas.setFont(font());
+  if (isEnabled()) {
+    canvas.setPen(palette().color(QPalette::WindowText));
+    canvas.drawText(captionRect, flags, caption_);
+  } else {
+    canvas.setPen(ToQColor(clBtnHighlight));
+    canvas.drawText(captionRect.translated(1, 1), flags, caption_);
+    canvas.setPen(ToQColor(clBtnShadow));
+    canvas.drawText(captionRect, flags, caption_);
+  }
+}

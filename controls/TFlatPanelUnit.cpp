@@ -1,0 +1,120 @@
+#include "controls/TFlatPanelUnit.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+using namespace FlatUtilitys;
+
+namespace {
+
+// The caption in the font's colour, or embossed when disabled.
+void DrawCaption(QPainter& canvas, const QWidget* w, const QRect& r, int flags,
+                 const QString& text) {
+  canvas.setFont(w->font());
+  if (w->isEnabled()) {
+    canvas.setPen(w->palette().color(QPalette::WindowText));
+    canvas.drawText(r, flags, text);
+    return;
+  }
+  canvas.setPen(ToQColor(clBtnHighlight));
+  canvas.drawText(r.translated(1, 1), flags, text);
+  canvas.setPen(ToQColor(clBtnShadow));
+  canvas.drawText(r, flags, text);
+}
+
+}  // namespace
+
+TFlatPanel::TFlatPanel(QWidget* parent) : QWidget(parent) {
+  resize(185, 41);
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+TColor TFlatPanel::Color() const { return parentColor_ ? ParentColorOf(this, color_) : color_; }
+
+void TFlatPanel::SetColor(TColor Value) {
+  color_ = Value;
+  parentColor_ = false;
+  ApplyColor();
+}
+
+void TFlatPanel::SetParentColor(bool Value) {
+  parentColor_ = Value;
+  ApplyColor();
+}
+
+void TFlatPanel::ApplyColor() {
+  // Children read their parent's colour from the palette: publish ours unless we follow ours.
+  if (parentColor_)
+    setPalette(QPalette());
+  else
+    PublishColor(this, color_);
+  update();
+}
+
+void TFlatPanel::SetTransparent(bool Value) {
+  transparent_ = Value;
+  update();
+}
+
+void TFlatPanel::SetCaption(const QString& Value) {
+  caption_ = Value;
+  update();
+}
+
+void TFlatPanel::SetColorHighLight(TColor Value) {
+  colorHighLight_ = Value;
+  update();
+}
+
+void TFlatPanel::SetColorShadow(TColor Value) {
+  colorShadow_ = Value;
+  update();
+}
+
+void TFlatPanel::SetAlignment(TAlignment Value) {
+  alignment_ = Value;
+  update();
+}
+
+void TFlatPanel::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange ||
+      event->type() == QEvent::FontChange)
+    update();
+  QWidget::changeEvent(event);
+}
+
+void TFlatPanel::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    emit onClick();
+  QWidget::mouseReleaseEvent(event);
+}
+
+void TFlatPanel::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) emit onDblClick();
+  QWidget::mouseDoubleClickEvent(event);
+}
+
+void TFlatPanel::paintEvent(QPaintEvent*) {
+  QPainter canvas(this);
+  const TRect client = Rect(0, 0, width(), height());
+  if (transparent_)
+    DrawParentImage(this, canvas);
+  else
+    FillRect(canvas, client, Color());
+  Frame3D(canvas, client, colorHighLight_, colorShadow_, 1);
+  if (caption_.isEmpty()) return;
+  int flags = Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic;
+  switch (alignment_) {
+    case taLeftJustify:
+      flags |= Qt::AlignLeft;
+      break;
+    case taRightJustify:
+      flags |= Qt::AlignRight;
+      break;
+    case taCenter:
+      flags |= Qt::AlignHCenter;
+      break;
+  }
+  DrawCaption(canvas, this, rect(), flags, caption_);
+}
