@@ -1,0 +1,218 @@
+// What the PNG writer produces: files libpng reads as the same pixels, chunk layout, filters.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "tests/TestSupport.h"
+#include "tests/formats/PngTestSupport.h"
+
+namespace {
+
+const std::string kSuite = std::string(VEMLA_TESTDATA) + "/pngsuite/";
+
+struct TChunkInfo {
+  std::string Name;
+  std::vector<uint8_t> Data;
+};
+
+std::vector<TChunkInfo> ChunksOf(const std::vector<uint8_t>& f) {
+  std::vector<TChunkInfo> out;
+  for (size_t p = 8; p + 12 <= f.size();) {
+    const uint32_t n =
+        uint32_t(f[p]) << 24 | uint32_t(f[p + 1]) << 16 | uint32_t(f[p + 2]) << 8 | f[p + 3];
+    out.push_back({std::string(f.begin() + p + 4, f.begin() + p + 8),
+                   std::vector<uint8_t>(f.begin() + p + 8, f.begin() + p + 8 + n)});
+    p += 12 + n;
+  }
+  return out;
+}
+
+std::vector<uint8_t> InflatedImageData(const std::vector<uint8_t>& f) {
+  std::vector<uint8_t> z;
+  for (auto& c : ChunksOf(f))
+    if (c.Name == "IDAT") z.insert(z.end(), c.Data.begin(), c.Data.end());
+  std::vector<uint8_t> out(1 << 24);
+  uLongf n = out.size();
+  EXPECT_EQ(uncompress(out.data(), &n, z.data(), uLong(z.size())), Z_OK);
+  out.resize(n);
+  return out;
+}
+
+std::vector<uint8_t> Save(TPNGObject& png) {
+  TMemoryStream s;
+  png.SaveToStream(s);
+  return StreamBytes(s);
+}
+
+TBitmap OracleOverWhite(const TOracleImage& img, const std::array<uint8_t, 256>& gamma) {
+  TBitmap b(img.Width, img.Height);
+  for (int y = 0; y < img.Height; ++y) {
+    const uint8_t* s = img.Rgba.data() + size_t(y) * img.Width * 4;
+    uint8_t* d = b.ScanLine(y);
+    for (int x = 0; x < img.Width; ++x, s += 4, d += 3) {
+      const unsigned a = s[3];
+      for (int c = 0; c < 3; ++c)
+        d[c] = uint8_t((gamma[s[2 - c]] * a + 255 + (255 - a) * 255) >> 8);
+    }
+  }
+  return b;
+}
+
+// The editor's path: a 24-bit bitmap saved with the defaults.
+TEST(PngWriter, BitmapSavesAsRgb8WithSubRowsThatLibpngReadsBack) {
+  for (auto [w, h] : {std::pair{1, 1}, {3, 2}, {101, 37}, {640, 9}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    const TBitmap bmp = Noise(w, h, uint32_t(w * 7 + h));
+    TPNGObject png;
+    png.Assign(bmp);
+    const std::vector<uint8_t> file = Save(png);
+
+    const auto chunks = ChunksOf(file);
+    ASSERT_GE(chunks.size(), 3u);
+    EXPECT_EQ(chunks.front().Name, "IHDR");
+    EXPECT_EQ(chunks.front().Data, IhdrData(uint32_t(w), uint32_t(h), 8, 2, 0));
+    EXPECT_EQ(chunks.back().Name, "IEND");
+    for (size_t i = 1; i + 1 < chunks.size(); ++i) EXPECT_EQ(chunks[i].Name, "IDAT");
+
+    const std::vector<uint8_t> raw = InflatedImageData(file);
+    ASSERT_EQ(raw.size(), size_t(h) * (3 * w + 1));
+    for (int y = 0; y < h; ++y) EXPECT_EQ(raw[size_t(y) * (3 * w + 1)], 1) << "row " << y;
+
+    TOracleImage back;
+    ASSERT_TRUE(LibpngDecode(file, back));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* p = back.Rgba.data() + (size_t(y) * w + x) * 4;
+        ASSERT_EQ((std::vector<uint8_t>{p[2], p[1], p[0]}), Px(bmp, x, y)) << x << "," << y;
+      }
+  }
+}
+
+// Every layout the class holds, as loaded from the suite, is written so that libpng reads the
+// pixels we hold (16-bit samples as v x 257, 2-bit pictures as 4-bit, interlaced as Adam7).
+TEST(PngWriter, EverySuiteLayoutRoundTripsThroughLibpng) {
+  for (auto& e : std::filesystem::directory_iterator(kSuite)) {
+    const std::string name = e.path().filename().string();
+    if (e.path().extension() != ".png" || name[0] == 'x') continue;
+    SCOPED_TRACE(name);
+    TPNGObject png;
+    ASSERT_EQ(LoadPngBytes(png, ReadFileBytes(e.path().string())), "");
+    TBitmap held;
+    png.AssignTo(held);
+    const std::vector<uint8_t> file = Save(png);
+    TOracleImage back;
+    ASSERT_TRUE(LibpngDecode(file, back));
+    EXPECT_TRUE(OracleOverWhite(back, png.GammaTable).SamePixels(held));
+    // And our reader gets the same again.
+    TPNGObject again;
+    ASSERT_EQ(LoadPngBytes(again, file), "");
+    TBitmap reread;
+    again.AssignTo(reread);
+    EXPECT_TRUE(reread.SamePixels(held));
+  }
+}
+
+TEST(PngWriter, SixteenBitSamplesAreWrittenAsTheHeldByteTimes257) {
+  // One grey pixel 0xFF00 and one 0x8000: held 255 and 128, written 0xFFFF and 0x8080.
+  const auto file = MakePng(IhdrData(2, 1, 16, 0), {0, 0xFF, 0x00, 0x80, 0x00});
+  TPNGObject png;
+  ASSERT_EQ(LoadPngBytes(png, file), "");
+  png.RowFilters = 1u << pfNone;
+  const auto raw = InflatedImageData(Save(png));
+  EXPECT_EQ(raw, (std::vector<uint8_t>{0, 0xFF, 0xFF, 0x80, 0x80}));
+}
+
+TEST(PngWriter, TwoBitPicturesAreWrittenAsFourBit) {
+  // Grey 0..3 in one row; written as 4-bit 0, 5, 10, 15 (the same greys).
+  const auto file = MakePng(IhdrData(4, 1, 2, 0), {0, 0b00011011});
+  TPNGObject png;
+  ASSERT_EQ(LoadPngBytes(png, file), "");
+  png.RowFilters = 1u << pfNone;
+  const auto saved = Save(png);
+  EXPECT_EQ(ChunksOf(saved).front().Data, IhdrData(4, 1, 4, 0));
+  EXPECT_EQ(InflatedImageData(saved), (std::vector<uint8_t>{0, 0x05, 0xAF}));
+}
+
+// The filter byte of each row written with the given set.
+std::vector<int> FilterBytes(const TBitmap& bmp, TFilters filters) {
+  TPNGObject png;
+  png.Assign(bmp);
+  png.RowFilters = filters;
+  const auto raw = InflatedImageData(Save(png));
+  std::vector<int> out;
+  const size_t row = size_t(bmp.Width()) * 3 + 1;
+  for (size_t p = 0; p < raw.size(); p += row) out.push_back(raw[p]);
+  return out;
+}
+
+TEST(PngWriter, FilterChoiceScoresRepeatsAndKeepsTheEarlierOnTies) {
+  // A row of equal pixels: Sub gives runs of zeros and wins over Up (the raw row, no repeats).
+  TBitmap flat = Flat(20, 1, TColor(0x1E140A));
+  EXPECT_EQ(FilterBytes(flat, 1u << pfSub | 1u << pfUp), (std::vector<int>{pfSub}));
+  // Bytes 0, 1, 3, 6, 10, ...: neither the row itself (Up of the first row) nor its differences
+  // (Sub) repeat, so None is chosen although it is not in the set.
+  TBitmap tri(7, 1);
+  for (int i = 0, v = 0; i < 21; ++i, v += i) tri.ScanLine(0)[i] = uint8_t(v);
+  EXPECT_EQ(FilterBytes(tri, 1u << pfSub | 1u << pfUp)[0], pfNone);
+  // A single filter is used for every row, whatever it scores.
+  const TBitmap noise = Noise(30, 5, 4);
+  for (int f : {pfNone, pfSub, pfUp, pfAverage, pfPaeth})
+    EXPECT_EQ(FilterBytes(noise, 1u << f), std::vector<int>(5, f));
+}
+
+TEST(PngWriter, EveryFilterSetDecodesToThePicture) {
+  const TBitmap bmp = Noise(53, 21, 9);
+  for (TFilters set :
+       {1u << pfNone, 1u << pfSub, 1u << pfUp, 1u << pfAverage, 1u << pfPaeth, 0x1Fu, 0u}) {
+    SCOPED_TRACE(set);
+    TPNGObject png;
+    png.Assign(bmp);
+    png.RowFilters = set;
+    png.InterlaceMethod = set == 0x1F ? 1 : 0;
+    TOracleImage back;
+    ASSERT_TRUE(LibpngDecode(Save(png), back));
+    for (int y = 0; y < bmp.Height(); ++y)
+      for (int x = 0; x < bmp.Width(); ++x) {
+        const uint8_t* p = back.Rgba.data() + (size_t(y) * bmp.Width() + x) * 4;
+        ASSERT_EQ((std::vector<uint8_t>{p[2], p[1], p[0]}), Px(bmp, x, y));
+      }
+  }
+}
+
+TEST(PngWriter, ImageDataIsCutIntoChunksOfMaxIdatChunkSize) {
+  const TBitmap bmp = Noise(300, 300, 2);  // incompressible: about 270 kB deflated
+  TPNGObject png;
+  png.Assign(bmp);
+  png.SetMaxIdatChunkSize(1000);
+  EXPECT_EQ(png.MaxIdatChunkSize(), 65535);
+  png.SetMaxIdatChunkSize(100000);
+  EXPECT_EQ(png.MaxIdatChunkSize(), 100000);
+  png.SetMaxIdatChunkSize(65535);
+  const auto file = Save(png);
+  std::vector<size_t> sizes;
+  for (auto& c : ChunksOf(file))
+    if (c.Name == "IDAT") sizes.push_back(c.Data.size());
+  ASSERT_GE(sizes.size(), 4u);
+  for (size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], 65535u);
+  EXPECT_GT(sizes.back(), 0u);
+  EXPECT_LE(sizes.back(), 65535u);
+  // A valid file whose data spans many full chunks reads back without a false CRC error.
+  TPNGObject again;
+  ASSERT_EQ(LoadPngBytes(again, file), "");
+  TBitmap back;
+  again.AssignTo(back);
+  EXPECT_TRUE(back.SamePixels(bmp));
+}
+
+TEST(PngWriter, SavingThroughThePictureFunctionsWritesAPngFile) {
+  RegisterPngFormat();
+  TTempDir dir;
+  const TBitmap bmp = Noise(17, 11, 5);
+  SavePictureFile(bmp, dir.Path("a.png"), "png");
+  TBitmap back;
+  LoadPictureFile(dir.Path("a.png"), back);
+  EXPECT_TRUE(back.SamePixels(bmp));
+}
+
+}  // namespace
