@@ -52,6 +52,11 @@ class TGIFWriter : public TGIFStream {
   }
   // Writes the partial block, if any.
   void Flush();
+  // Forgets what is buffered, so nothing more reaches the destination.
+  void Discard() {
+    bufferCount_ = 1;
+    needsFlush_ = false;
+  }
 
  private:
   void FlushBuffer();
@@ -69,9 +74,18 @@ class THashTable {
 
   THashTable() { Clear(); }
   void Clear();
-  void Insert(uint32_t Key, int Code);
+  // Stores Key with Code. Returns false, storing nothing, when the probe sequence of Key holds no
+  // empty entry (it visits only part of the table, so this can happen before the table is
+  // full); the encoder then starts a new table.
+  bool Insert(uint32_t Key, int Code);
   // The code stored for Key, or -1.
   int Lookup(uint32_t Key) const;
+  static int Hash(uint32_t Key) { return int(((Key >> 4) ^ Key) % kSize); }
+  static int NextProbe(int h) {
+    if (h == 0) return kSize - 1;
+    h = 2 * h - kSize;
+    return h < 0 ? h + kSize : h;
+  }
 
  private:
   uint32_t entries_[kSize];
