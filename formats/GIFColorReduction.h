@@ -36,7 +36,8 @@ struct TIndexedBitmap {
   TPixelFormat PixelFormat = pfDevice;
   int Width = 0;
   int Height = 0;
-  TGIFPalette Palette;           // pf8bit
+  TGIFPalette Palette;           // pf8bit: 256 entries, black past ImportantColors
+  int ImportantColors = 0;       // pf8bit: the entries the reduction chose
   std::vector<uint8_t> Indices;  // pf8bit: Width x Height, row 0 on top, rows not padded
   TBitmap Bitmap;                // pf24bit
 
@@ -81,8 +82,9 @@ class TDIBReader {
 
 // Builds an 8-bit (indices, with the palette) or 24-bit picture in its own memory and stores it
 // into the target when destroyed. Throws GIFException "Unsupported PixelFormat" for another
-// format, "Invalid image dimensions" for a zero width or height, and EOutOfResources for a size
-// beyond TBitmap's caps.
+// format, "Invalid image dimensions" for a zero width or height, and std::bad_alloc (out of
+// memory) for a size beyond TBitmap's caps. An 8-bit picture gets a palette of 256 entries: the
+// given ones (at most 256), then black.
 class TDIBWriter {
  public:
   TDIBWriter(TIndexedBitmap& Target, TPixelFormat PixelFormat, int Width, int Height,
@@ -120,7 +122,7 @@ class TSlowColorLookup final : public TColorLookup {
 
  private:
   TGIFPalette palette_;
-  std::unique_ptr<uint32_t[]> cache_;  // colour + 1 in the low 24 bits, index in the high 8
+  std::unique_ptr<uint32_t[]> cache_;  // pairs: colour with bit 24 set, index
 };
 
 // 216 colours: per channel level = (value + 3) div 51; index = r x 36 + g x 6 + b.
@@ -164,6 +166,8 @@ class TMonochromeLookup final : public TColorLookup {
 // Walks rows in serpentine order: Dither maps one pixel at the current column and moves the
 // column by the direction; NextLine reverses the direction and restarts at the row's new end.
 // The plain engine takes the lookup's choice; the others spread the error over their kernels.
+// DitherWith does the same as Dither with a lookup whose type is known where it is called, so
+// whole-picture loops make no virtual call per pixel.
 class TDitherEngine {
  public:
   TDitherEngine(int Width, TColorLookup& Lookup);
@@ -174,51 +178,91 @@ class TDitherEngine {
   virtual uint8_t Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G,
                          uint8_t& B);
   virtual void NextLine();
+  template <class TLookup>
+  uint8_t DitherWith(TLookup& Lookup, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R,
+                     uint8_t& G, uint8_t& B) {
+    column_ += direction_;
+    return Lookup.Lookup(Red, Green, Blue, R, G, B);
+  }
 
   int Direction() const { return direction_; }
   int Column() const { return column_; }
+  int Width() const { return width_; }
   // Passes over the current pixel without mapping it (a transparent pixel left as it is).
   void Skip() { column_ += direction_; }
 
  protected:
+  void Reverse();
+
   int direction_ = 1;
   int column_ = 0;
   TColorLookup* lookup_;
   int width_;
 };
 
-// Floyd-Steinberg: 7/16 to the next pixel, 3/16, 5/16, 1/16 to the row below.
+// Floyd-Steinberg: 7/16 to the next pixel, 3/16, 5/16, 1/16 to the row below, one accumulator
+// row (width + 2 entries) per component updated in place.
 class TFloydSteinbergDitherer final : public TDitherEngine {
  public:
   TFloydSteinbergDitherer(int Width, TColorLookup& Lookup);
   uint8_t Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G,
                  uint8_t& B) override;
   void NextLine() override;
+  template <class TLookup>
+  uint8_t DitherWith(TLookup& Lookup, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R,
+                     uint8_t& G, uint8_t& B);
 
  private:
   std::vector<int32_t> errors_[3];  // per component: the row below, width + 2 entries
-  int32_t cur_[3] = {};             // error carried to the next pixel (x 7)
+  int32_t cur_[3] = {};             // 7 x the error of the pixel before
   int32_t belowPrev_[3] = {};       // pending share of the pixel below-behind
   int32_t below_[3] = {};           // pending share of the pixel below
 };
 
-// Kernels of five columns and three rows: Stucki, Sierra, Jarvis-Judice-Ninke.
-class T5by3Ditherer : public TDitherEngine {
+// Error diffusion over a kernel of up to four rows, each row of accumulators per component with
+// margins for the kernel's reach; the oldest row is cleared and moved to the end at each new
+// line. Offsets are in the direction of travel.
+class TKernelDitherer : public TDitherEngine {
  public:
   uint8_t Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G,
                  uint8_t& B) override;
   void NextLine() override;
+  template <class TLookup>
+  uint8_t DitherWith(TLookup& Lookup, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R,
+                     uint8_t& G, uint8_t& B);
 
  protected:
-  // Weights: current row +1, +2; next row -2..+2; the row after -2..+2.
-  T5by3Ditherer(int Width, TColorLookup& Lookup, const int (&Weights)[12], int Divisor);
+  struct TWeight {
+    int Row;     // 0 the current row
+    int Offset;  // columns ahead in the direction of travel
+    int Weight;
+  };
+  TKernelDitherer(int Width, TColorLookup& Lookup, int Rows, int Margin,
+                  std::vector<TWeight> Kernel, int Divisor);
   // Adds Error times the kernel's weights into the rows of one component.
-  virtual void Propagate(int32_t* Row0, int32_t* Row1, int32_t* Row2, int Error);
+  void Propagate(int Component, int Error);
 
  private:
-  std::vector<int32_t> rows_[3][3];  // [component][row], width + 4 entries each
-  int weights_[12];
+  int32_t* RowOf(int Component, int Row) {
+    int r = first_ + Row;
+    if (r >= rows_) r -= rows_;
+    return errors_[Component].data() + ptrdiff_t(r) * stride_ + margin_;
+  }
+
+  int rows_;
+  int margin_;
+  int stride_;  // width + 2 x margin
+  int first_ = 0;
   int divisor_;
+  std::vector<TWeight> kernel_;
+  std::vector<int32_t> errors_[3];  // per component: rows_ x stride_
+};
+
+// Kernels of five columns and three rows. Weights: current row +1, +2; next row -2..+2; the row
+// after -2..+2.
+class T5by3Ditherer : public TKernelDitherer {
+ protected:
+  T5by3Ditherer(int Width, TColorLookup& Lookup, const int (&Weights)[12], int Divisor);
 };
 
 class TStuckiDitherer final : public T5by3Ditherer {
@@ -233,29 +277,15 @@ class TJaJuNiDitherer final : public T5by3Ditherer {
  public:
   TJaJuNiDitherer(int Width, TColorLookup& Lookup);
 };
-
 // Stevenson-Arce: four rows, divisor 200.
-class TSteveArcheDitherer final : public TDitherEngine {
+class TSteveArcheDitherer final : public TKernelDitherer {
  public:
   TSteveArcheDitherer(int Width, TColorLookup& Lookup);
-  uint8_t Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G,
-                 uint8_t& B) override;
-  void NextLine() override;
-
- private:
-  std::vector<int32_t> rows_[3][4];  // width + 6 entries each
 };
-
 // Burkes: two rows, divisor 32.
-class TBurkesDitherer final : public TDitherEngine {
+class TBurkesDitherer final : public TKernelDitherer {
  public:
   TBurkesDitherer(int Width, TColorLookup& Lookup);
-  uint8_t Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G,
-                 uint8_t& B) override;
-  void NextLine() override;
-
- private:
-  std::vector<int32_t> rows_[3][2];  // width + 4 entries each
 };
 
 // Octree colour quantizer: at most MaxColors leaves of depth ColorBits (both clamped to sane
