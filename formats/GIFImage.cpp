@@ -1,0 +1,1967 @@
+#include "formats/GIFImage.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/Threads.h"
+
+bool PaletteDevice = false;  // our displays have true colour
+bool RenderOnLoad = false;
+int GIFDefaultColorReduction = 6;
+int GIFDefaultReductionBits = 8;
+int GIFDefaultDitherMode = 0;
+int GIFDefaultCompressionMethod = 0;
+
+namespace {
+
+const char* const sPrematureEnd = "Premature end of data";
+const char* const sBadSignature = "Invalid GIF signature";
+const char* const sBadVersion = "Unsupported GIF version";
+const char* const sScreenColors = "Invalid number of colors specified in Screen Descriptor";
+const char* const sTableOverflow = "Color table overflow";
+const char* const sBadColorIndex = "Invalid color index";
+const char* const sEmptyColorMap = "Color table is empty";
+const char* const sUnknownBlock = "Unknown GIF block type";
+const char* const sBadTrailer = "Invalid Image trailer";
+const char* const sBadExtension = "Invalid extension introducer";
+const char* const sUnknownExtension = "Unknown extension type";
+const char* const sExtensionLabel =
+    "Internal error: Extension Instance does not match Extension Label";
+const char* const sAppBlockSize = "Unsupported Application Extension block size";
+const char* const sInvalidData = "Invalid GIF data";
+const char* const sUnderRun = "Decoder bit buffer under-run";
+const char* const sCircular = "Circular decoder table entry";
+const char* const sImageEmpty = "Image is empty";
+const char* const sBadPixel = "Invalid pixel coordinates";
+const char* const sWidthTooSmall = "Image width too small for contained frames";
+const char* const sHeightTooSmall = "Image height too small for contained frames";
+const char* const sExceedsScreen = "Image exceeds Logical Screen size";
+const char* const sBadReduction = "Invalid reduction method";
+const char* const sLoading = "Loading...";
+const char* const sSaving = "Saving...";
+const char* const sConverting = "Converting...";
+const char* const sRendering = "Rendering...";
+const char* const sCopying = "Copying...";
+
+[[noreturn]] void Error(const std::string& Message) {
+  throw GIFException(Message);
+}
+
+void ReadCheck(TStream& Stream, void* Buffer, int64_t Count) {
+  if (Stream.Read(Buffer, Count) != Count) Error(sPrematureEnd);
+}
+bool ReadByte(TStream& Stream, uint8_t& Value) {
+  return Stream.Read(&Value, 1) == 1;
+}
+void WriteByte(TStream& Stream, uint8_t Value) {
+  Stream.WriteBuffer(&Value, 1);
+}
+int Word(const uint8_t* p) {
+  return p[0] | (p[1] << 8);
+}
+int64_t Remaining(TStream& Stream) {
+  return std::max<int64_t>(0, Stream.Size() - Stream.Position());
+}
+
+// a x b / c rounded half away from zero, in 64 bits.
+int64_t MulDiv(int64_t a, int64_t b, int64_t c) {
+  if (c == 0) return -1;
+  const int64_t n = a * b;
+  const bool negative = (n < 0) != (c < 0);
+  const int64_t an = n < 0 ? -n : n, ac = c < 0 ? -c : c;
+  const int64_t q = (an + ac / 2) / ac;
+  return negative ? -q : q;
+}
+
+void CheckPixels(int64_t Width, int64_t Height) {
+  if (Width * Height > kGifMaxPixels) throw GIFException(PictureTooLargeMessage(Width, Height));
+}
+
+void CheckSavable(int64_t Width, int64_t Height) {
+  if (Width > 65535 || Height > 65535 || Width < 0 || Height < 0)
+    throw GIFException("The picture is too large to save as GIF (" + std::to_string(Width) +
+                       "\xC3\x97" + std::to_string(Height) + " pixels).");
+}
+
+// The data sub-blocks behind the stream position as lines, until a zero length or the end.
+std::vector<std::string> ReadStrings(TStream& Stream) {
+  std::vector<std::string> lines;
+  uint8_t length;
+  while (ReadByte(Stream, length) && length != 0) {
+    std::string line(length, '\0');
+    const int64_t got = Stream.Read(line.data(), length);
+    line.resize(static_cast<size_t>(got));
+    lines.push_back(std::move(line));
+    if (got < length) break;
+  }
+  return lines;
+}
+
+void WriteStrings(TStream& Stream, const std::vector<std::string>& Lines) {
+  for (const std::string& line : Lines)
+    for (size_t at = 0; at < line.size(); at += 255) {
+      const size_t n = std::min<size_t>(255, line.size() - at);
+      WriteByte(Stream, static_cast<uint8_t>(n));
+      Stream.WriteBuffer(line.data() + at, static_cast<int64_t>(n));
+    }
+  WriteByte(Stream, 0);
+}
+
+// Skips data sub-blocks up to and including the zero-length one (or the end of the stream).
+void SkipBlocks(TStream& Stream) {
+  uint8_t length;
+  while (ReadByte(Stream, length) && length != 0) {
+    const int64_t left = Remaining(Stream);
+    Stream.Seek(std::min<int64_t>(length, left), soCurrent);
+    if (length > left) break;
+  }
+}
+
+// The area of a frame inside Rect when the logical screen is scaled into it.
+TRect FrameRect(const TGIFSubImage& Frame, const TRect& R, int ScreenWidth, int ScreenHeight) {
+  const int64_t w = ScreenWidth > 0 ? ScreenWidth : std::max(1, Frame.Width());
+  const int64_t h = ScreenHeight > 0 ? ScreenHeight : std::max(1, Frame.Height());
+  return Rect(
+      R.Left + static_cast<int>(MulDiv(Frame.Left(), R.Width(), w)),
+      R.Top + static_cast<int>(MulDiv(Frame.Top(), R.Height(), h)),
+      R.Left + static_cast<int>(MulDiv(int64_t(Frame.Left()) + Frame.Width(), R.Width(), w)),
+      R.Top + static_cast<int>(MulDiv(int64_t(Frame.Top()) + Frame.Height(), R.Height(), h)));
+}
+
+// Draws Src (with an optional byte mask, 1 = leave the destination) stretched over R of Dest,
+// nearest-neighbour, clipped to Dest.
+void StretchMasked(TBitmap& Dest, const TRect& R, const TBitmap& Src, const uint8_t* Mask) {
+  if (R.IsEmpty() || Src.Empty()) return;
+  const int x0 = std::max(R.Left, 0), x1 = std::min(R.Right, Dest.Width());
+  const int y0 = std::max(R.Top, 0), y1 = std::min(R.Bottom, Dest.Height());
+  if (x0 >= x1 || y0 >= y1) return;
+  const int64_t dw = R.Width(), dh = R.Height(), sw = Src.Width(), sh = Src.Height();
+  std::vector<int> sx(static_cast<size_t>(x1 - x0));
+  for (int x = x0; x < x1; ++x) sx[x - x0] = static_cast<int>((x - R.Left) * sw / dw);
+  const bool identity = dw == sw;
+  for (int y = y0; y < y1; ++y) {
+    const int srcY = static_cast<int>((y - R.Top) * sh / dh);
+    const uint8_t* s = Src.ScanLine(srcY);
+    const uint8_t* m = Mask ? Mask + static_cast<int64_t>(srcY) * sw : nullptr;
+    uint8_t* d = Dest.ScanLine(y) + 3 * x0;
+    if (identity && !m) {
+      std::memcpy(d, s + 3 * sx[0], 3 * size_t(x1 - x0));
+      continue;
+    }
+    for (int i = 0; i < x1 - x0; ++i, d += 3) {
+      const int k = sx[i];
+      if (m && m[k]) continue;
+      d[0] = s[3 * k];
+      d[1] = s[3 * k + 1];
+      d[2] = s[3 * k + 2];
+    }
+  }
+}
+
+void FillBitmap(TBitmap& Bmp, const TRect& R, TColor Color) {
+  TCanvas& c = Bmp.Canvas();
+  const TBrush saved = c.Brush;
+  c.Brush.Color = Color;
+  c.Brush.Style = TBrushStyle::bsSolid;
+  c.FillRect(R);
+  c.Brush = saved;
+}
+
+}  // namespace
+
+// ---- items ----
+
+void TGIFItem::Warning(int Severity, const std::string& Message) {
+  if (FImage) FImage->Warning(this, Severity, Message);
+}
+
+void TGIFItem::SaveToFile(const std::string& FileName) {
+  TMemoryStream stream;
+  SaveToStream(stream);
+  stream.SaveToFile(FileName);
+}
+
+void TGIFItem::LoadFromFile(const std::string& FileName) {
+  TMemoryStream stream;
+  stream.LoadFromFile(FileName);
+  LoadFromStream(stream);
+}
+
+// ---- colour tables ----
+
+void TGIFColorMap::SetCapacity(int Size) {
+  int capacity = Size <= 16 ? 16 : (Size + 31) / 32 * 32;
+  FCapacity = std::min(capacity, 256);
+}
+
+TColor TGIFColorMap::Colors(int Index) {
+  if (Index < 0 || Index >= FCount) {
+    Warning(GifSeverity, sBadColorIndex);
+    if (FCount == 0) Error(sEmptyColorMap);
+    Index = 0;
+  }
+  const uint8_t* p = &FColors[3 * size_t(Index)];
+  return TColor(p[0]) | (TColor(p[1]) << 8) | (TColor(p[2]) << 16);
+}
+
+void TGIFColorMap::SetColors(int Index, TColor Color) {
+  if (Index < 0 || Index >= FCount) Error(sBadColorIndex);
+  uint8_t* p = &FColors[3 * size_t(Index)];
+  p[0] = GetRValue(Color);
+  p[1] = GetGValue(Color);
+  p[2] = GetBValue(Color);
+  Changed();
+}
+
+int TGIFColorMap::Add(TColor Color) {
+  if (FCount >= 256) Error(sTableOverflow);
+  if (FCount >= FCapacity) SetCapacity(FCount + 1);
+  uint8_t* p = &FColors[3 * size_t(FCount)];
+  p[0] = GetRValue(Color);
+  p[1] = GetGValue(Color);
+  p[2] = GetBValue(Color);
+  FOptimized = false;
+  Changed();
+  return FCount++;
+}
+
+int TGIFColorMap::AddUnique(TColor Color) {
+  const int i = IndexOf(Color);
+  return i >= 0 ? i : Add(Color);
+}
+
+int TGIFColorMap::IndexOf(TColor Color) const {
+  const uint8_t r = GetRValue(Color), g = GetGValue(Color), b = GetBValue(Color);
+  auto match = [&](int i) {
+    const uint8_t* p = &FColors[3 * size_t(i)];
+    return p[0] == r && p[1] == g && p[2] == b;
+  };
+  if (FOptimized) {
+    for (int i = 0; i < FCount; ++i)
+      if (match(i)) return i;
+  } else {
+    for (int i = FCount - 1; i >= 0; --i)
+      if (match(i)) return i;
+  }
+  return -1;
+}
+
+void TGIFColorMap::Delete(int Index) {
+  if (Index < 0 || Index >= FCount) Error(sBadColorIndex);
+  std::memmove(&FColors[3 * size_t(Index)], &FColors[3 * size_t(Index + 1)],
+               3 * size_t(FCount - Index - 1));
+  --FCount;
+  std::memset(&FColors[3 * size_t(FCount)], 0, 3);
+  FOptimized = false;
+  Changed();
+}
+
+void TGIFColorMap::Clear() {
+  FColors.fill(0);
+  FCount = 0;
+  FCapacity = 0;
+  FOptimized = false;
+  Changed();
+}
+
+int TGIFColorMap::BitsPerPixel() const {
+  if (FCount == 0) return 0;
+  int bits = 1;
+  while ((1 << bits) < FCount) ++bits;
+  return bits;
+}
+
+void TGIFColorMap::Assign(const TGIFColorMap& Source) {
+  if (&Source == this) return;
+  FColors = Source.FColors;
+  FCount = Source.FCount;
+  FCapacity = Source.FCapacity;
+  FOptimized = Source.FOptimized;
+  Changed();
+}
+
+void TGIFColorMap::ImportPalette(const TGIFPalette& Palette) {
+  FColors.fill(0);
+  FCount = std::min<int>(256, static_cast<int>(Palette.size()));
+  for (int i = 0; i < FCount; ++i) {
+    FColors[3 * size_t(i)] = Palette[size_t(i)].Red;
+    FColors[3 * size_t(i) + 1] = Palette[size_t(i)].Green;
+    FColors[3 * size_t(i) + 2] = Palette[size_t(i)].Blue;
+  }
+  SetCapacity(FCount);
+  FOptimized = false;
+  Changed();
+}
+
+void TGIFColorMap::ImportRGB(const uint8_t* Quads, int Count) {
+  TGIFPalette palette(static_cast<size_t>(std::clamp(Count, 0, 256)));
+  for (size_t i = 0; i < palette.size(); ++i)
+    palette[i] = TGIFColor{Quads[4 * i + 2], Quads[4 * i + 1], Quads[4 * i]};
+  ImportPalette(palette);
+}
+
+TGIFPalette TGIFColorMap::ExportPalette() const {
+  TGIFPalette palette(static_cast<size_t>(FCount));
+  for (int i = 0; i < FCount; ++i)
+    palette[size_t(i)] =
+        TGIFColor{FColors[3 * size_t(i)], FColors[3 * size_t(i) + 1], FColors[3 * size_t(i) + 2]};
+  return palette;
+}
+
+void TGIFColorMap::LoadFromStream(TStream& Stream, int Count) {
+  FColors.fill(0);
+  FCount = 0;
+  ReadCheck(Stream, FColors.data(), 3 * int64_t(Count));
+  FCount = Count;
+  SetCapacity(Count);
+  FOptimized = false;
+  Changed();
+}
+
+void TGIFColorMap::SaveToStream(TStream& Stream) const {
+  const int bits = BitsPerPixel();
+  if (bits == 0) return;
+  // Entries past Count are zero already; the table is written at its full power of two.
+  Stream.WriteBuffer(FColors.data(), 3 * int64_t(1 << bits));
+}
+
+bool TGIFColorMap::OptimizeBy(std::vector<int64_t>& Histogram,
+                              const std::function<void(const uint8_t* Map)>& Remap) {
+  if (FCount <= 1) {
+    FOptimized = false;
+    return false;
+  }
+  FOptimized = true;
+  std::vector<int> order(static_cast<size_t>(FCount));
+  for (int i = 0; i < FCount; ++i) order[size_t(i)] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return Histogram[size_t(a)] > Histogram[size_t(b)]; });
+  bool same = true;
+  for (int i = 0; i < FCount; ++i) same = same && order[size_t(i)] == i;
+  if (same) return false;
+  uint8_t map[256];
+  for (int i = 0; i < 256; ++i) map[i] = static_cast<uint8_t>(i);
+  for (int i = 0; i < FCount; ++i) map[order[size_t(i)]] = static_cast<uint8_t>(i);
+  Remap(map);
+  std::array<uint8_t, 256 * 3> colors{};
+  int used = 0;
+  for (int i = 0; i < FCount; ++i) {
+    if (Histogram[size_t(order[size_t(i)])] == 0) break;
+    std::memcpy(&colors[3 * size_t(i)], &FColors[3 * size_t(order[size_t(i)])], 3);
+    used = i + 1;
+  }
+  FColors = colors;
+  FCount = used;
+  Changed();
+  return true;
+}
+
+namespace {
+
+void CountPixels(const TGIFSubImage& Frame, std::vector<int64_t>& Histogram) {
+  const uint8_t* p = Frame.Data();
+  for (int64_t i = 0; i < Frame.DataSize(); ++i) ++Histogram[p[i]];
+}
+
+void RemapFrame(TGIFSubImage& Frame, const uint8_t* Map) {
+  uint8_t* p = Frame.Data();
+  for (int64_t i = 0; i < Frame.DataSize(); ++i) p[i] = Map[p[i]];
+  for (int i = 0; i < Frame.Extensions().Count(); ++i)
+    if (auto* gce = dynamic_cast<TGIFGraphicControlExtension*>(Frame.Extensions()[i]))
+      if (gce->Transparent()) gce->SetTransparentColorIndex(Map[gce->TransparentColorIndex()]);
+  Frame.FreeBitmap();
+}
+
+}  // namespace
+
+bool TGIFGlobalColorMap::Optimize() {
+  TGIFImage* image = FHeader->Image();
+  if (!image || image->Count() == 0) return false;
+  std::vector<int64_t> histogram(256, 0);
+  std::vector<TGIFSubImage*> frames;
+  for (int i = 0; i < image->Count(); ++i) {
+    TGIFSubImage* f = image->Images()[i];
+    if (f->ColorMap().Count() > 0) continue;
+    frames.push_back(f);
+    CountPixels(*f, histogram);
+  }
+  return OptimizeBy(histogram, [&](const uint8_t* map) {
+    for (TGIFSubImage* f : frames) RemapFrame(*f, map);
+  });
+}
+
+void TGIFGlobalColorMap::Changed() {}
+
+void TGIFGlobalColorMap::Warning(int Severity, const std::string& Message) {
+  FHeader->Warning(Severity, Message);
+}
+
+bool TGIFLocalColorMap::Optimize() {
+  std::vector<int64_t> histogram(256, 0);
+  CountPixels(*FFrame, histogram);
+  return OptimizeBy(histogram, [&](const uint8_t* map) { RemapFrame(*FFrame, map); });
+}
+
+void TGIFLocalColorMap::Changed() {
+  if (FFrame) FFrame->FreeBitmap();
+}
+
+void TGIFLocalColorMap::Warning(int Severity, const std::string& Message) {
+  FFrame->Warning(Severity, Message);
+}
+
+// ---- header ----
+
+TGIFHeader::TGIFHeader(TGIFImage* Image) : TGIFItem(Image), FColorMap(this) {}
+
+void TGIFHeader::Clear() {
+  FColorMap.Clear();
+  Width = Height = 0;
+  Packed = BackgroundIndex = AspectRatio = 0;
+}
+
+void TGIFHeader::Assign(const TGIFHeader& Source) {
+  FColorMap.Assign(Source.FColorMap);
+  Width = Source.Width;
+  Height = Source.Height;
+  Packed = Source.Packed;
+  BackgroundIndex = Source.BackgroundIndex;
+  AspectRatio = Source.AspectRatio;
+}
+
+void TGIFHeader::Assign(const TGIFColorMap& Source) {
+  Clear();
+  FColorMap.Assign(Source);
+}
+
+void TGIFHeader::LoadFromStream(TStream& Stream) {
+  const int64_t start = Stream.Position();
+  uint8_t sig[6];
+  ReadCheck(Stream, sig, 6);
+  if (std::memcmp(sig, "GIF", 3) != 0) {
+    // Some files carry four bytes in front of the signature.
+    Stream.SetPosition(start + 4);
+    if (Stream.Read(sig, 6) != 6 || std::memcmp(sig, "GIF", 3) != 0) Error(sBadSignature);
+  }
+  Version.assign(reinterpret_cast<const char*>(sig + 3), 3);
+  uint8_t d[7];
+  ReadCheck(Stream, d, 7);
+  Width = Word(d);
+  Height = Word(d + 2);
+  Packed = d[4];
+  BackgroundIndex = d[5];
+  AspectRatio = d[6];
+  CheckPixels(Width, Height);
+  if (Packed & 0x80)
+    FColorMap.LoadFromStream(Stream, 2 << (Packed & 7));
+  else
+    FColorMap.Clear();
+}
+
+void TGIFHeader::Prepare() {
+  int bpp = FColorMap.BitsPerPixel();
+  int resolution = FColorMap.BitsPerPixel() - 1;
+  if (FImage)
+    for (int i = 0; i < FImage->Count(); ++i) {
+      const int local = FImage->Images()[i]->ColorMap().BitsPerPixel();
+      bpp = std::max(bpp, local);
+      resolution = std::max(resolution, local - 1);
+    }
+  resolution = std::max(resolution, 0);
+  Packed = 0;
+  if (FColorMap.Count() > 0) {
+    Packed = 0x80;
+    if (FColorMap.Optimized()) Packed |= 0x08;
+    // The size field describes the global table as it is written, whatever the local tables
+    // hold; a larger value would make readers take frame data for colours.
+    Packed |= (FColorMap.BitsPerPixel() - 1) & 7;
+  } else {
+    Packed |= std::max(bpp - 1, 0) & 7;
+  }
+  Packed |= (resolution << 4) & 0x70;
+}
+
+void TGIFHeader::SaveToStream(TStream& Stream) {
+  const int version = FImage ? FImage->GetVersion() : gvUnknown;
+  if (version == gvUnknown) Error(sBadVersion);
+  CheckSavable(Width, Height);
+  Prepare();
+  uint8_t d[13] = {'G', 'I', 'F', '8', uint8_t(version == gv89a ? '9' : '7'), 'a'};
+  d[6] = uint8_t(Width);
+  d[7] = uint8_t(Width >> 8);
+  d[8] = uint8_t(Height);
+  d[9] = uint8_t(Height >> 8);
+  d[10] = Packed;
+  d[11] = BackgroundIndex;
+  d[12] = AspectRatio;
+  Stream.WriteBuffer(d, 13);
+  if (Packed & 0x80) FColorMap.SaveToStream(Stream);
+}
+
+// ---- block loop ----
+
+void TGIFImageList::LoadFromStream(TStream& Stream, TGIFImage* Parent) {
+  for (;;) {
+    uint8_t b;
+    do {
+      if (!ReadByte(Stream, b)) return;
+    } while (b == 0);
+    Stream.Seek(-1, soCurrent);
+    if (b == ';') return;
+    if (b != '!' && b != ',') {
+      Parent->Warning(this, GifSeverity, sUnknownBlock);
+      return;
+    }
+    auto frame = std::make_unique<TGIFSubImage>(Parent);
+    frame->LoadFromStream(Stream);
+    Add(frame.release());
+    const int64_t size = Stream.Size();
+    Parent->Progress(Parent, TProgressStage::psRunning,
+                     size > 0 ? static_cast<int>(Stream.Position() * 100 / size) : 0, RenderOnLoad,
+                     TRect{}, sLoading);
+  }
+}
+
+// ---- extensions ----
+
+namespace {
+
+template <class T>
+TGIFExtension* Make(TGIFSubImage* Frame) {
+  return new T(Frame);
+}
+
+}  // namespace
+
+TGIFExtensionFactory FindExtensionClass(TStream& Stream) {
+  const int64_t start = Stream.Position();
+  TGIFExtensionFactory result = nullptr;
+  uint8_t label;
+  if (ReadByte(Stream, label)) {
+    switch (label) {
+      case TGIFTextExtension::Label:
+        result = Make<TGIFTextExtension>;
+        break;
+      case TGIFGraphicControlExtension::Label:
+        result = Make<TGIFGraphicControlExtension>;
+        break;
+      case TGIFCommentExtension::Label:
+        result = Make<TGIFCommentExtension>;
+        break;
+      case TGIFApplicationExtension::Label: {
+        // Unknown identifiers and odd block sizes are kept raw; only a registered identifier
+        // gets its own class.
+        result = Make<TGIFUnknownAppExtension>;
+        uint8_t size;
+        if (ReadByte(Stream, size) && size == 11) {
+          uint8_t id[11];
+          if (Stream.Read(id, 11) == 11 &&
+              (std::memcmp(id, "NETSCAPE2.0", 11) == 0 || std::memcmp(id, "ANIMEXTS1.0", 11) == 0))
+            result = Make<TGIFAppExtNSLoop>;
+        } else if (size == 10) {
+          uint8_t id[10];
+          if (Stream.Read(id, 10) != 10) result = nullptr;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  Stream.SetPosition(start);
+  return result;
+}
+
+void TGIFExtensionList::LoadFromStream(TStream& Stream, TGIFSubImage* Parent) {
+  uint8_t b;
+  if (!ReadByte(Stream, b)) return;
+  while (b != ',' && b != ';') {
+    if (b != '!') {
+      Parent->Warning(GifSeverity, sBadExtension);
+      break;
+    }
+    TGIFExtensionFactory factory = FindExtensionClass(Stream);
+    if (!factory) Error(sUnknownExtension);
+    Stream.Seek(-1, soCurrent);
+    std::unique_ptr<TGIFExtension> ext(factory(Parent));
+    ext->LoadFromStream(Stream);
+    Add(ext.release());
+    if (!ReadByte(Stream, b)) return;
+  }
+  Stream.Seek(-1, soCurrent);
+}
+
+TGIFExtension::TGIFExtension(TGIFSubImage* Frame)
+    : TGIFItem(Frame ? Frame->Image() : nullptr), FSubImage(Frame) {}
+
+TGIFExtension::~TGIFExtension() = default;
+
+void TGIFExtension::SaveToStream(TStream& Stream) {
+  WriteByte(Stream, '!');
+  WriteByte(Stream, ExtensionType());
+}
+
+void TGIFExtension::LoadFromStream(TStream& Stream) {
+  uint8_t b[2];
+  ReadCheck(Stream, b, 2);
+  if (b[0] != '!') Error(sBadExtension);
+  if (b[1] != ExtensionType()) Error(sExtensionLabel);
+}
+
+TGIFGraphicControlExtension::TGIFGraphicControlExtension(TGIFSubImage* Frame)
+    : TGIFExtension(Frame) {
+  if (Frame && !Frame->GraphicControlExtension()) Frame->SetGraphicControlExtension(this);
+}
+
+TGIFGraphicControlExtension::~TGIFGraphicControlExtension() {
+  if (!FSubImage) return;
+  if (Transparent()) FSubImage->SetTransparent(false);
+  if (FSubImage->GraphicControlExtension() == this) FSubImage->SetGraphicControlExtension(nullptr);
+}
+
+void TGIFGraphicControlExtension::SetTransparent(bool Value) {
+  FPacked = Value ? (FPacked | 0x01) : (FPacked & ~0x01);
+  if (Value && FSubImage) FSubImage->SetTransparent(true);
+}
+
+void TGIFGraphicControlExtension::SetTransparentColorIndex(int Value) {
+  if (FSubImage) {
+    TGIFColorMap& map = FSubImage->ActiveColorMap();
+    if (map.Count() > 0 && (Value < 0 || Value >= map.Count())) {
+      Warning(GifSeverity, sBadColorIndex);
+      Value = 0;
+    }
+  }
+  FTransparentIndex = static_cast<uint8_t>(Value);
+}
+
+void TGIFGraphicControlExtension::SaveToStream(TStream& Stream) {
+  TGIFExtension::SaveToStream(Stream);
+  const uint8_t d[6] = {4, FPacked, uint8_t(FDelay), uint8_t(FDelay >> 8), FTransparentIndex, 0};
+  Stream.WriteBuffer(d, 6);
+}
+
+void TGIFGraphicControlExtension::LoadFromStream(TStream& Stream) {
+  TGIFExtension::LoadFromStream(Stream);
+  // The block is as long as its size byte says, followed by sub-blocks up to the terminator.
+  uint8_t size = 0;
+  uint8_t d[255] = {};
+  int64_t got = 0;
+  if (ReadByte(Stream, size)) got = Stream.Read(d, size);
+  if (size == 0 || got < size || got < 4) Warning(GifSeverity, sPrematureEnd);
+  FPacked = d[0];
+  FDelay = static_cast<uint16_t>(Word(d + 1));
+  FTransparentIndex = d[3];
+  if (got == size && size > 0) {
+    uint8_t terminator;
+    if (!ReadByte(Stream, terminator))
+      Warning(GifSeverity, sPrematureEnd);
+    else if (terminator != 0) {
+      Stream.Seek(-1, soCurrent);
+      SkipBlocks(Stream);
+    }
+  }
+  if (Transparent() && FSubImage) FSubImage->SetTransparent(true);
+}
+
+void TGIFTextExtension::SaveToStream(TStream& Stream) {
+  TGIFExtension::SaveToStream(Stream);
+  uint8_t d[13] = {12};
+  const int words[4] = {Left, Top, GridWidth, GridHeight};
+  for (int i = 0; i < 4; ++i) {
+    d[1 + 2 * i] = uint8_t(words[i]);
+    d[2 + 2 * i] = uint8_t(words[i] >> 8);
+  }
+  d[9] = uint8_t(CellWidth);
+  d[10] = uint8_t(CellHeight);
+  d[11] = uint8_t(ForegroundColorIndex);
+  d[12] = uint8_t(BackgroundColorIndex);
+  Stream.WriteBuffer(d, 13);
+  WriteStrings(Stream, Text);
+}
+
+void TGIFTextExtension::LoadFromStream(TStream& Stream) {
+  TGIFExtension::LoadFromStream(Stream);
+  uint8_t size;
+  ReadCheck(Stream, &size, 1);
+  uint8_t d[255] = {};
+  ReadCheck(Stream, d, size);
+  Left = Word(d);
+  Top = Word(d + 2);
+  GridWidth = Word(d + 4);
+  GridHeight = Word(d + 6);
+  CellWidth = d[8];
+  CellHeight = d[9];
+  ForegroundColorIndex = d[10];
+  BackgroundColorIndex = d[11];
+  Text = ReadStrings(Stream);
+}
+
+void TGIFCommentExtension::SaveToStream(TStream& Stream) {
+  TGIFExtension::SaveToStream(Stream);
+  WriteStrings(Stream, Text);
+}
+
+void TGIFCommentExtension::LoadFromStream(TStream& Stream) {
+  TGIFExtension::LoadFromStream(Stream);
+  Text = ReadStrings(Stream);
+}
+
+void TGIFApplicationExtension::SaveToStream(TStream& Stream) {
+  TGIFExtension::SaveToStream(Stream);
+  WriteByte(Stream, 11);
+  Stream.WriteBuffer(Identifier.data(), 11);
+  SaveData(Stream);
+}
+
+void TGIFApplicationExtension::LoadFromStream(TStream& Stream) {
+  TGIFExtension::LoadFromStream(Stream);
+  uint8_t size;
+  ReadCheck(Stream, &size, 1);
+  if (size == 10) Identifier.fill(0);
+  if (size < 10) Error(sAppBlockSize);
+  ReadCheck(Stream, Identifier.data(), 11);
+  Stream.Seek(int64_t(size) - 11, soCurrent);
+  LoadData(Stream);
+}
+
+TGIFAppExtNSLoop::TGIFAppExtNSLoop(TGIFSubImage* Frame) : TGIFApplicationExtension(Frame) {
+  std::memcpy(Identifier.data(), "NETSCAPE2.0", 11);
+}
+
+void TGIFAppExtNSLoop::SaveData(TStream& Stream) {
+  const uint8_t loop[4] = {3, 1, uint8_t(Loops), uint8_t(Loops >> 8)};
+  Stream.WriteBuffer(loop, 4);
+  if (BufferSize != 0) {
+    const uint8_t buffer[6] = {5,
+                               2,
+                               uint8_t(BufferSize),
+                               uint8_t(BufferSize >> 8),
+                               uint8_t(BufferSize >> 16),
+                               uint8_t(BufferSize >> 24)};
+    Stream.WriteBuffer(buffer, 6);
+  }
+  WriteByte(Stream, 0);
+}
+
+void TGIFAppExtNSLoop::LoadData(TStream& Stream) {
+  uint8_t length;
+  while (ReadByte(Stream, length) && length != 0) {
+    uint8_t d[255];
+    ReadCheck(Stream, d, length);
+    switch (d[0] & 7) {
+      case 1:
+        if (length < 3) Error(sInvalidData);
+        Loops = Word(d + 1);
+        break;
+      case 2:
+        if (length < 5) Error(sInvalidData);
+        BufferSize = uint32_t(d[1]) | (uint32_t(d[2]) << 8) | (uint32_t(d[3]) << 16) |
+                     (uint32_t(d[4]) << 24);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void TGIFUnknownAppExtension::SaveData(TStream& Stream) {
+  for (const auto& block : Blocks) {
+    WriteByte(Stream, static_cast<uint8_t>(block.size()));
+    Stream.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
+  }
+  WriteByte(Stream, 0);
+}
+
+void TGIFUnknownAppExtension::LoadData(TStream& Stream) {
+  Blocks.clear();
+  uint8_t length;
+  while (ReadByte(Stream, length) && length != 0) {
+    std::vector<uint8_t> block(length);
+    const int64_t got = Stream.Read(block.data(), length);
+    block.resize(static_cast<size_t>(got));
+    if (!block.empty()) Blocks.push_back(std::move(block));
+    if (got < length) break;
+  }
+}
+
+// ---- frames ----
+
+TGIFSubImage::TGIFSubImage(TGIFImage* Image)
+    : TGIFItem(Image), FColorMap(this), FExtensions(Image, this) {}
+
+TGIFSubImage::~TGIFSubImage() {
+  FExtensions.Clear();
+}
+
+int TGIFSubImage::GetVersion() const {
+  return FColorMap.Optimized() || FExtensions.Count() > 0 ? gv89a : gv87a;
+}
+
+void TGIFSubImage::Clear() {
+  FExtensions.Clear();
+  FColorMap.Clear();
+  FData.clear();
+  FData.shrink_to_fit();
+  FLeft = FTop = FWidth = FHeight = 0;
+  FTransparent = false;
+  FGCE = nullptr;
+  FreeBitmap();
+}
+
+bool TGIFSubImage::GetEmpty() const {
+  return FData.empty() || FWidth == 0 || FHeight == 0;
+}
+
+void TGIFSubImage::NewImage() {
+  CheckPixels(FWidth, FHeight);
+  FreeBitmap();
+  FData.assign(static_cast<size_t>(int64_t(FWidth) * FHeight), 0);
+}
+
+void TGIFSubImage::NeedImage() {
+  if (FData.empty()) NewImage();
+  if (FData.empty()) Error(sImageEmpty);
+}
+
+void TGIFSubImage::FreeImage() {
+  FData.clear();
+  FData.shrink_to_fit();
+  FreeBitmap();
+}
+
+void TGIFSubImage::FreeBitmap() {
+  FBitmap.reset();
+  FMask.clear();
+  FNeedMask = true;
+}
+
+void TGIFSubImage::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  if (AWidth < 0 || AHeight < 0) Error(sBadPixel);
+  if (AWidth != FWidth || AHeight != FHeight) {
+    CheckPixels(AWidth, AHeight);
+    FreeImage();
+    FWidth = AWidth;
+    FHeight = AHeight;
+    NewImage();
+  }
+  FLeft = ALeft;
+  FTop = ATop;
+  if (!FImage) return;
+  TGIFHeader& header = FImage->Header();
+  bool warned = false;
+  if (header.Width < int64_t(FLeft) + FWidth) {
+    if (header.Width > 0) {
+      Warning(GifSeverity, sWidthTooSmall);
+      warned = true;
+    }
+    header.Width = FLeft + FWidth;
+  }
+  if (header.Height < int64_t(FTop) + FHeight) {
+    if (header.Height > 0) {
+      Warning(GifSeverity, sHeightTooSmall);
+      warned = true;
+    }
+    header.Height = FTop + FHeight;
+  }
+  if (warned) Warning(GifSeverity, sExceedsScreen);
+}
+
+uint8_t* TGIFSubImage::GetScanline(int Row) {
+  NeedImage();
+  if (Row < 0 || Row >= FHeight) Error(sBadPixel);
+  return FData.data() + int64_t(Row) * FWidth;
+}
+
+int TGIFSubImage::GetPixel(int X, int Y) const {
+  if (X < 0 || X >= FWidth || Y < 0 || Y >= FHeight || FData.empty()) Error(sBadPixel);
+  return FData[size_t(int64_t(Y) * FWidth + X)];
+}
+
+void TGIFSubImage::SetPixel(int X, int Y, int Value) {
+  if (X < 0 || X >= FWidth || Y < 0 || Y >= FHeight) Error(sBadPixel);
+  NeedImage();
+  FData[size_t(int64_t(Y) * FWidth + X)] = static_cast<uint8_t>(Value);
+  FreeBitmap();
+}
+
+TGIFColorMap& TGIFSubImage::ActiveColorMap() {
+  if (FColorMap.Count() > 0 || !FImage) return FColorMap;
+  if (FImage->GlobalColorMap().Count() > 0) return FImage->GlobalColorMap();
+  return FColorMap;
+}
+
+int TGIFSubImage::TransparentIndex() const {
+  return FGCE ? FGCE->TransparentColorIndex() : 0;
+}
+
+void TGIFSubImage::LoadFromStream(TStream& Stream) {
+  Clear();
+  FExtensions.LoadFromStream(Stream, this);
+  uint8_t b;
+  if (!ReadByte(Stream, b)) return;
+  Stream.Seek(-1, soCurrent);
+  if (b == ';' || b == 0) return;
+  uint8_t d[10];
+  ReadCheck(Stream, d, 10);
+  FLeft = Word(d + 1);
+  FTop = Word(d + 3);
+  FWidth = Word(d + 5);
+  FHeight = Word(d + 7);
+  FPacked = d[9];
+  if (FWidth == 0 || FHeight == 0) {
+    FWidth = FImage ? FImage->Width() : 0;
+    FHeight = FImage ? FImage->Height() : 0;
+    Warning(GifSeverity, sExceedsScreen);
+  }
+  CheckPixels(FWidth, FHeight);
+  if (FPacked & 0x80) FColorMap.LoadFromStream(Stream, 2 << (FPacked & 7));
+  DecodeLzw(Stream);
+  if (RenderOnLoad) GetBitmap();
+}
+
+namespace {
+
+// Decodes the LZW code stream of one frame (sub-block payloads joined, 8 spare zero bytes behind)
+// into Out, at most Count values in decoding order. Returns how many values were written;
+// Warn receives the problems met. Never reads or writes outside its buffers: codes past the
+// next free table entry and entries that lead back to themselves stop decoding.
+int64_t DecodeCodes(const uint8_t* Buf, int64_t Bytes, int MinCodeSize, uint8_t* Out, int64_t Count,
+                    const std::function<void(const char*)>& Warn) {
+  const int setCodeSize = std::min(MinCodeSize, 8);
+  const int clearCode = 1 << setCodeSize;
+  const int endCode = clearCode + 1;
+  int codeSize = setCodeSize + 1;
+  int maxCodeSize = 2 * clearCode;
+  int maxCode = clearCode + 2;
+  // Table entries: the string of code c is the string of Prefix[c] followed by Suffix[c]; Length
+  // is its length (0 marks an entry that names itself) and First its first value.
+  static thread_local uint16_t prefix[4096], suffix[4096], length[4096], first[4096];
+  for (int i = 0; i < 4096; ++i) {
+    prefix[i] = 0;
+    suffix[i] = static_cast<uint16_t>(i < clearCode ? i : 0);
+    length[i] = static_cast<uint16_t>(i < clearCode ? 1 : 2);
+    first[i] = static_cast<uint16_t>(i < clearCode ? i : 0);
+  }
+  int resetTop = maxCode;  // entries from clearCode below this may have been written
+
+  const uint64_t totalBits = uint64_t(Bytes) * 8;
+  uint64_t bitPos = 0;
+  auto readCode = [&](int n) -> int {
+    if (bitPos + uint64_t(n) > totalBits) {
+      if (bitPos >= totalBits) Warn(sUnderRun);
+      return -1;
+    }
+    uint64_t v;
+    std::memcpy(&v, Buf + (bitPos >> 3), 8);
+    bitPos += uint64_t(n);
+    return static_cast<int>((v >> ((bitPos - uint64_t(n)) & 7)) & ((1u << n) - 1));
+  };
+
+  int64_t pos = 0;
+  int oldCode = 0, firstCode = 0;
+  bool pendingClear = true;  // data that does not start with a clear code is read as if it did
+  uint8_t stack[4100];
+  // Writes the string of Code (Len values) at Out + At, or as much of it as fits.
+  auto expand = [&](int Code, int Len, int64_t At) {
+    const bool fits = At + Len <= Count;
+    uint8_t* p = fits ? Out + At : stack;
+    int c = Code;
+    for (int k = Len - 1; k > 0; --k) {
+      p[k] = static_cast<uint8_t>(suffix[c]);
+      c = prefix[c];
+    }
+    p[0] = static_cast<uint8_t>(suffix[c]);
+    if (!fits) std::memcpy(Out + At, stack, static_cast<size_t>(Count - At));
+  };
+
+  while (pos < Count) {
+    int code;
+    if (pendingClear) {
+      code = clearCode;
+      pendingClear = false;
+    } else {
+      code = readCode(codeSize);
+      if (code < 0) break;
+    }
+    if (code == clearCode) {
+      for (int i = clearCode; i < resetTop; ++i) {
+        prefix[i] = 0;
+        suffix[i] = 0;
+        length[i] = 2;
+        first[i] = 0;
+      }
+      codeSize = setCodeSize + 1;
+      maxCodeSize = 2 * clearCode;
+      maxCode = clearCode + 2;
+      resetTop = maxCode;
+      do {
+        code = readCode(codeSize);
+      } while (code == clearCode);
+      if (code < 0) break;
+      if (code > maxCode) {
+        Warn(sCircular);
+        break;
+      }
+      firstCode = oldCode = code;
+      Out[pos++] = static_cast<uint8_t>(code);
+      continue;
+    }
+    if (code == endCode) break;
+    if (code > maxCode) {
+      Warn(sCircular);
+      break;
+    }
+    int newFirst;
+    if (code < clearCode) {
+      Out[pos++] = static_cast<uint8_t>(code);
+      newFirst = code;
+    } else if (code < maxCode) {
+      const int len = length[code];
+      if (len == 0) {
+        Warn(sCircular);
+        break;
+      }
+      expand(code, len, pos);
+      pos = std::min(pos + len, Count);
+      newFirst = first[code];
+    } else {
+      // The code about to be defined: the previous string and its own first value.
+      const int len = length[oldCode];
+      if (len == 0) {
+        Warn(sCircular);
+        break;
+      }
+      expand(oldCode, len, pos);
+      if (pos + len < Count) Out[pos + len] = static_cast<uint8_t>(firstCode);
+      pos = std::min(pos + len + 1, Count);
+      newFirst = first[oldCode];
+    }
+    if (maxCode < 4096) {
+      prefix[maxCode] = static_cast<uint16_t>(oldCode);
+      suffix[maxCode] = static_cast<uint16_t>(newFirst);
+      const int oldLen = length[oldCode];
+      length[maxCode] = static_cast<uint16_t>(oldCode == maxCode || oldLen == 0 ? 0 : oldLen + 1);
+      first[maxCode] = first[oldCode];
+      ++maxCode;
+      resetTop = std::max(resetTop, maxCode);
+      if (maxCode >= maxCodeSize && maxCodeSize < 4096) {
+        maxCodeSize *= 2;
+        ++codeSize;
+      }
+    }
+    oldCode = code;
+    firstCode = newFirst;
+  }
+  return pos;
+}
+
+}  // namespace
+
+void TGIFSubImage::DecodeLzw(TStream& Stream) {
+  FreeBitmap();
+  const int64_t count = int64_t(FWidth) * FHeight;
+  CheckPixels(FWidth, FHeight);
+  FData.assign(static_cast<size_t>(count),
+               static_cast<uint8_t>(FTransparent ? TransparentIndex() : 0));
+  uint8_t minCodeSize;
+  if (!ReadByte(Stream, minCodeSize)) return;
+
+  // Join the sub-blocks up to the terminator first: every sub-block of the frame is consumed
+  // whatever the codes do, so the next block is read from the right place.
+  std::vector<uint8_t> buf;
+  buf.reserve(static_cast<size_t>(std::min<int64_t>(Remaining(Stream), count + 1024)) + 8);
+  uint8_t length;
+  while (ReadByte(Stream, length) && length != 0) {
+    int64_t n = length;
+    const int64_t left = Remaining(Stream);
+    if (n > left) {
+      Warning(GifSeverity, sPrematureEnd);
+      n = left;
+    }
+    const size_t at = buf.size();
+    buf.resize(at + static_cast<size_t>(n));
+    const int64_t got = Stream.Read(buf.data() + at, n);
+    buf.resize(at + static_cast<size_t>(std::max<int64_t>(got, 0)));
+    if (got < length) break;
+  }
+  const int64_t bytes = static_cast<int64_t>(buf.size());
+  buf.resize(buf.size() + 8, 0);
+
+  auto warn = [this](const char* message) { Warning(GifSeverity, message); };
+  if (!Interlaced()) {
+    DecodeCodes(buf.data(), bytes, minCodeSize, FData.data(), count, warn);
+    return;
+  }
+  std::vector<uint8_t> linear(static_cast<size_t>(count));
+  const int64_t decoded = DecodeCodes(buf.data(), bytes, minCodeSize, linear.data(), count, warn);
+  // Rows arrive in four passes: 0, 8, 16 ...; 4, 12 ...; 2, 6 ...; 1, 3 ....
+  static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+  int64_t k = 0;
+  for (int pass = 0; pass < 4; ++pass)
+    for (int row = kStart[pass]; row < FHeight; row += kStep[pass], ++k) {
+      const int64_t from = k * FWidth;
+      if (from >= decoded) return;
+      std::memcpy(FData.data() + int64_t(row) * FWidth, linear.data() + from,
+                  static_cast<size_t>(std::min<int64_t>(FWidth, decoded - from)));
+    }
+}
+
+void TGIFSubImage::Compress(TStream& Stream) {
+  int bits, colors;
+  if (FColorMap.Count() > 0) {
+    bits = FColorMap.BitsPerPixel();
+    colors = FColorMap.Count();
+  } else {
+    bits = FImage ? FImage->BitsPerPixel() : 8;
+    colors = 1 << bits;
+  }
+  std::unique_ptr<TGIFEncoder> encoder;
+  if (FImage && FImage->CompressionMethod == 1)
+    encoder = std::make_unique<TRLEEncoder>();
+  else
+    encoder = std::make_unique<TLZWEncoder>();
+  TGIFImage* image = FImage;
+  encoder->OnWarning = [this, image](int Severity, const std::string& Message) {
+    if (image) image->Warning(this, Severity, Message);
+  };
+  encoder->Encode(Stream, bits, colors, Data(), Interlaced(), FHeight, FWidth);
+}
+
+void TGIFSubImage::SaveToStream(TStream& Stream) {
+  FExtensions.SaveToStream(Stream);
+  if (GetEmpty()) return;
+  CheckSavable(FLeft, FTop);
+  CheckSavable(FWidth, FHeight);
+  if (FColorMap.Count() > 0) {
+    FPacked = 0x80;
+    if (FColorMap.Optimized()) FPacked |= 0x20;
+    FPacked |= (FColorMap.BitsPerPixel() - 1) & 7;
+  } else {
+    FPacked &= 0x58;
+  }
+  uint8_t d[10] = {','};
+  d[1] = uint8_t(FLeft);
+  d[2] = uint8_t(FLeft >> 8);
+  d[3] = uint8_t(FTop);
+  d[4] = uint8_t(FTop >> 8);
+  d[5] = uint8_t(FWidth);
+  d[6] = uint8_t(FWidth >> 8);
+  d[7] = uint8_t(FHeight);
+  d[8] = uint8_t(FHeight >> 8);
+  d[9] = FPacked;
+  Stream.WriteBuffer(d, 10);
+  if (FPacked & 0x80) FColorMap.SaveToStream(Stream);
+  Compress(Stream);
+}
+
+std::array<uint8_t, 256 * 3> TGIFSubImage::RenderPalette() {
+  std::array<uint8_t, 256 * 3> bgr{};
+  const uint8_t* rgb = ActiveColorMap().Data();
+  for (int i = 0; i < 256; ++i) {
+    bgr[3 * size_t(i)] = rgb[3 * size_t(i) + 2];
+    bgr[3 * size_t(i) + 1] = rgb[3 * size_t(i) + 1];
+    bgr[3 * size_t(i) + 2] = rgb[3 * size_t(i)];
+  }
+  return bgr;
+}
+
+TBitmap& TGIFSubImage::GetBitmap() {
+  if (!FBitmap) {
+    if (FImage && FImage->ShouldDither())
+      RenderDithered();
+    else
+      RenderBitmap();
+  }
+  return *FBitmap;
+}
+
+const std::vector<uint8_t>& TGIFSubImage::Mask() {
+  GetBitmap();
+  return FMask;
+}
+
+bool TGIFSubImage::HasMask() {
+  return !Mask().empty();
+}
+
+void TGIFSubImage::RenderBitmap() {
+  auto bitmap = std::make_unique<TBitmap>(FWidth, FHeight);
+  FMask.clear();
+  if (GetEmpty()) {
+    FBitmap = std::move(bitmap);
+    return;
+  }
+  const auto pal = RenderPalette();
+  const bool masked = FTransparent && FNeedMask;
+  const uint8_t t = static_cast<uint8_t>(TransparentIndex());
+  bool anySet = false;
+  if (masked) FMask.assign(FData.size(), 0);
+  for (int y = 0; y < FHeight; ++y) {
+    const uint8_t* s = FData.data() + int64_t(y) * FWidth;
+    uint8_t* d = bitmap->ScanLine(y);
+    for (int x = 0; x < FWidth; ++x, d += 3) {
+      const uint8_t* c = &pal[3 * size_t(s[x])];
+      d[0] = c[0];
+      d[1] = c[1];
+      d[2] = c[2];
+    }
+    if (masked) {
+      uint8_t* m = FMask.data() + int64_t(y) * FWidth;
+      for (int x = 0; x < FWidth; ++x) {
+        m[x] = s[x] == t;
+        anySet |= s[x] == t;
+      }
+    }
+    if (FImage && (y & 31) == 31)
+      FImage->Progress(this, TProgressStage::psRunning,
+                       static_cast<int>(int64_t(y) * 100 / FHeight), false, TRect{}, sRendering);
+  }
+  if (!anySet) FMask.clear();
+  FNeedMask = false;
+  FDithered = false;
+  FBitmap = std::move(bitmap);
+}
+
+void TGIFSubImage::RenderDithered() {
+  auto bitmap = std::make_unique<TBitmap>(FWidth, FHeight);
+  FMask.clear();
+  if (GetEmpty()) {
+    FBitmap = std::move(bitmap);
+    return;
+  }
+  const uint8_t* rgb = ActiveColorMap().Data();
+  TNetscapeColorLookup lookup;
+  TFloydSteinbergDitherer engine(FWidth, lookup);
+  const bool masked = FTransparent && FNeedMask;
+  const uint8_t t = static_cast<uint8_t>(TransparentIndex());
+  bool anySet = false;
+  if (masked) FMask.assign(FData.size(), 0);
+  // Transparent pixels show the web colour of the transparent entry.
+  const uint8_t* tc = rgb + 3 * size_t(t);
+  const int web = WebPaletteIndex(tc[0], tc[1], tc[2]);
+  const uint8_t fill[3] = {uint8_t(web % 6 * 51), uint8_t(web / 6 % 6 * 51),
+                           uint8_t(web / 36 * 51)};
+  for (int y = 0; y < FHeight; ++y) {
+    const uint8_t* s = FData.data() + int64_t(y) * FWidth;
+    uint8_t* d = bitmap->ScanLine(y);
+    uint8_t* m = masked ? FMask.data() + int64_t(y) * FWidth : nullptr;
+    if (masked)
+      for (int x = 0; x < FWidth; ++x) std::memcpy(d + 3 * x, fill, 3);
+    for (int x = engine.Column(); x >= 0 && x < FWidth; x = engine.Column()) {
+      if (m && s[x] == t) {
+        m[x] = 1;
+        anySet = true;
+        engine.Skip();
+        continue;
+      }
+      const uint8_t* c = rgb + 3 * size_t(s[x]);
+      uint8_t r, g, b;
+      engine.Dither(c[0], c[1], c[2], r, g, b);
+      d[3 * x] = b;
+      d[3 * x + 1] = g;
+      d[3 * x + 2] = r;
+    }
+    engine.NextLine();
+  }
+  if (!anySet) FMask.clear();
+  FNeedMask = false;
+  FDithered = true;
+  FBitmap = std::move(bitmap);
+}
+
+void TGIFSubImage::Draw(TCanvas& ACanvas, const TRect& ARect, bool DoTransparent, bool DoTile) {
+  if (GetEmpty()) return;
+  const TRect r =
+      DoTile ? ARect
+             : FrameRect(*this, ARect, FImage ? FImage->Width() : 0, FImage ? FImage->Height() : 0);
+  TBitmap& bmp = GetBitmap();
+  const uint8_t* mask = DoTransparent && !FMask.empty() ? FMask.data() : nullptr;
+  StretchMasked(ACanvas.Bitmap(), r, bmp, mask);
+}
+
+void TGIFSubImage::Assign(const TGIFSubImage& Source) {
+  if (&Source == this) return;
+  Clear();
+  if (Source.GetEmpty()) return;
+  FLeft = Source.FLeft;
+  FTop = Source.FTop;
+  FWidth = Source.FWidth;
+  FHeight = Source.FHeight;
+  FPacked = Source.FPacked;
+  FTransparent = Source.FTransparent;
+  FData = Source.FData;
+  FColorMap.Assign(Source.FColorMap);
+  if (Source.FExtensions.Count() > 0) {
+    TMemoryStream copy;
+    const_cast<TGIFExtensionList&>(Source.FExtensions).SaveToStream(copy);
+    WriteByte(copy, ',');
+    copy.SetPosition(0);
+    FExtensions.LoadFromStream(copy, this);
+  }
+}
+
+void TGIFSubImage::ImportIndexed(const TIndexedBitmap& Source) {
+  FColorMap.ImportPalette(Source.Palette);
+  for (int y = 0; y < FHeight; ++y) {
+    std::memcpy(FData.data() + int64_t(y) * FWidth, Source.ScanLine(y), size_t(FWidth));
+    if (FImage && (y & 31) == 31)
+      FImage->Progress(this, TProgressStage::psRunning, int(int64_t(y) * 100 / FHeight), false,
+                       TRect{}, sConverting);
+  }
+}
+
+void TGIFSubImage::Import24(const TBitmap& Source) {
+  // The last few colours added answer most lookups of a photograph's neighbouring pixels.
+  TColor cacheColor[8];
+  int cacheIndex[8];
+  int cached = 0, next = 0;
+  for (int y = 0; y < FHeight; ++y) {
+    const uint8_t* s = Source.ScanLine(y);
+    uint8_t* d = FData.data() + int64_t(y) * FWidth;
+    for (int x = 0; x < FWidth; ++x, s += 3) {
+      const TColor c = TColor(s[2]) | (TColor(s[1]) << 8) | (TColor(s[0]) << 16);
+      int index = -1;
+      for (int i = 0; i < cached; ++i)
+        if (cacheColor[i] == c) {
+          index = cacheIndex[i];
+          break;
+        }
+      if (index < 0) {
+        index = FColorMap.AddUnique(c);
+        cacheColor[next] = c;
+        cacheIndex[next] = index;
+        next = (next + 1) & 7;
+        cached = std::min(cached + 1, 8);
+      }
+      d[x] = static_cast<uint8_t>(index);
+    }
+    if (FImage && (y & 31) == 31)
+      FImage->Progress(this, TProgressStage::psRunning, int(int64_t(y) * 100 / FHeight), false,
+                       TRect{}, sConverting);
+  }
+}
+
+void TGIFSubImage::Assign(const TBitmap& Source) {
+  Clear();
+  if (Source.Empty()) return;
+  CheckSavable(Source.Width(), Source.Height());
+  SetBounds(0, 0, Source.Width(), Source.Height());
+  const int method = FImage ? FImage->ColorReduction : GIFDefaultColorReduction;
+  const int dither = FImage ? FImage->DitherMode : GIFDefaultDitherMode;
+  const int bits = FImage ? FImage->ReductionBits : GIFDefaultReductionBits;
+  TIndexedBitmap reduced = ReduceBitmapColors(Source, method, dither, nullptr, bits);
+  // Without a palette to reduce to (method 9 here) or with an unknown method there is nothing
+  // to take; that is the caller's mistake, not an empty picture.
+  if (reduced.Empty()) Error(sBadReduction);
+  if (FImage) FImage->Progress(this, TProgressStage::psStarting, 0, false, TRect{}, sConverting);
+  try {
+    if (reduced.PixelFormat == pf8bit)
+      ImportIndexed(reduced);
+    else
+      Import24(reduced.PixelFormat == pf24bit ? reduced.Bitmap : Source);
+  } catch (...) {
+    if (FImage) FImage->Progress(this, TProgressStage::psEnding, 0, false, TRect{}, sConverting);
+    throw;
+  }
+  if (FImage) FImage->Progress(this, TProgressStage::psEnding, 100, false, TRect{}, sConverting);
+}
+
+// ---- the graphic class ----
+
+TGIFImage::TGIFImage()
+    : ColorReduction(GIFDefaultColorReduction),
+      ReductionBits(GIFDefaultReductionBits),
+      DitherMode(GIFDefaultDitherMode),
+      CompressionMethod(GIFDefaultCompressionMethod),
+      FImages(this),
+      FHeader(this) {}
+
+TGIFImage::~TGIFImage() {
+  StopPainters();
+  FImages.Clear();
+}
+
+void TGIFImage::Warning(void* Sender, int Severity, const std::string& Message) {
+  if (OnWarning) OnWarning(Sender, Severity, Message);
+}
+
+void TGIFImage::Progress(void* Sender, TProgressStage Stage, int PercentDone, bool RedrawNow,
+                         const TRect& R, const std::string& Msg) {
+  if (OnProgress) OnProgress(Sender, Stage, PercentDone, RedrawNow, R, Msg);
+}
+
+int TGIFImage::GetVersion() const {
+  int version = gvUnknown;
+  for (int i = 0; i < FImages.Count(); ++i) {
+    version = std::max(version, FImages[i]->GetVersion());
+    if (version == gv89a) break;
+  }
+  return version;
+}
+
+int TGIFImage::BitsPerPixel() const {
+  int bits = FHeader.ColorMap().BitsPerPixel();
+  for (int i = 0; i < FImages.Count(); ++i)
+    bits = std::max(bits, FImages[i]->ColorMap().BitsPerPixel());
+  return bits;
+}
+
+int TGIFImage::ColorResolution() const {
+  int resolution = FHeader.ColorMap().BitsPerPixel() - 1;
+  for (int i = 0; i < FImages.Count(); ++i)
+    resolution = std::max(resolution, FImages[i]->ColorMap().BitsPerPixel() - 1);
+  return resolution;
+}
+
+bool TGIFImage::ShouldDither() const {
+  if (!(DrawOptions & gdDither)) return false;
+  if (DrawOptions & gdAutoDither) return PaletteDevice;
+  return true;
+}
+
+TColor TGIFImage::BackgroundColor() {
+  return FHeader.ColorMap().Colors(FHeader.BackgroundIndex);
+}
+
+void TGIFImage::FreeBitmap() {
+  std::lock_guard<std::recursive_mutex> guard(SynchronizeLock());
+  FBitmap.reset();
+}
+
+void TGIFImage::Clear() {
+  StopPainters();
+  FreeBitmap();
+  FImages.Clear();
+  FHeader.Clear();
+  FHeader.Prepare();
+}
+
+void TGIFImage::LoadFromStream(TStream& Stream) {
+  Progress(this, TProgressStage::psStarting, 0, false, TRect{}, sLoading);
+  Clear();
+  const int64_t start = Stream.Position();
+  try {
+    FHeader.LoadFromStream(Stream);
+    FImages.LoadFromStream(Stream, this);
+    for (int i = 0; i < FImages.Count(); ++i) {
+      const TGIFSubImage* f = FImages[i];
+      FHeader.Width = std::max(FHeader.Width, f->Left() + f->Width());
+      FHeader.Height = std::max(FHeader.Height, f->Top() + f->Height());
+    }
+    CheckPixels(FHeader.Width, FHeader.Height);
+    uint8_t trailer;
+    if (ReadByte(Stream, trailer) && trailer != ';') Warning(this, GifSeverity, sBadTrailer);
+  } catch (...) {
+    Stream.SetPosition(start);
+    FImages.Clear();
+    FHeader.Clear();
+    Progress(this, TProgressStage::psEnding, 0, true, TRect{}, sLoading);
+    throw;
+  }
+  Progress(this, TProgressStage::psEnding, 100, true, TRect{}, sLoading);
+}
+
+void TGIFImage::SaveToStream(TStream& Stream) {
+  Progress(this, TProgressStage::psStarting, 0, false, TRect{}, sSaving);
+  try {
+    FHeader.SaveToStream(Stream);
+    for (int i = 0; i < FImages.Count(); ++i) {
+      FImages[i]->SaveToStream(Stream);
+      Progress(this, TProgressStage::psRunning, (i + 1) * 100 / FImages.Count(), false, TRect{},
+               sSaving);
+    }
+    WriteByte(Stream, ';');
+  } catch (...) {
+    Progress(this, TProgressStage::psEnding, 0, false, TRect{}, sSaving);
+    throw;
+  }
+  Progress(this, TProgressStage::psEnding, 100, false, TRect{}, sSaving);
+}
+
+int TGIFImage::Add(TGIFSubImage* Frame) {
+  FreeBitmap();
+  return FImages.Add(Frame);
+}
+
+int TGIFImage::AddGraphic(const TBitmap& Graphic) {
+  auto frame = std::make_unique<TGIFSubImage>(this);
+  frame->Assign(Graphic);
+  return Add(frame.release());
+}
+
+void TGIFImage::Assign(const TBitmap& Source) {
+  Clear();
+  AddGraphic(Source);
+}
+
+void TGIFImage::Assign(const TGIFImage& Source) {
+  if (&Source == this) return;
+  Clear();
+  const TProgressEvent savedProgress = OnProgress;
+  const TGIFWarning savedWarning = OnWarning;
+  OnProgress = Source.OnProgress;
+  OnWarning = Source.OnWarning;
+  Progress(this, TProgressStage::psStarting, 0, false, TRect{}, sCopying);
+  try {
+    FHeader.Assign(Source.FHeader);
+    DrawBackgroundColor = Source.DrawBackgroundColor;
+    DrawOptions = Source.DrawOptions;
+    ColorReduction = Source.ColorReduction;
+    DitherMode = Source.DitherMode;
+    SelectedFrame = Source.SelectedFrame;
+    OnStartPaint = Source.OnStartPaint;
+    OnPaint = Source.OnPaint;
+    OnAfterPaint = Source.OnAfterPaint;
+    OnLoop = Source.OnLoop;
+    OnEndPaint = Source.OnEndPaint;
+    for (int i = 0; i < Source.Count(); ++i) {
+      auto frame = std::make_unique<TGIFSubImage>(this);
+      frame->Assign(*Source.FImages[i]);
+      FImages.Add(frame.release());
+      Progress(this, TProgressStage::psRunning, (i + 1) * 100 / Source.Count(), false, TRect{},
+               sCopying);
+    }
+    for (int i = 0; i < FImages.Count(); ++i) {
+      const TGIFSubImage* f = FImages[i];
+      FHeader.Width = std::max(FHeader.Width, f->Left() + f->Width());
+      FHeader.Height = std::max(FHeader.Height, f->Top() + f->Height());
+    }
+  } catch (...) {
+    Progress(this, TProgressStage::psEnding, 0, false, TRect{}, sCopying);
+    OnProgress = savedProgress;
+    OnWarning = savedWarning;
+    throw;
+  }
+  Progress(this, TProgressStage::psEnding, 100, false, TRect{}, sCopying);
+  OnProgress = nullptr;
+  OnWarning = nullptr;
+}
+
+void TGIFImage::SetWidth(int Value) {
+  for (int i = 0; i < FImages.Count(); ++i)
+    if (int64_t(FImages[i]->Left()) + FImages[i]->Width() > Value) Error(sWidthTooSmall);
+  if (Value != FHeader.Width) {
+    FHeader.Width = Value;
+    FreeBitmap();
+  }
+}
+
+void TGIFImage::SetHeight(int Value) {
+  for (int i = 0; i < FImages.Count(); ++i)
+    if (int64_t(FImages[i]->Top()) + FImages[i]->Height() > Value) Error(sHeightTooSmall);
+  if (Value != FHeader.Height) {
+    FHeader.Height = Value;
+    FreeBitmap();
+  }
+}
+
+TBitmap* TGIFImage::GetBitmap() {
+  if (Empty()) return nullptr;
+  std::lock_guard<std::recursive_mutex> guard(SynchronizeLock());
+  if (!FBitmap) {
+    TGIFSubImage* f = FImages[0];
+    auto bitmap = std::make_unique<TBitmap>(Width(), Height());
+    if (f->Left() == 0 && f->Top() == 0 && f->Width() == Width() && f->Height() == Height())
+      bitmap->Assign(f->GetBitmap());
+    else
+      f->Draw(bitmap->Canvas(), Rect(0, 0, Width(), Height()), false, false);
+    FBitmap = std::move(bitmap);
+  }
+  return FBitmap.get();
+}
+
+void TGIFImage::Optimize(unsigned Options) {
+  if (Options & 8) {
+    FHeader.ColorMap().Optimize();
+    for (int i = 0; i < FImages.Count(); ++i) FImages[i]->ColorMap().Optimize();
+  }
+}
+
+void TGIFImage::Draw(TCanvas& ACanvas, int X, int Y) {
+  Draw(ACanvas, Rect(X, Y, X + Width(), Y + Height()));
+}
+
+namespace {
+
+// Draws Src over R: stretched, or repeated at its own size from R's top left corner.
+void DrawCached(TCanvas& Canvas, const TRect& R, const TBitmap& Src, bool Tile) {
+  if (!Tile) {
+    StretchMasked(Canvas.Bitmap(), R, Src, nullptr);
+    return;
+  }
+  if (Src.Empty()) return;
+  for (int y = R.Top; y < R.Bottom; y += Src.Height())
+    for (int x = R.Left; x < R.Right; x += Src.Width()) {
+      const int w = std::min(Src.Width(), R.Right - x), h = std::min(Src.Height(), R.Bottom - y);
+      Canvas.CopyRect(Rect(x, y, x + w, y + h), Src, Rect(0, 0, w, h));
+    }
+}
+
+}  // namespace
+
+void TGIFImage::Draw(TCanvas& ACanvas, const TRect& ARect) {
+  if (FDrawing || Empty()) return;
+  FDrawing = true;
+  struct TReset {
+    bool& Flag;
+    ~TReset() { Flag = false; }
+  } reset{FDrawing};
+
+  if (Count() > 1 && (DrawOptions & gdAnimate)) {
+    const bool direct = (DrawOptions & gdDirectDraw) != 0;
+    if (FBitmap && !direct) {
+      std::lock_guard<std::recursive_mutex> guard(SynchronizeLock());
+      DrawCached(ACanvas, ARect, *FBitmap, (DrawOptions & gdTile) != 0);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(FPainterLock);
+      if (FPainter && FPainter->Canvas() == &ACanvas && FPainter->PaintRect() == ARect) return;
+    }
+    StopDraw();
+    TCanvas* target = &ACanvas;
+    TRect targetRect = ARect;
+    if (!direct) {
+      std::lock_guard<std::recursive_mutex> guard(SynchronizeLock());
+      FBitmap = std::make_unique<TBitmap>(Width(), Height());
+      FBitmap->Canvas().CopyRect(Rect(0, 0, Width(), Height()), ACanvas.Bitmap(), ARect);
+      target = &FBitmap->Canvas();
+      targetRect = Rect(0, 0, Width(), Height());
+    }
+    if (!ARect.IsEmpty()) {
+      auto* painter = new TGIFPainter(this, DrawOptions, targetRect, *target);
+      {
+        std::lock_guard<std::mutex> lock(FPainterLock);
+        FPainters.push_back(painter);
+        FPainter = painter;
+      }
+      if (DrawOptions & gdThreaded)
+        painter->Start();
+      else
+        TGIFPainter::RunSynchronous(painter);
+    }
+    if (!direct) {
+      for (;;) {
+        {
+          std::lock_guard<std::mutex> lock(FPainterLock);
+          if (!FPainter || FPainter->FirstFramePainted()) break;
+        }
+        ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      std::lock_guard<std::recursive_mutex> guard(SynchronizeLock());
+      if (FBitmap) DrawCached(ACanvas, ARect, *FBitmap, (DrawOptions & gdTile) != 0);
+    }
+    return;
+  }
+  const int index = SelectedFrame >= 0 && SelectedFrame < Count() ? SelectedFrame : 0;
+  FImages[index]->Draw(ACanvas, ARect, (DrawOptions & gdTransparent) != 0,
+                       (DrawOptions & gdTile) != 0);
+}
+
+bool TGIFImage::Painting() const {
+  std::lock_guard<std::mutex> lock(FPainterLock);
+  return !FPainters.empty();
+}
+
+void TGIFImage::StopDraw() {
+  // Stops the own painter and waits until it has gone.
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(FPainterLock);
+      if (!FPainter) return;
+      FPainter->SignalStop();
+    }
+    ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+void TGIFImage::StopPainters() {
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(FPainterLock);
+      for (TGIFPainter* p : FPainters) p->SignalStop();
+      if (FPainters.empty()) break;
+    }
+    ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  FreeBitmap();
+}
+
+// ---- animation painter ----
+
+TGIFPainter::TGIFPainter(TGIFImage* Image, unsigned Options, const TRect& R, TCanvas& Canvas)
+    : FImage(Image),
+      FCanvas(&Canvas),
+      FRect(R),
+      FAnimationSpeed(Image->AnimationSpeed),
+      FDrawOptions(Options),
+      FOnStartPaint(Image->OnStartPaint),
+      FOnPaint(Image->OnPaint),
+      FOnAfterPaint(Image->OnAfterPaint),
+      FOnLoop(Image->OnLoop),
+      FOnEndPaint(Image->OnEndPaint) {
+  if (Image->Count() < 2) FDrawOptions &= ~(gdThreaded | gdAnimate);
+  if (Image->DrawBackgroundColor != clNone)
+    FBackgroundColor = ColorToRGB(Image->DrawBackgroundColor);
+  else if (Image->GlobalColorMap().Count() == 0)
+    FBackgroundColor = ColorToRGB(clWindow);
+  else
+    FBackgroundColor = Image->BackgroundColor();
+
+  bool restoreBackground = (FDrawOptions & gdBackgroundBuffer) != 0;
+  bool restorePrevious = false;
+  for (int i = 0; i < Image->Count(); ++i) {
+    const TGIFExtensionList& list = Image->Images()[i]->Extensions();
+    for (int k = 0; k < list.Count(); ++k)
+      if (auto* gce = dynamic_cast<const TGIFGraphicControlExtension*>(list[k])) {
+        restoreBackground |= gce->Disposal() == 2;
+        restorePrevious |= gce->Disposal() == 3;
+      }
+  }
+  const int w = R.Width(), h = R.Height();
+  if (w <= 0 || h <= 0) return;
+  if (restoreBackground && (FDrawOptions & gdTransparent)) {
+    FBackground = std::make_unique<TBitmap>(w, h);
+    FillBitmap(*FBackground, Rect(0, 0, w, h), FBackgroundColor);
+    FBackground->Canvas().CopyRect(Rect(0, 0, w, h), Canvas.Bitmap(), R);
+  }
+  if (restoreBackground || restorePrevious) {
+    FBuffer = std::make_unique<TBitmap>(w, h);
+    FillBitmap(*FBuffer, Rect(0, 0, w, h), FBackgroundColor);
+    FBuffer->Canvas().CopyRect(Rect(0, 0, w, h), Canvas.Bitmap(), R);
+    FScratch = std::make_unique<TBitmap>(w, h);
+    FillBitmap(*FScratch, Rect(0, 0, w, h), FBackgroundColor);
+  }
+}
+
+TGIFPainter::~TGIFPainter() = default;
+
+void TGIFPainter::Start() {
+  std::thread([this] {
+    try {
+      Execute();
+    } catch (...) {
+      // A threaded painter has no one to report to; it just ends.
+    }
+    Finish();
+    delete this;
+  }).detach();
+}
+
+void TGIFPainter::RunSynchronous(TGIFPainter* Painter) {
+  try {
+    Painter->Execute();
+  } catch (...) {
+    Painter->FException = std::current_exception();
+  }
+  Painter->Finish();
+  std::exception_ptr failure = Painter->FException;
+  delete Painter;
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TGIFPainter::Finish() {
+  std::lock_guard<std::mutex> lock(FImage->FPainterLock);
+  auto& list = FImage->FPainters;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  if (FImage->FPainter == this) FImage->FPainter = nullptr;
+}
+
+void TGIFPainter::SignalStop() {
+  FTerminated.store(true);
+  {
+    std::lock_guard<std::mutex> lock(FStopLock);
+    FStopSignalled = true;
+  }
+  FStopEvent.notify_all();
+}
+
+bool TGIFPainter::WaitStop(int64_t Ms) {
+  std::unique_lock<std::mutex> lock(FStopLock);
+  bool signalled;
+  if (Ms < 0) {
+    FStopEvent.wait(lock, [this] { return FStopSignalled; });
+    signalled = true;
+  } else {
+    signalled =
+        FStopEvent.wait_for(lock, std::chrono::milliseconds(Ms), [this] { return FStopSignalled; });
+  }
+  FStopSignalled = false;
+  return signalled;
+}
+
+void TGIFPainter::Sync(const std::function<void()>& Step) {
+  if (FDrawOptions & gdThreaded)
+    Synchronize(Step);
+  else
+    Step();
+}
+
+void TGIFPainter::DoEvent(const TNotifyEvent& Event) {
+  if (!Event || Terminated()) return;
+  TGIFImage* image = FImage;
+  Sync([&] { Event(image); });
+}
+
+void TGIFPainter::Execute() {
+  if (Terminated()) {
+    FActiveImage = -1;
+    DoEvent(FOnEndPaint);
+    return;
+  }
+  const bool threaded = (FDrawOptions & gdThreaded) != 0;
+  FActiveImage = 0;
+  DoEvent(FOnStartPaint);
+  FFirstFramePainted = false;
+  int64_t loopCount = 1;
+  int loopStart = 0;
+  bool loopSeen = false;
+  int pendingDelay = threaded ? 0 : 1;
+  FOldDisposal = 1;
+  uint32_t lastTime = TimeGetTime();
+  int64_t lastWait = 0;
+  const int count = FImage->Count();
+
+  do {
+    if ((loopCount == 0 && !(FDrawOptions & gdLoopForever)) || Terminated()) break;
+    FActiveImage = loopStart;
+    if (FFirstFramePainted) DoEvent(FOnLoop);
+    while (FDrawOptions & gdAnimate) {
+      const int active = FActiveImage;
+      if (active < 0 || active >= count || Terminated()) break;
+      TGIFSubImage* frame = FImage->Images()[active];
+      if (frame->Empty()) break;
+
+      if (pendingDelay > 0) {
+        Sync([frame] { frame->GetBitmap(); });
+        int64_t wait;
+        const uint32_t now = TimeGetTime();
+        if (FAnimationSpeed < 1) {
+          wait = threaded ? -1 : int64_t(MaxFrameDelay) * FrameDelayUnitMs;
+        } else {
+          // Half of the time the last frame ran over its wait is taken off this one.
+          const int64_t lateness = (int64_t(uint32_t(now - lastTime)) - lastWait) / 2;
+          wait = MulDiv(int64_t(pendingDelay) * FrameDelayUnitMs - lateness, 100, FAnimationSpeed);
+          wait = std::clamp<int64_t>(wait, 0, int64_t(MaxFrameDelay) * FrameDelayUnitMs * 100);
+        }
+        lastTime = now;
+        lastWait = std::max<int64_t>(wait, 0);
+        if (threaded) {
+          if (wait < 0 || wait >= 1 || FAnimationSpeed == 0) {
+            if (WaitStop(wait)) {
+              lastTime = TimeGetTime();
+              lastWait = 0;
+            }
+          }
+        } else {
+          int64_t left = std::max<int64_t>(wait, 1);
+          while (left > 0 && !Terminated()) {
+            const int64_t step = std::min<int64_t>(left, 100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(step));
+            left -= step;
+            ProcessMessages();
+          }
+        }
+        if (Terminated()) break;
+      } else {
+        std::this_thread::yield();
+      }
+
+      DoEvent(FOnPaint);
+      if (Terminated()) break;
+
+      FDisposal = 1;
+      const TGIFExtensionList& list = frame->Extensions();
+      for (int k = 0; k < list.Count(); ++k) {
+        if (auto* loop = dynamic_cast<const TGIFAppExtNSLoop*>(list[k])) {
+          if (!loopSeen) {
+            loopSeen = true;
+            loopCount = loop->Loops;
+            if (loopCount != 0 && !(FDrawOptions & gdLoopForever)) {
+              loopStart = active;
+            } else {
+              if (threaded) loopCount = -1;
+              loopStart = active;
+            }
+          }
+        } else if (auto* gce = dynamic_cast<const TGIFGraphicControlExtension*>(list[k])) {
+          FDisposal = gce->Disposal();
+        }
+      }
+
+      Sync([this] { DoPaint(); });
+      FOldDisposal = FDisposal;
+
+      pendingDelay = DefaultFrameDelay;
+      if (const TGIFGraphicControlExtension* gce = frame->GraphicControlExtension())
+        if (gce->Delay() > 0) {
+          pendingDelay = std::max(gce->Delay(), MinFrameDelay);
+          if (!threaded) pendingDelay = std::min(pendingDelay, MaxFrameDelay);
+        }
+
+      DoEvent(FOnAfterPaint);
+      if (FActiveImage == active) FActiveImage = active + 1;
+    }
+    if (loopCount > 0) --loopCount;
+  } while ((FDrawOptions & gdAnimate) && (FDrawOptions & gdLoop));
+
+  FActiveImage = -1;
+  DoEvent(FOnEndPaint);
+}
+
+void TGIFPainter::RestoreBackground(const TRect& Area) {
+  if (FBackground)
+    FBuffer->Canvas().CopyRect(Area, *FBackground, Area);
+  else
+    FillBitmap(*FBuffer, Area, FBackgroundColor);
+}
+
+void TGIFPainter::DoPaint() {
+  if (Terminated()) return;
+  const int active = FActiveImage;
+  if (active < 0 || active >= FImage->Count()) return;
+  TGIFSubImage* frame = FImage->Images()[active];
+  const bool transparent = (FDrawOptions & gdTransparent) != 0;
+  const bool tile = (FDrawOptions & gdTile) != 0;
+  if (!FBuffer) {
+    frame->Draw(*FCanvas, FRect, transparent, tile);
+    FFirstFramePainted = true;
+    return;
+  }
+  const TRect whole = Rect(0, 0, FBuffer->Width(), FBuffer->Height());
+  if ((FDrawOptions & gdBackgroundBuffer) && active == 0) RestoreBackground(whole);
+  switch (FDisposal) {
+    case 2:
+      frame->Draw(FBuffer->Canvas(), whole, transparent, tile);
+      FCanvas->CopyRect(FRect, *FBuffer, whole);
+      RestoreBackground(tile ? whole : FrameRect(*frame, whole, FImage->Width(), FImage->Height()));
+      break;
+    case 3:
+      if (FOldDisposal == 2 || FOldDisposal == 3) {
+        FScratch->Canvas().CopyRect(whole, *FBuffer, whole);
+        frame->Draw(FScratch->Canvas(), whole, transparent, tile);
+        FCanvas->CopyRect(FRect, *FScratch, whole);
+      } else {
+        frame->Draw(*FCanvas, FRect, transparent, tile);
+      }
+      break;
+    default:
+      frame->Draw(FBuffer->Canvas(), whole, transparent, tile);
+      FCanvas->CopyRect(FRect, *FBuffer, whole);
+      break;
+  }
+  FFirstFramePainted = true;
+}
+
+// ---- registration ----
+
+void RegisterGifFormat() {
+  TPicture::RegisterFileFormat("gif", "GIF Image",
+                               [] { return std::unique_ptr<TGraphic>(new TGIFImage); });
+}

@@ -1,0 +1,26 @@
+// The user-interface thread as seen from worker threads: running a step on it, letting its
+// pending events run, and a millisecond clock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+// True on the thread of the running application object; without one, on the thread that started
+// the process.
+bool InMainThread();
+
+// Runs Step on the user-interface thread and returns when it has finished; an exception that
+// Step throws is thrown again here. On the user-interface thread itself, or when there is no
+// application object (tests and batch work without a window), Step runs directly on the calling
+// thread. Either way it runs while SynchronizeLock() is held, so code on the user-interface
+// thread can take that lock to read what steps write.
+void Synchronize(const std::function<void()>& Step);
+std::recursive_mutex& SynchronizeLock();
+
+// Lets the pending events of the user-interface thread run, user input excluded. Does nothing
+// on another thread or without an application object.
+void ProcessMessages();
+
+// Milliseconds from a steady clock (wraps like a 32-bit counter).
+uint32_t TimeGetTime();
