@@ -847,6 +847,7 @@ class TIdatReader {
       if (ended_) ThrowZlib(Z_STREAM_END);
       if (z_.avail_in == 0) {
         if (left_ == 0) {
+          if (crcPending_) CheckCrc();
           NextChunk();
           continue;
         }
@@ -854,6 +855,8 @@ class TIdatReader {
         ReadExact(stream_, input_, n);
         crc_ = UpdateCrc(crc_, input_, n);
         left_ -= n;
+        // A damaged chunk is reported as such, before its data reaches the inflater.
+        if (left_ == 0) CheckCrc();
         z_.next_in = input_;
         z_.avail_in = n;
       }
@@ -876,7 +879,7 @@ class TIdatReader {
       crc_ = UpdateCrc(crc_, input_, n);
       left_ -= n;
     }
-    CheckCrc();
+    if (crcPending_) CheckCrc();
   }
 
  private:
@@ -884,9 +887,9 @@ class TIdatReader {
     uint8_t b[4];
     ReadExact(stream_, b, 4);
     if (~crc_ != BE32(b)) throw EPngInvalidCRC(EPngInvalidCRCText);
+    crcPending_ = false;
   }
   void NextChunk() {
-    CheckCrc();
     uint8_t head[8];
     ReadExact(stream_, head, 8);
     const uint32_t length = BE32(head);
@@ -895,6 +898,7 @@ class TIdatReader {
     CheckChunkLength(stream_, length);
     crc_ = UpdateCrc(0xFFFFFFFFu, head + 4, 4);
     left_ = length;
+    crcPending_ = true;
   }
 
   TStream& stream_;
@@ -902,6 +906,7 @@ class TIdatReader {
   uint32_t crc_;
   uint32_t left_;
   bool ended_ = false;
+  bool crcPending_ = true;  // the current chunk's CRC is still to be read
   uint8_t input_[kInputBlock];
 };
 
