@@ -5,6 +5,7 @@
 #include "platform/SysUtils.h"
 #include "resources/BusyClip.h"
 #include "resources/EffectResources.h"
+#include "resources/StockThumbnails.h"
 #include "resources/Textures.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     GenerateBusyClip(out);
     GenerateEffectResources(out);
     GenerateTextures(out);
+    GenerateStockThumbnails(out);  // reads the resources written above
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vemla_resgen: %s\n", e.what());
     return 1;

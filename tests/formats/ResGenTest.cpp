@@ -10,8 +10,12 @@
 #include "../FakeServices.h"
 #include "../TestSupport.h"
 #include "formats/Ucompress.h"
+#include "imaging/UnitSpecialEffect.h"
+#include "imaging/tovFX.h"
 #include "platform/JPEG.h"
+#include "platform/SysUtils.h"
 #include "resources/EffectResources.h"
+#include "resources/StockThumbnails.h"
 #include "resources/Textures.h"
 
 namespace {
@@ -86,6 +90,7 @@ class ResGenTest : public ::testing::Test {
     dir_ = new TTempDir;
     GenerateEffectResources(dir_->Path());
     GenerateTextures(dir_->Path());
+    GenerateStockThumbnails(dir_->Path());
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -181,6 +186,120 @@ TEST_F(ResGenTest, TexturesAreSquareGreyCentredOn128AndDistinct) {
           diff += std::abs(Grey(a->second, x, y) - Grey(b->second, x, y));
       EXPECT_GT(diff / (256 * 256), 5) << a->first << " vs " << b->first;
     }
+}
+
+// A stock thumbnail as written, decoded.
+TBitmap Thumbnail(const std::string& folder, const std::string& caption) {
+  std::vector<uint8_t> bytes = ReadFileBytes(folder + caption + ".jpg", 1 << 20);
+  TBitmap b;
+  DecodeJPEG(bytes.data(), bytes.size(), b);
+  return b;
+}
+
+// Mean absolute difference of the bytes of a and of b, each pixel of a at (x, y) compared with b
+// at map(x, y).
+template <typename Map>
+double MeanDiff(const TBitmap& a, const TBitmap& b, Map map) {
+  double sum = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x) {
+      const auto [bx, by] = map(x, y);
+      for (int c = 0; c < 3; ++c)
+        sum += std::abs(a.ScanLine(y)[3 * x + c] - b.ScanLine(by)[3 * bx + c]);
+    }
+  return sum / (3.0 * a.Width() * a.Height());
+}
+
+TEST_F(ResGenTest, StockThumbnailsAreWrittenUnderTheirCaptions) {
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {"color effects",
+       {"Color filter", "Negative reversal film", "Olive", "Grayscale", "Duotone", "Cold gradient",
+        "Ghost green", "Negative", "Revive color", "Tranish color"}},
+      {"art effects",
+       {"Dream studio", "Soft light", "Art blur", "Crystal", "Sketch", "Color pencil",
+        "Printmaking", "Notepaper", "Poster", "Emboss", "Lomo", "Lomo plus", "Texture",
+        "Add noise"}},
+      {"deform effects",
+       {"Mirror right", "Mirror left", "Mirror down", "Mirror up", "Merge 1", "Merge 2", "Merge 3",
+        "Layout"}}};
+  const TBitmap source = StockThumbnailSource();
+  for (const auto& [folder, captions] : expected)
+    for (const std::string& caption : captions) {
+      SCOPED_TRACE(folder + "/" + caption);
+      const TBitmap b = Thumbnail(dir_->Path("thumbnail/" + folder + "/"), caption);
+      EXPECT_EQ(b.Width(), kStockThumbWidth);
+      EXPECT_EQ(b.Height(), kStockThumbHeight);
+      // Every entry shows its effect: none is the plain picture.
+      EXPECT_GT(MeanDiff(b, source, [](int x, int y) { return std::pair{x, y}; }), 3);
+    }
+}
+
+TEST_F(ResGenTest, StockThumbnailsShowTheirOwnEffects) {
+  const TBitmap source = StockThumbnailSource();
+  const int w = kStockThumbWidth, h = kStockThumbHeight;
+  const std::string colour = dir_->Path("thumbnail/color effects/");
+  const std::string art = dir_->Path("thumbnail/art effects/");
+  const std::string deform = dir_->Path("thumbnail/deform effects/");
+  auto same = [](int x, int y) { return std::pair{x, y}; };
+  // JPEG moves bytes by a few levels; the tolerances leave room for that and nothing more.
+  EXPECT_LE(Stats(Thumbnail(colour, "Grayscale")).maxChannelSpread, 6);
+  {
+    TBitmap negative = Thumbnail(colour, "Negative");
+    tovFX::Invert(negative);
+    EXPECT_LT(MeanDiff(negative, source, same), 8);
+  }
+  {
+    const TBitmap b = Thumbnail(deform, "Mirror right");
+    EXPECT_LT(MeanDiff(b, b, [&](int x, int y) { return std::pair{w - 1 - x, y}; }), 6);
+    EXPECT_LT(MeanDiff(b, source,
+                       [&](int x, int y) {
+                         return std::pair{std::min(x, w - 1 - x), y};
+                       }),
+              6);
+  }
+  {
+    const TBitmap b = Thumbnail(deform, "Mirror down");
+    EXPECT_LT(MeanDiff(b, b, [&](int x, int y) { return std::pair{x, h - 1 - y}; }), 6);
+  }
+  {
+    // Black and white only, split at the luma of 128.
+    const TBitmap b = Thumbnail(art, "Printmaking");
+    int mid = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) mid += Grey(b, x, y) > 40 && Grey(b, x, y) < 215;
+    EXPECT_LT(mid, w * h / 20);
+  }
+  {
+    // The vignettes: black corners for the lomo, yellow (blue low, red and green high) for the
+    // plus.
+    const TBitmap lomo = Thumbnail(art, "Lomo"), plus = Thumbnail(art, "Lomo plus");
+    for (auto [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}}) {
+      const auto l = Px(lomo, x, y), p = Px(plus, x, y);
+      EXPECT_LE(std::max({l[0], l[1], l[2]}), 24) << x << "," << y;
+      EXPECT_LE(p[0], 60) << x << "," << y;
+      EXPECT_GE(std::min(p[1], p[2]), 200) << x << "," << y;
+    }
+  }
+}
+
+TEST(ResGenPictures, ThumbnailsRefuseToBeMadeWithoutTheirResources) {
+  // An effect whose picture is missing must stop the generator, not write the unchanged picture.
+  TTempDir empty;
+  const TBitmap source = StockThumbnailSource();
+  for (size_t i = 0; i < kStockThumbnails.size(); ++i) {
+    const std::string caption = kStockThumbnails[i].Caption;
+    const bool needsResource = caption == "Cold gradient" || caption == "Notepaper" ||
+                               caption == "Lomo" || caption == "Lomo plus" ||
+                               caption == "Texture" || caption.rfind("Merge", 0) == 0;
+    SCOPED_TRACE(caption);
+    if (needsResource)
+      EXPECT_THROW(StockThumbnail(static_cast<int>(i), source, empty.Path()), Exception);
+    else
+      EXPECT_NO_THROW(StockThumbnail(static_cast<int>(i), source, empty.Path()));
+  }
+  // The generator's loader is gone again afterwards.
+  TBitmap b;
+  EXPECT_FALSE(UnitSpecialEffect::LoadResourceBitmap("source/gradient/1.ssl", b));
 }
 
 TEST(ResGenPictures, GeneratedPicturesDoNotDependOnTheRun) {
