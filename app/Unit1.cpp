@@ -18,10 +18,17 @@
 #include "app/ImagePanels.h"
 #include "app/QtPrinting.h"
 #include "app/ToolbarGlyphs.h"
+#include "app/tools/ToolForm.h"
+#include "app/tools/UnitLevel.h"
 #include "controls/HistoryFiles.h"
+#include "controls/tovTracker.h"
+#include "formats/Ucompress.h"
 #include "imaging/UnitPhotoFunction.h"
+#include "imaging/UnitSpecialEffect.h"
+#include "imaging/tovFX.h"
 #include "platform/Animate.h"
 #include "platform/BitmapFile.h"
+#include "platform/Classes.h"
 #include "platform/JPEG.h"
 #include "platform/Picture.h"
 #include "platform/Services.h"
@@ -142,12 +149,28 @@ TFormMain::TFormMain() {
   FormMain = this;
   setObjectName("FormMain");
   InstallQtPrinting();
+  // The engine's composite effects read their pictures through this window; a failure is told
+  // to the user here and the effect leaves the picture alone.
+  UnitSpecialEffect::SetResourceLoader([this](const std::string& FileName, TBitmap& Bmp) {
+    try {
+      SSLtoBMP(FileName, Bmp);
+      return true;
+    } catch (const std::bad_alloc&) {
+      ShowError("There is not enough memory to load \"" + FileName + "\".");
+    } catch (const std::exception& e) {
+      ShowError(e.what());
+    }
+    return false;
+  });
   FormCreate();
 }
 
 TFormMain::~TFormMain() {
   if (!closed_) FormClose();
-  if (FormMain == this) FormMain = nullptr;
+  if (FormMain == this) {
+    FormMain = nullptr;
+    UnitSpecialEffect::SetResourceLoader(nullptr);
+  }
 }
 
 QAction* TFormMain::AddItem(QMenu* menu, const char* name, const char* caption,
@@ -219,7 +242,7 @@ void TFormMain::BuildMenus() {
 
   QMenu* adjust = bar->addMenu("Adjust");
   adjust->setObjectName("Adjust1");
-  AddItem(adjust, "Autoadjust1", "Auto adjust");
+  AddItem(adjust, "Autoadjust1", "Auto adjust", nullptr, &TFormMain::Autoadjust1Click);
   AddItem(adjust, "LightnessDarkness1", "Lightness/Darkness", nullptr, &TFormMain::LightDark1Click);
   AddItem(adjust, "BrightnessContrast1", "Brightness / Contrast", nullptr,
           &TFormMain::BrightnessContrast1Click);
@@ -230,46 +253,47 @@ void TFormMain::BuildMenus() {
   effects->setObjectName("Effects1");
   QMenu* color = effects->addMenu("Color effects");
   color->setObjectName("Coloreffects1");
-  AddItem(color, "Colorfilter1", "Color filter");
-  AddItem(color, "NegativeReversalFilm1", "Negative reversal film");
-  AddItem(color, "Olive", "Olive");
-  AddItem(color, "Duotone1", "Duotone");
-  AddItem(color, "Coldgradient1", "Cold gradient");
-  AddItem(color, "Ghostgreen1", "Ghost green");
-  AddItem(color, "Negative1", "Negative");
-  AddItem(color, "Grayscale1", "Grayscale");
-  AddItem(color, "tranishcolors1", "Tranish color");
-  AddItem(color, "Revivecolors1", "Revive color");
+  AddItem(color, "Colorfilter1", "Color filter", nullptr, &TFormMain::Colorfilter1Click);
+  AddItem(color, "NegativeReversalFilm1", "Negative reversal film", nullptr,
+          &TFormMain::NegativeReversalFilm1Click);
+  AddItem(color, "Olive", "Olive", nullptr, &TFormMain::OliveClick);
+  AddItem(color, "Duotone1", "Duotone", nullptr, &TFormMain::Duotone1Click);
+  AddItem(color, "Coldgradient1", "Cold gradient", nullptr, &TFormMain::Coldgradient1Click);
+  AddItem(color, "Ghostgreen1", "Ghost green", nullptr, &TFormMain::Ghostgreen1Click);
+  AddItem(color, "Negative1", "Negative", nullptr, &TFormMain::Negative1Click);
+  AddItem(color, "Grayscale1", "Grayscale", nullptr, &TFormMain::Grayscale1Click);
+  AddItem(color, "tranishcolors1", "Tranish color", nullptr, &TFormMain::tranishcolors1Click);
+  AddItem(color, "Revivecolors1", "Revive color", nullptr, &TFormMain::Revivecolors1Click);
   QMenu* art = effects->addMenu("Art effects");
   art->setObjectName("Arteffects1");
-  AddItem(art, "Studio1", "Dream studio");
-  AddItem(art, "Softlight1", "Soft light");
-  AddItem(art, "Artblur1", "Art blur");
-  AddItem(art, "Crystal1", "Crystal");
-  AddItem(art, "Sketch1", "Sketch");
-  AddItem(art, "Colorpencil1", "Color pencil");
-  AddItem(art, "Printmaking1", "Printmaking");
-  AddItem(art, "NotePaper1", "Notepaper");
-  AddItem(art, "Poster1", "Poster");
-  AddItem(art, "Emboss1", "Emboss");
-  AddItem(art, "Lomo1", "Lomo");
-  AddItem(art, "Lomoplus1", "Lomo plus");
-  AddItem(art, "texture1", "Texture");
-  AddItem(art, "Addnoise2", "Add noise");
+  AddItem(art, "Studio1", "Dream studio", nullptr, &TFormMain::Studio1Click);
+  AddItem(art, "Softlight1", "Soft light", nullptr, &TFormMain::Softlight1Click);
+  AddItem(art, "Artblur1", "Art blur", nullptr, &TFormMain::Artblur1Click);
+  AddItem(art, "Crystal1", "Crystal", nullptr, &TFormMain::Crystal1Click);
+  AddItem(art, "Sketch1", "Sketch", nullptr, &TFormMain::Sketch1Click);
+  AddItem(art, "Colorpencil1", "Color pencil", nullptr, &TFormMain::Colorpencil1Click);
+  AddItem(art, "Printmaking1", "Printmaking", nullptr, &TFormMain::Printmaking1Click);
+  AddItem(art, "NotePaper1", "Notepaper", nullptr, &TFormMain::NotePaper1Click);
+  AddItem(art, "Poster1", "Poster", nullptr, &TFormMain::Poster1Click);
+  AddItem(art, "Emboss1", "Emboss", nullptr, &TFormMain::Emboss1Click);
+  AddItem(art, "Lomo1", "Lomo", nullptr, &TFormMain::Lomo1Click);
+  AddItem(art, "Lomoplus1", "Lomo plus", nullptr, &TFormMain::Lomoplus1Click);
+  AddItem(art, "texture1", "Texture", nullptr, &TFormMain::texture1Click);
+  AddItem(art, "Addnoise2", "Add noise", nullptr, &TFormMain::Addnoise2Click);
   QMenu* deform = effects->addMenu("Deform effect");
   deform->setObjectName("Deformeffect1");
   QMenu* mirror = deform->addMenu("Mirror");
   mirror->setObjectName("Mirror1");
-  AddItem(mirror, "Mirrorright2", "Mirror right");
-  AddItem(mirror, "Mirrorleft1", "Mirror left");
-  AddItem(mirror, "Mirrordown1", "Mirror down");
-  AddItem(mirror, "Mirrorup1", "Mirror up");
+  AddItem(mirror, "Mirrorright2", "Mirror right", nullptr, &TFormMain::Mirrorright2Click);
+  AddItem(mirror, "Mirrorleft1", "Mirror left", nullptr, &TFormMain::Mirrorleft1Click);
+  AddItem(mirror, "Mirrordown1", "Mirror down", nullptr, &TFormMain::Mirrordown1Click);
+  AddItem(mirror, "Mirrorup1", "Mirror up", nullptr, &TFormMain::Mirrorup1Click);
   QMenu* merge = deform->addMenu("Merge");
   merge->setObjectName("Merge1");
-  AddItem(merge, "Merge11", "Merge 1");
-  AddItem(merge, "Merge21", "Merge 2");
-  AddItem(merge, "Merge31", "Merge 3");
-  AddItem(deform, "layout1", "Layout");
+  AddItem(merge, "Merge11", "Merge 1", nullptr, &TFormMain::Merge11Click);
+  AddItem(merge, "Merge21", "Merge 2", nullptr, &TFormMain::Merge21Click);
+  AddItem(merge, "Merge31", "Merge 3", nullptr, &TFormMain::Merge31Click);
+  AddItem(deform, "layout1", "Layout", nullptr, &TFormMain::layout1Click);
   AddItem(effects, "RecoveryWand", "Magic Recovery");
   QMenu* frame = effects->addMenu("Frame");
   frame->setObjectName("Frame1");
@@ -310,7 +334,7 @@ void TFormMain::BuildToolbar(QWidget* toolbar) {
       {176, "BtnRotate", "Rotate", &TFormMain::BtnRotateClick},
       {208, "BtnSize", "Size", &TFormMain::Resize1Click},
       {240, "BtnCrop", "Crop", &TFormMain::BtnCropClick},
-      {278, "BtnAutoAdjust", "Auto adjust", nullptr},
+      {278, "BtnAutoAdjust", "Auto adjust", &TFormMain::Autoadjust1Click},
       {310, "BtnLight", "Lightness", &TFormMain::BtnLightClick},
       {342, "BtnDark", "Darkness", &TFormMain::BtnDarkClick},
       {374, "BtnContrastA", "Contrast +", &TFormMain::BtnContrastAClick},
@@ -318,10 +342,10 @@ void TFormMain::BuildToolbar(QWidget* toolbar) {
       {438, "BtnSaturationA", "Saturation +", &TFormMain::BtnSaturationAClick},
       {470, "BtnSaturationB", "Saturation -", &TFormMain::BtnSaturationBClick},
       {502, "BtnColor", "Color balance", &TFormMain::Colorbalance1Click},
-      {540, "BtnYingLou", "Dream studio", nullptr},
-      {572, "BtnSoftlight", "Soft light", nullptr},
-      {604, "FlatSpeedButton1", "Color filter", nullptr},
-      {636, "FlatSpeedButton2", "Twins", nullptr},
+      {540, "BtnYingLou", "Dream studio", &TFormMain::Studio1Click},
+      {572, "BtnSoftlight", "Soft light", &TFormMain::Softlight1Click},
+      {604, "FlatSpeedButton1", "Color filter", &TFormMain::Colorfilter1Click},
+      {636, "FlatSpeedButton2", "Twins", &TFormMain::Mirrorright2Click},
       {668, "BtnBang", "Recovery wand", nullptr},
       {700, "BtnFrame", "Frame", nullptr},
       {732, "BtnText", "Text", &TFormMain::BtnTextClick},
@@ -458,6 +482,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 void TFormMain::FormClose() {
   if (closed_) return;
   closed_ = true;
+  TToolForm::HideAll();
   UndoRing.DeleteSpillFiles();
   const std::string temp = TempFolder();
   for (int n = 0; n < TUndoRing::kSlots; ++n) {
@@ -559,11 +584,48 @@ void TFormMain::ImgMainResize(const TBitmap& Bmp) {
   ProcessMessages();
 }
 
+void TFormMain::ShowView(const TBitmap& Bmp) {
+  const int w = panelMain_->width(), h = panelMain_->height();
+  if (Bmp.Width() <= w && Bmp.Height() <= h) {
+    panelMain_->SetPicture(Bmp);
+    return;
+  }
+  TBitmap fitted;
+  MakeDisplayCopy(Bmp, FitSize(Bmp.Width(), Bmp.Height(), w, h), fitted);
+  panelMain_->SetPicture(fitted);
+}
+
 void TFormMain::SSLtoBMP(const std::string& FileName, TBitmap& Bmp) {
-  // The packed resource reader comes with the formats; until then a resource can't be read.
-  if (!FileExists(FileName)) throw Exception("The resource file \"" + FileName + "\" is missing.");
-  throw Exception("The resource file \"" + FileName + "\" can't be read.");
-  (void)Bmp;
+  // Names come relative to the program folder ("source/lomo.ssl") or whole; either way the
+  // names of the path are matched without regard to case.
+  const std::string& app = AppFolder();
+  std::string path;
+  if (FileName.compare(0, app.size(), app) == 0)
+    path = FindResourceFile(app, FileName.substr(app.size()));
+  else if (!FileName.empty() && FileName[0] == '/')
+    path = FileName;
+  else
+    path = FindResourceFile(app, FileName);
+  if (!FileExists(path)) throw Exception("The resource file \"" + FileName + "\" is missing.");
+  TMemoryStream stream;
+  Ucompress::LoadPackedResource(path, stream);
+  if (stream.Size() == 0)
+    throw Exception("The resource file \"" + FileName + "\" could not be read.");
+  stream.SetPosition(0);
+  TJPEGImage jpeg;
+  try {
+    jpeg.LoadFromStream(stream);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw Exception("The resource file \"" + FileName + "\" holds no readable picture (" +
+                    e.what() + ").");
+  }
+  TBitmap decoded;
+  jpeg.AssignTo(decoded);
+  if (decoded.Empty())
+    throw Exception("The resource file \"" + FileName + "\" holds an empty picture.");
+  Bmp.Swap(decoded);
 }
 
 void TFormMain::SetBMPthumbnail() {
@@ -1039,7 +1101,10 @@ void TFormMain::Website1Click() {
 }
 
 void TFormMain::Reload1Click() {
-  // Completed with the effect commands.
+  if (!ImageLoaded) return;
+  BusyOn();
+  Loadfile(CurrentFile);
+  BusyOff();
 }
 
 // ---- One-step adjustments ----
@@ -1118,3 +1183,165 @@ void TFormMain::Batchrotate1Click() {}
 void TFormMain::Batchconvert1Click() {}
 void TFormMain::Batchrename1Click() {}
 void TFormMain::Batchdate1Click() {}
+
+// ---- Effect commands ----
+
+void EmbossBounded(TBitmap& Bmp) {
+  const int w = Bmp.Width(), h = Bmp.Height();
+  if (w <= 0 || h <= 0) return;
+  int ww, wh;
+  if (w >= h && w > 700) {
+    ww = 700;
+    wh = static_cast<int>(int64_t(h) * 700 / w);
+  } else if (w < h && h > 700) {
+    wh = 700;
+    ww = static_cast<int>(int64_t(w) * 700 / h);
+  } else {
+    tovFX::Emboss(Bmp);
+    return;
+  }
+  // A very thin picture still has a row or column to emboss.
+  TBitmap work(std::max(ww, 1), std::max(wh, 1));
+  UnitPhotoFunction::ResizeBitmap(work, Bmp);
+  tovFX::Emboss(work);
+  UnitPhotoFunction::ResizeBitmap(Bmp, work);
+}
+
+void TFormMain::InstantEffect(const std::function<bool(TBitmap&)>& operation) {
+  if (!ImageLoaded) return;
+  BusyOn();
+  if (operation(FullBmp)) {
+    ImgMainResize(FullBmp);
+    ProcessMessages();
+    SetUndoRedo();
+  }
+  BusyOff();
+}
+
+namespace {
+
+bool Done(void (*operation)(TBitmap&), TBitmap& Bmp) {
+  operation(Bmp);
+  return true;
+}
+
+}  // namespace
+
+void TFormMain::Negative1Click() {
+  InstantEffect([](TBitmap& b) { return Done(UnitPhotoFunction::Invert, b); });
+}
+void TFormMain::NotePaper1Click() {
+  InstantEffect(UnitSpecialEffect::NotePaper);
+}
+void TFormMain::Emboss1Click() {
+  InstantEffect([](TBitmap& b) { return Done(EmbossBounded, b); });
+}
+void TFormMain::Mirrorright2Click() {
+  InstantEffect([](TBitmap& b) { return Done(tovFX::MirrorRight, b); });
+}
+void TFormMain::Mirrorleft1Click() {
+  InstantEffect([](TBitmap& b) {
+    UnitPhotoFunction::FlipHorizontal(b);
+    return Done(tovFX::MirrorRight, b);
+  });
+}
+void TFormMain::Mirrordown1Click() {
+  InstantEffect([](TBitmap& b) { return Done(tovFX::MirrorDown, b); });
+}
+void TFormMain::Mirrorup1Click() {
+  InstantEffect([](TBitmap& b) {
+    UnitPhotoFunction::FlipVertical(b);
+    return Done(tovFX::MirrorDown, b);
+  });
+}
+void TFormMain::Merge11Click() {
+  InstantEffect([](TBitmap& b) { return UnitSpecialEffect::MirrorMerge(b, 1); });
+}
+void TFormMain::Merge21Click() {
+  InstantEffect([](TBitmap& b) { return UnitSpecialEffect::MirrorMerge(b, 2); });
+}
+void TFormMain::Merge31Click() {
+  InstantEffect([](TBitmap& b) { return UnitSpecialEffect::MirrorMerge(b, 3); });
+}
+
+void TFormMain::Autoadjust1Click() {
+  LevelEffects(1);
+}
+void TFormMain::NegativeReversalFilm1Click() {
+  LevelEffects(2);
+}
+void TFormMain::OliveClick() {
+  LevelEffects(3);
+}
+void TFormMain::tranishcolors1Click() {
+  LevelEffects(4);
+}
+void TFormMain::Revivecolors1Click() {
+  LevelEffects(5);
+}
+void TFormMain::Coldgradient1Click() {
+  LevelEffects(6);
+}
+void TFormMain::Ghostgreen1Click() {
+  LevelEffects(7);
+}
+void TFormMain::Softlight1Click() {
+  LevelEffects(8);
+}
+void TFormMain::Artblur1Click() {
+  LevelEffects(9);
+}
+void TFormMain::Crystal1Click() {
+  LevelEffects(10);
+}
+void TFormMain::Colorpencil1Click() {
+  LevelEffects(11);
+}
+void TFormMain::Poster1Click() {
+  LevelEffects(12);
+}
+void TFormMain::Addnoise2Click() {
+  LevelEffects(13);
+}
+void TFormMain::layout1Click() {
+  LevelEffects(14);
+}
+
+// The colour, grayscale, sketch, printmaking, lomo and texture windows come with their own tools;
+// until then these commands have nothing to show.
+void TFormMain::Colorfilter1Click() {}
+void TFormMain::Duotone1Click() {}
+void TFormMain::Grayscale1Click() {}
+void TFormMain::Studio1Click() {}
+void TFormMain::Sketch1Click() {}
+void TFormMain::Printmaking1Click() {}
+void TFormMain::Lomo1Click() {}
+void TFormMain::Lomoplus1Click() {}
+void TFormMain::texture1Click() {}
+
+void TFormMain::LevelEffects(int Code) {
+  if (!ImageLoaded) return;
+  BusyOn();
+  EffectCode = Code;
+  try {
+    BackupBmp.Assign(ViewBmp);
+    if (!FormLevel) FormLevel = new TFormLevel();
+    FormLevel->PreparePreview(Code);
+    if (Code >= 1 && Code <= 12 && Code != 4 && Code != 5 && Code != 6 && DefaultLevel != 100)
+      StrengthBlend(ViewBmp, BackupBmp, FormLevel->TrackBar1->Value());
+  } catch (...) {
+    // Nothing opened: the display shows the working picture again and the work copies go.
+    if (FormLevel) {
+      FormLevel->TrackBar1->SetMaximum(100);
+      FormLevel->TrackBar1->SetMinimum(0);
+    }
+    ImgMainResize(FullBmp);
+    ShrinkWorkBitmaps();
+    throw;
+  }
+  ShowView(ViewBmp);
+  ProcessMessages();
+  FormLevel->Show();
+  BusyOff();
+  ProcessMessages();
+}

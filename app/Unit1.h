@@ -77,6 +77,10 @@ void MakeDisplayCopy(const TBitmap& Bmp, TSize size, TBitmap& View);
 // Writes Bmp to the file in the format named by its ending; throws when it can't.
 void SaveImage(const TBitmap& Bmp, const std::string& fileName);
 
+// Emboss of the instant command: on a copy at most 700 pixels along the longer side, resampled
+// back to the picture's size, so the relief looks the same on every picture size.
+void EmbossBounded(TBitmap& Bmp);
+
 // Replaces the picture by its centred crop of the ratio Long : Short, taken along the picture's
 // own longer and shorter side. Every side of the result is at least 1.
 void AutoCropToRatio(TBitmap& Bmp, int Long, int Short);
@@ -96,6 +100,9 @@ class TFormMain : public QMainWindow {
 
   // Fits Bmp (FullBmp) into the image panel, rebuilds ViewBmp and shows it.
   void ImgMainResize(const TBitmap& Bmp);
+  // Shows a picture in the picture frame without changing ViewBmp: a preview, fitted to the frame
+  // when it is larger.
+  void ShowView(const TBitmap& Bmp);
   // Loads a packed resource file as a picture into Bmp.
   void SSLtoBMP(const std::string& FileName, TBitmap& Bmp);
   // Rebuilds ThumbSourceBmp from ViewBmp and lays out the preview images.
@@ -169,6 +176,44 @@ class TFormMain : public QMainWindow {
   void Website1Click();
   void Reload1Click();
 
+  // Effect commands. Instant ones change FullBmp with one undo step; the others open the level
+  // window or a tool window.
+  void Colorfilter1Click();
+  void NegativeReversalFilm1Click();
+  void OliveClick();
+  void Duotone1Click();
+  void Coldgradient1Click();
+  void Ghostgreen1Click();
+  void Negative1Click();
+  void Grayscale1Click();
+  void tranishcolors1Click();
+  void Revivecolors1Click();
+  void Studio1Click();
+  void Softlight1Click();
+  void Artblur1Click();
+  void Crystal1Click();
+  void Sketch1Click();
+  void Colorpencil1Click();
+  void Printmaking1Click();
+  void NotePaper1Click();
+  void Poster1Click();
+  void Emboss1Click();
+  void Lomo1Click();
+  void Lomoplus1Click();
+  void texture1Click();
+  void Addnoise2Click();
+  void Mirrorright2Click();
+  void Mirrorleft1Click();
+  void Mirrordown1Click();
+  void Mirrorup1Click();
+  void Merge11Click();
+  void Merge21Click();
+  void Merge31Click();
+  void layout1Click();
+  void Autoadjust1Click();
+  // Prepares the preview of level effect Code (1 to 14) and shows the level window.
+  void LevelEffects(int Code);
+
   // One-step adjustments of the toolbar, and the two that only code reaches.
   void BtnLightClick();
   void BtnDarkClick();
@@ -212,6 +257,9 @@ class TFormMain : public QMainWindow {
   void RatioCommand(void (*operation)(TBitmap&, int, int), int Long, int Short);
   void QuickAdjust(void (*operation)(TBitmap&, int), int Amount);
   void QuickSaturation(int Amount);
+  // An instant effect on FullBmp; the operation returns false when it could not run (it has
+  // reported why and left the picture as it was).
+  void InstantEffect(const std::function<bool(TBitmap&)>& operation);
   // Copy to and Move to: the file copied into a chosen folder; the target's name, or empty when
   // nothing was copied.
   std::string CopyCurrentFileTo(const std::string& title);

@@ -126,7 +126,8 @@ class AppFixture : public ::testing::Test {
   }
 
   std::string Status(int i) const { return form_->StatusPanel(i)->text().toStdString(); }
-  int UndoStates() const { return static_cast<int>(UndoRing.UndoList.size()); }
+  // States in the ring up to the one shown (undone ones not counted).
+  int UndoStates() const { return static_cast<int>(UndoRing.UndoList.size()) - UndoRing.UndoSteps; }
 
   TTempDir tmp_;
   std::string dir_;

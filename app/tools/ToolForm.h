@@ -1,0 +1,62 @@
+// What every tool window shares: it is a top-level window of its own, created on first use and
+// kept; it stands at the right edge of the picture area below the toolbar; while it is open the
+// main window is disabled; it previews on the display copy and applies to the working picture on
+// OK with one undo step; Cancel and the close box restore the display from the working picture.
+// Every way out re-enables the main window and gives the work bitmaps' memory back, failures
+// included.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class TBitmap;
+
+class TToolForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  TToolForm();
+  ~TToolForm() override;
+
+  // Shows the window modeless and in front of the others.
+  void Show();
+  // Cancel and the close box: the close steps run once, also when the window is already hidden.
+  void Close();
+
+  // Hides every tool window without running its close steps: the main window is going away.
+  static void HideAll();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+  // Places the window, disables the main window and clears DialogApplied. Windows with more to
+  // set up extend it.
+  virtual void FormShow();
+  // Restores the display unless OK applied, re-enables the main window and shrinks the work
+  // bitmaps. Windows with more to reset extend it.
+  virtual void FormClose();
+
+  // OK: the window leaves the screen, work changes FullBmp, the display is rebuilt and one undo
+  // step pushed; the window then closes. When work throws, FullBmp must be as it was (work on a
+  // copy and swap it in); the failure is reported and the window closes as if cancelled.
+  void ApplyToFullBmp(const std::function<void()>& work);
+  // Runs a handler of the window (a preview); a failure is reported and closes the window as if
+  // cancelled, so the display shows the working picture and the main window is usable again.
+  void Guarded(const std::function<void()>& handler);
+
+ private:
+  void Abandon();
+  void RunCloseSteps();
+  bool closing_ = false;
+  bool closeHandled_ = false;
+};
+
+// Shows a preview picture in the main window's picture frame (a full-size preview is shown fitted)
+// and lets the display repaint once.
+void ShowPreview(const TBitmap& Bmp);
+// BackupBmp, EffectBmp, AltBackupBmp and ScratchBmp shrink to 1 x 1 pixel.
+void ShrinkWorkBitmaps();
+// The strength blend: Dst (the full-strength result) mixed with Src (the unchanged picture) at the
+// alpha of Strength 0..100 (50 -> 128). Alpha 255 leaves Dst as it is.
+void StrengthBlend(TBitmap& Dst, const TBitmap& Src, int Strength);

@@ -1,0 +1,143 @@
+// Instant effects, the emboss size rule, Restore, and the effects that read resources failing
+// cleanly when a resource is missing.
+#include "imaging/UnitPhotoFunction.h"
+#include "imaging/UnitSpecialEffect.h"
+#include "imaging/tovFX.h"
+#include "platform/Animate.h"
+#include "tests/app/AppFixture.h"
+
+namespace {
+
+namespace SE = UnitSpecialEffect;
+namespace PF = UnitPhotoFunction;
+using EffectCommandsTest = AppFixture;
+
+TEST(EmbossBoundedTest, WorksOnAtMost700PixelsAlongTheLongerSide) {
+  struct Case {
+    int w, h;
+    int workW, workH;  // 0: embossed directly
+  } cases[] = {
+      {701, 500, 700, 499}, {700, 900, 544, 700}, {700, 700, 0, 0},
+      {300, 200, 0, 0},     {5000, 3, 700, 1},    {3, 5000, 1, 700},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    const TBitmap src = Noise(c.w, c.h, 7);
+    TBitmap expected = src;
+    if (c.workW == 0) {
+      tovFX::Emboss(expected);
+    } else {
+      TBitmap work(c.workW, c.workH);
+      PF::ResizeBitmap(work, src);
+      tovFX::Emboss(work);
+      PF::ResizeBitmap(expected, work);
+    }
+    TBitmap got = src;
+    EmbossBounded(got);
+    EXPECT_EQ(got.Width(), c.w);
+    EXPECT_EQ(got.Height(), c.h);
+    EXPECT_TRUE(got.SamePixels(expected));
+  }
+}
+
+TEST_F(EffectCommandsTest, InstantEffectsTakeOneUndoStepAndUndoIsExact) {
+  ProvideResources();
+  Start();
+  OpenPattern(320, 240);
+  struct Case {
+    const char* item;
+    std::function<void(TBitmap&)> engine;
+  } cases[] = {
+      {"Negative1", PF::Invert},
+      {"NotePaper1", [](TBitmap& b) { SE::NotePaper(b); }},
+      {"Emboss1", tovFX::Emboss},
+      {"Mirrorright2", tovFX::MirrorRight},
+      {"Mirrorleft1",
+       [](TBitmap& b) {
+         PF::FlipHorizontal(b);
+         tovFX::MirrorRight(b);
+       }},
+      {"Mirrordown1", tovFX::MirrorDown},
+      {"Mirrorup1",
+       [](TBitmap& b) {
+         PF::FlipVertical(b);
+         tovFX::MirrorDown(b);
+       }},
+      {"Merge11", [](TBitmap& b) { SE::MirrorMerge(b, 1); }},
+      {"Merge21", [](TBitmap& b) { SE::MirrorMerge(b, 2); }},
+      {"Merge31", [](TBitmap& b) { SE::MirrorMerge(b, 3); }},
+  };
+  const TBitmap before = FullBmp;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    const int states = UndoStates();
+    Trigger(c.item);
+    TBitmap expected = before;
+    c.engine(expected);
+    EXPECT_TRUE(FullBmp.SamePixels(expected));
+    EXPECT_FALSE(FullBmp.SamePixels(before));
+    EXPECT_EQ(UndoStates(), states + 1);
+    EXPECT_TRUE(GeometryLog.empty());
+    Trigger("Undo1");
+    EXPECT_TRUE(FullBmp.SamePixels(before));
+  }
+  EXPECT_TRUE(fake_.messages.empty()) << fake_.messages[0].text;
+  // The toolbar's twins button is mirror right.
+  QMetaObject::invokeMethod(form_->findChild<QWidget*>("FlatSpeedButton2"), "click");
+  QApplication::processEvents();
+  TBitmap twins = before;
+  tovFX::MirrorRight(twins);
+  EXPECT_TRUE(FullBmp.SamePixels(twins));
+}
+
+TEST_F(EffectCommandsTest, MissingResourceIsReportedAndTakesNoStep) {
+  ProvideResources();
+  std::filesystem::remove_all(Path("source/gradient"));
+  std::filesystem::remove_all(Path("source/texture"));
+  Start();
+  OpenPattern(200, 150);
+  const TBitmap before = FullBmp, view = ViewBmp;
+  for (const char* item : {"Merge11", "NotePaper1"}) {
+    SCOPED_TRACE(item);
+    fake_.messages.clear();
+    Trigger(item);
+    EXPECT_FALSE(fake_.Errors().empty());
+    EXPECT_TRUE(FullBmp.SamePixels(before));
+    EXPECT_TRUE(ViewBmp.SamePixels(view));
+    EXPECT_EQ(UndoStates(), 1);
+    EXPECT_TRUE(form_->isEnabled());
+    EXPECT_FALSE(form_->Animate1()->isVisible());
+  }
+}
+
+TEST_F(EffectCommandsTest, RestoreReloadsTheFileAsNewlyOpened) {
+  Start();
+  Trigger("Reload1");  // nothing open: nothing happens
+  EXPECT_FALSE(ImageLoaded);
+  OpenPattern(100, 80);
+  Trigger("Negative1");
+  Trigger("Rotate90CW1");
+  Trigger("Crop169");
+  ASSERT_EQ(UndoStates(), 4);
+  Trigger("Reload1");
+  EXPECT_TRUE(FullBmp.SamePixels(Pattern(100, 80)));
+  EXPECT_EQ(UndoStates(), 1);
+  EXPECT_FALSE(form_->Action("Undo1")->isEnabled());
+  EXPECT_TRUE(GeometryLog.empty());
+  EXPECT_EQ(Status(1), "100\u00D780");
+}
+
+TEST_F(EffectCommandsTest, CommandsWithoutAPictureDoNothing) {
+  Start();
+  for (const char* item :
+       {"Negative1", "Emboss1", "Mirrorright2", "Merge11", "NotePaper1", "Olive", "Addnoise2",
+        "layout1", "Autoadjust1", "Copyto1", "Moveto1", "Delete1", "Rotate90CW1", "Crop43"}) {
+    Trigger(item);
+    EXPECT_TRUE(form_->isEnabled()) << item;
+  }
+  EXPECT_TRUE(fake_.messages.empty());
+  EXPECT_TRUE(fake_.folderTitles.empty());
+  EXPECT_FALSE(ImageLoaded);
+}
+
+}  // namespace
