@@ -9,7 +9,9 @@
 
 using namespace FlatUtilitys;
 
-TFlatGroupBox::TFlatGroupBox(QWidget* parent) : QWidget(parent) { resize(185, 105); }
+TFlatGroupBox::TFlatGroupBox(QWidget* parent) : QWidget(parent) {
+  resize(185, 105);
+}
 
 TColor TFlatGroupBox::Color() const {
   return parentColor_ ? ParentColorOf(this, color_) : color_;
@@ -78,8 +80,7 @@ void TFlatGroupBox::SetUseAdvColors(bool Value) {
 }
 
 void TFlatGroupBox::CalcAdvancedColors() {
-  if (useAdvColors_)
-    colorBorder_ = CalcAdvancedColor(Color(), colorBorder_, advColorBorder_, true);
+  if (useAdvColors_) colorBorder_ = CalcAdvancedColor(Color(), colorBorder_, advColorBorder_, true);
 }
 
 void TFlatGroupBox::changeEvent(QEvent* event) {

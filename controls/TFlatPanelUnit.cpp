@@ -30,7 +30,9 @@ TFlatPanel::TFlatPanel(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-TColor TFlatPanel::Color() const { return parentColor_ ? ParentColorOf(this, color_) : color_; }
+TColor TFlatPanel::Color() const {
+  return parentColor_ ? ParentColorOf(this, color_) : color_;
+}
 
 void TFlatPanel::SetColor(TColor Value) {
   color_ = Value;

@@ -1,12 +1,12 @@
 #include "controls/TFlatSpeedButtonUnit.h"
 
 #include <QDialog>
-#include <algorithm>
 #include <QEnterEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcutEvent>
+#include <algorithm>
 
 using namespace FlatUtilitys;
 
@@ -330,8 +330,8 @@ void TFlatSpeedButton::paintEvent(QPaintEvent*) {
   CalcButtonLayout(font(), client, offset, caption_, layout_, margin_, spacing_, &glyph_,
                    numGlyphs_, glyphPos_, textBounds_);
 
-  const bool paintFace = transparentMode_ == tmNone ||
-                         (transparentMode_ == tmNotFocused && mouseInControl_);
+  const bool paintFace =
+      transparentMode_ == tmNone || (transparentMode_ == tmNotFocused && mouseInControl_);
   if (paintFace) {
     TColor face = Color();
     switch (state_) {
@@ -380,8 +380,7 @@ void TFlatSpeedButton::paintEvent(QPaintEvent*) {
   }
 
   // The cell for the state: up, disabled, pressed, exclusive as far as the glyph has cells.
-  static constexpr int kCell[4][4] = {
-      {0, 0, 0, 0}, {0, 1, 0, 0}, {0, 1, 2, 2}, {0, 1, 2, 3}};
+  static constexpr int kCell[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 0}, {0, 1, 2, 2}, {0, 1, 2, 3}};
   const int n = std::clamp(numGlyphs_, 1, 4);
   const int cellWidth = glyph_.Width() / n;
   if (cellWidth <= 0) return;

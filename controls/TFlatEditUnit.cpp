@@ -1,0 +1,200 @@
+#include "controls/TFlatEditUnit.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPainter>
+#include <algorithm>
+
+using namespace FlatUtilitys;
+
+void TFlatEditColors::CalcAdvancedColors() {
+  if (!UseAdvColors) return;
+  ColorFocused = CalcAdvancedColor(ColorFlat, ColorFocused, AdvColorFocused, false);
+  ColorBorder = CalcAdvancedColor(ColorFlat, ColorBorder, AdvColorBorder, true);
+}
+
+void TFlatEditColors::ParentColorChanged(TColor parentColor) {
+  if (UseAdvColors) {
+    ColorFlat = parentColor;
+    CalcAdvancedColors();
+  } else if (ParentColor) {
+    ColorFlat = parentColor;
+  }
+}
+
+void TFlatEditColors::PaintFrame(QPainter& canvas, int width, int height, bool highlighted) const {
+  const TColor inner = highlighted ? ColorFocused : ColorFlat;
+  TRect r = Rect(0, 0, width, height);
+  FrameRect(canvas, r, ColorBorder);
+  for (int i = 0; i < 2; ++i) {
+    r = Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
+    FrameRect(canvas, r, inner);
+  }
+}
+
+TCustomFlatEdit::TCustomFlatEdit(QWidget* parent) : QLineEdit(parent) {
+  setFrame(false);
+  setContentsMargins(3, 3, 3, 3);
+  resize(121, 19);
+  if (parent) colors_.ParentColorChanged(ParentColorOf(this, colors_.ColorFlat));
+  connect(this, &QLineEdit::textChanged, this, [this] { emit onChange(); });
+  RedrawBorder();
+}
+
+void TCustomFlatEdit::SetColorFocused(TColor Value) {
+  colors_.ColorFocused = Value;
+  RedrawBorder();
+}
+
+void TCustomFlatEdit::SetColorBorder(TColor Value) {
+  colors_.ColorBorder = Value;
+  RedrawBorder();
+}
+
+void TCustomFlatEdit::SetColorFlat(TColor Value) {
+  colors_.ColorFlat = Value;
+  colors_.ParentColor = false;
+  colors_.CalcAdvancedColors();
+  RedrawBorder();
+}
+
+void TCustomFlatEdit::SetParentColor(bool Value) {
+  colors_.ParentColor = Value;
+  if (Value) colors_.ColorFlat = ParentColorOf(this, colors_.ColorFlat);
+  colors_.CalcAdvancedColors();
+  RedrawBorder();
+}
+
+void TCustomFlatEdit::SetAdvColorFocused(int Value) {
+  colors_.AdvColorFocused = std::clamp(Value, 0, 100);
+  colors_.CalcAdvancedColors();
+  RedrawBorder();
+}
+
+void TCustomFlatEdit::SetAdvColorBorder(int Value) {
+  colors_.AdvColorBorder = std::clamp(Value, 0, 100);
+  colors_.CalcAdvancedColors();
+  RedrawBorder();
+}
+
+void TCustomFlatEdit::SetUseAdvColors(bool Value) {
+  colors_.UseAdvColors = Value;
+  colors_.ParentColor = Value;
+  if (Value) colors_.ColorFlat = ParentColorOf(this, colors_.ColorFlat);
+  colors_.CalcAdvancedColors();
+  RedrawBorder();
+}
+
+bool TCustomFlatEdit::Highlighted() const {
+  if (hasFocus()) return true;
+  if (!mouseInControl_) return false;
+  // Another control of this kind holding the focus keeps the highlight to itself.
+  const QWidget* focused = QApplication::focusWidget();
+  return !(focused && focused->metaObject() == metaObject());
+}
+
+void TCustomFlatEdit::RedrawBorder() {
+  QPalette pal = palette();
+  const QColor face = ToQColor(Color());
+  // Only the text background: the window colour stays inherited, so a change of the parent's
+  // colour still reaches this control.
+  if (pal.color(QPalette::Base) != face) {
+    pal.setColor(QPalette::Base, face);
+    setPalette(pal);
+  }
+  update();
+}
+
+void TCustomFlatEdit::paintEvent(QPaintEvent* event) {
+  QLineEdit::paintEvent(event);
+  QPainter canvas(this);
+  colors_.PaintFrame(canvas, width(), height(), Highlighted());
+}
+
+bool TCustomFlatEdit::AcceptTypedChar(QChar) {
+  return true;
+}
+
+void TCustomFlatEdit::keyPressEvent(QKeyEvent* event) {
+  const QString text = event->text();
+  if (text.size() == 1 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    QChar key = text[0];
+    if (!AcceptTypedChar(key)) return;
+    emit onKeyPress(key);
+    if (key.isNull()) return;
+    if (key != text[0]) {
+      QKeyEvent changed(event->type(), event->key(), event->modifiers(), QString(key));
+      QLineEdit::keyPressEvent(&changed);
+      return;
+    }
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+void TCustomFlatEdit::enterEvent(QEnterEvent* event) {
+  if (QApplication::activeWindow()) {
+    mouseInControl_ = true;
+    RedrawBorder();
+  }
+  QLineEdit::enterEvent(event);
+}
+
+void TCustomFlatEdit::leaveEvent(QEvent* event) {
+  mouseInControl_ = false;
+  RedrawBorder();
+  QLineEdit::leaveEvent(event);
+}
+
+void TCustomFlatEdit::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  RedrawBorder();
+}
+
+void TCustomFlatEdit::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  RedrawBorder();
+}
+
+void TCustomFlatEdit::changeEvent(QEvent* event) {
+  QLineEdit::changeEvent(event);
+  switch (event->type()) {
+    case QEvent::ParentChange:
+    case QEvent::ParentAboutToChange:
+      if (colors_.ParentColor || colors_.UseAdvColors) {
+        colors_.ParentColorChanged(ParentColorOf(this, colors_.ColorFlat));
+        RedrawBorder();
+      }
+      break;
+    case QEvent::PaletteChange: {
+      // Our own palette change (the face colour) comes back here too: only a different parent
+      // colour counts.
+      const TColor parentColor = ParentColorOf(this, colors_.ColorFlat);
+      if ((colors_.ParentColor || colors_.UseAdvColors) && parentColor != colors_.ColorFlat) {
+        colors_.ParentColorChanged(parentColor);
+        RedrawBorder();
+      }
+      break;
+    }
+    case QEvent::FontChange:
+      AdjustHeight();
+      break;
+    case QEvent::EnabledChange:
+      update();
+      break;
+    default:
+      break;
+  }
+}
+
+void TCustomFlatEdit::showEvent(QShowEvent* event) {
+  AdjustHeight();
+  QLineEdit::showEvent(event);
+}
+
+void TCustomFlatEdit::AdjustHeight() {
+  const int h = QFontMetrics(font()).height() + 6;
+  if (height() != h) resize(width(), h);
+}
