@@ -1325,6 +1325,32 @@ std::vector<StretchTap> StretchTaps(int n, int m) {
   return taps;
 }
 
+// The bilinear sum taken in two steps: each source row is first interpolated across, h = near x
+// rest + far x frac per channel (at most 255 spanX), then two such rows down, n = top x rest +
+// bottom x frac + den / 2, which is the four-sample sum exactly. When den < 2^23 every n is below
+// 2^31 and n div den is the truncation of n x (1 / den) + 2^-30 in double precision: the product
+// is off by at most 2^-44 (n / den < 256), an exact quotient is thus lifted over its integer by
+// the bias, and any other lies at least 1 / den > 2^-23 from an integer on either side.
+VEMLA_ROW_LOOP void StretchAcross(const uint8_t* src, const StretchTap* cols, int dw, int32_t* h) {
+  for (int x = 0; x < dw; ++x) {
+    const StretchTap& c = cols[x];
+    const int32_t rest = static_cast<int32_t>(c.rest), frac = static_cast<int32_t>(c.frac);
+    const uint8_t* a = src + c.near;
+    const uint8_t* b = src + c.far;
+    h[3 * x] = a[0] * rest + b[0] * frac;
+    h[3 * x + 1] = a[1] * rest + b[1] * frac;
+    h[3 * x + 2] = a[2] * rest + b[2] * frac;
+  }
+}
+
+VEMLA_ROW_LOOP void StretchDown(const int32_t* top, const int32_t* bot, int n, int32_t wy,
+                                int32_t fy, int32_t half, double inv, uint8_t* d) {
+  for (int i = 0; i < n; ++i) {
+    const int32_t sum = top[i] * wy + bot[i] * fy + half;
+    d[i] = static_cast<uint8_t>(static_cast<int32_t>(sum * inv + 0x1p-30));
+  }
+}
+
 // Integer bilinear stretch of the source rectangle (sx0, sy0, sw, sh) of src onto the rectangle
 // (dx0, dy0, dw, dh) of dst. Each channel is the weighted sum of its four samples divided by the
 // product of the spans, rounded to nearest.
@@ -1339,6 +1365,31 @@ void StretchArea(TBitmap& dst, int dx0, int dy0, int dw, int dh, const TBitmap& 
   }
   const uint64_t spanX = dw > 1 ? dw - 1 : 1, spanY = dh > 1 ? dh - 1 : 1;
   const uint64_t den = spanX * spanY, half = den >> 1;
+  if (den < (uint64_t(1) << 23)) {
+    // Rows across are kept in two slots, so that destination rows between the same two source
+    // rows (enlarging) interpolate them across only once.
+    std::vector<int32_t> slot[2] = {std::vector<int32_t>(3 * size_t(dw)),
+                                    std::vector<int32_t>(3 * size_t(dw))};
+    int64_t held[2] = {-1, -1};
+    const auto across = [&](int64_t r, int64_t keep) -> const int32_t* {
+      for (int k = 0; k < 2; ++k)
+        if (held[k] == r) return slot[k].data();
+      const int k = held[0] == keep ? 1 : 0;
+      StretchAcross(src.ScanLine(sy0 + static_cast<int>(r)), cols.data(), dw, slot[k].data());
+      held[k] = r;
+      return slot[k].data();
+    };
+    const double inv = 1.0 / static_cast<double>(den);
+    for (int y = 0; y < dh; ++y) {
+      const StretchTap& ry = rows[y];
+      const int32_t* top = across(ry.near, ry.far);
+      const int32_t* bot = across(ry.far, ry.near);
+      StretchDown(top, bot, 3 * dw, static_cast<int32_t>(ry.rest), static_cast<int32_t>(ry.frac),
+                  static_cast<int32_t>(half), inv,
+                  dst.ScanLine(dy0 + y) + 3 * static_cast<ptrdiff_t>(dx0));
+    }
+    return;
+  }
   if (den < (uint64_t(1) << 24)) {
     // Every sum stays below 256 * den + den / 2 < 2^32: 32-bit sums, and the division by the
     // constant den done as a multiplication by ceil(2^64 / den), exact for every 32-bit sum.
