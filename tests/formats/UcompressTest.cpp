@@ -4,7 +4,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -131,7 +130,7 @@ TEST_F(UcompressTest, FileCutShortGivesTheInflatedPrefixWithoutMessage) {
         Write("cut.ssl", std::vector<uint8_t>(packed.begin(), packed.begin() + keep)), s);
     EXPECT_TRUE(fake_.messages.empty());
     ASSERT_LE(s.Size(), static_cast<int64_t>(payload.size()));
-    EXPECT_EQ(0, std::memcmp(s.Memory(), payload.data(), s.Size()));
+    EXPECT_TRUE(std::equal(s.Memory(), s.Memory() + s.Size(), payload.begin()));
     EXPECT_EQ(s.Position(), 0);
   }
 }
