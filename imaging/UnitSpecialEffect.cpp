@@ -389,6 +389,23 @@ bool NotePaper(TBitmap& Bmp) {
 
 // ---- Lomo, texture overlay, frames and mirror merge ----
 
+namespace {
+
+// p := (v a + p (255 - a)) div 255 with v = (color k + p (255 - k)) div 255, per byte in 16-bit
+// lanes (every sum is at most 255 x 255); compiled for AVX2 and the baseline, picked at load time.
+__attribute__((target_clones("avx2", "default"))) void VignetteRow(uint8_t* p, const uint8_t* color,
+                                                                   const uint8_t* k, int n,
+                                                                   uint8_t alpha) {
+  const uint16_t a = alpha, ia = static_cast<uint16_t>(255 - alpha);
+  for (int i = 0; i < n; ++i) {
+    const uint16_t v = static_cast<uint16_t>(
+        uint16_t(uint16_t(color[i] * k[i]) + uint16_t(p[i] * uint8_t(255 - k[i]))) / 255);
+    p[i] = static_cast<uint8_t>(uint16_t(uint16_t(v * a) + uint16_t(p[i] * ia)) / 255);
+  }
+}
+
+}  // namespace
+
 void LomoPlus(TBitmap& Bmp, TBitmap& Mask, TColor Color, int Size, int Strength) {
   if (Mask.Empty()) return;
   const int W = Bmp.Width(), H = Bmp.Height();
@@ -403,19 +420,19 @@ void LomoPlus(TBitmap& Bmp, TBitmap& Mask, TColor Color, int Size, int Strength)
   // Bmp := (Color m + Bmp (255 - m)) div 255 with m the mask's luma, then blended with the
   // picture as it came at the strength's alpha; both in one pass.
   const TColor c = ColorToRGB(Color);
-  const uint16_t col[3] = {GetBValue(c), GetGValue(c), GetRValue(c)};
-  const uint16_t a = UnitPhotoFunction::StrengthToAlpha(Strength), ia = 255 - a;
-  std::vector<uint8_t> m(static_cast<size_t>(W));
+  std::vector<uint8_t> color(3 * static_cast<size_t>(W)), weight(4 * static_cast<size_t>(W));
+  for (int x = 0; x < W; ++x) {
+    color[3 * x] = GetBValue(c);
+    color[3 * x + 1] = GetGValue(c);
+    color[3 * x + 2] = GetRValue(c);
+  }
+  const uint8_t alpha = UnitPhotoFunction::StrengthToAlpha(Strength);
+  uint8_t* m = weight.data();
+  uint8_t* k = m + W;
   for (int y = 0; y < H; ++y) {
-    uint8_t* p = Bmp.ScanLine(y);
-    UnitPhotoFunction::LumaRow(Mask.ScanLine(y), m.data(), W);
-    for (int x = 0; x < W; ++x, p += 3) {
-      const uint16_t k = m[x], ik = 255 - k;
-      for (int i = 0; i < 3; ++i) {
-        const uint16_t v = static_cast<uint16_t>((col[i] * k + p[i] * ik) / 255);
-        p[i] = static_cast<uint8_t>((v * a + p[i] * ia) / 255);
-      }
-    }
+    UnitPhotoFunction::LumaRow(Mask.ScanLine(y), m, W);
+    for (int x = 0; x < W; ++x) k[3 * x] = k[3 * x + 1] = k[3 * x + 2] = m[x];
+    VignetteRow(Bmp.ScanLine(y), color.data(), k, 3 * W, alpha);
   }
 }
 
