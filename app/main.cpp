@@ -2,11 +2,15 @@
 #include <QApplication>
 
 #include "app/Unit1.h"
+#include "formats/GIFImage.h"
+#include "formats/pngimage.h"
 #include "platform/Random.h"
 #include "platform/Services.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  RegisterPngFormat();
+  RegisterGifFormat();
   System::SetRandSeed(Services().ClockSeed());
   TFormMain form;
   form.showMaximized();
