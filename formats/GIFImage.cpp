@@ -582,6 +582,7 @@ void TGIFExtensionList::LoadFromStream(TStream& Stream, TGIFSubImage* Parent) {
       Parent->Warning(GifSeverity, sBadExtension);
       break;
     }
+    if (Remaining(Stream) == 0) Error(sPrematureEnd);  // cut right after the introducer
     TGIFExtensionFactory factory = FindExtensionClass(Stream);
     if (!factory) Error(sUnknownExtension);
     Stream.Seek(-1, soCurrent);

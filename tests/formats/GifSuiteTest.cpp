@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace gif_fixtures;
+
 const std::string kSuite = std::string(VEMLA_TESTDATA) + "/gifsuite/";
 
 // A colour no suite file uses: what transparent areas must show.

@@ -2,14 +2,18 @@
 // and an image that records its warnings.
 #pragma once
 
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "formats/GIFImage.h"
+
+namespace gif_fixtures {
 
 // A PNG decoded by libpng to 8-bit RGBA.
 struct TRgbaPicture {
@@ -99,3 +103,92 @@ struct TWarnedImage {
     Image.LoadFromStream(s);
   }
 };
+
+// giflib as the oracle: writes one frame of indices with a palette of 2^bits grey-ish entries.
+inline std::vector<uint8_t> GiflibEncode(int w, int h, const std::vector<uint8_t>& indices,
+                                         int bits, bool interlace = false) {
+  std::vector<uint8_t> out;
+  int err = 0;
+  GifFileType* gif = EGifOpen(
+      &out,
+      [](GifFileType* g, const GifByteType* d, int n) {
+        auto* v = static_cast<std::vector<uint8_t>*>(g->UserData);
+        v->insert(v->end(), d, d + n);
+        return n;
+      },
+      &err);
+  ColorMapObject* map = GifMakeMapObject(1 << bits, nullptr);
+  for (int i = 0; i < (1 << bits); ++i)
+    map->Colors[i] = GifColorType{uint8_t(i * 7), uint8_t(255 - i), uint8_t(i * 13)};
+  EGifPutScreenDesc(gif, w, h, bits, 0, map);
+  EGifPutImageDesc(gif, 0, 0, w, h, interlace, nullptr);
+  std::vector<uint8_t> row(static_cast<size_t>(w));
+  if (interlace) {
+    static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+    for (int p = 0; p < 4; ++p)
+      for (int y = start[p]; y < h; y += step[p]) {
+        std::memcpy(row.data(), &indices[size_t(y) * w], size_t(w));
+        EGifPutLine(gif, row.data(), w);
+      }
+  } else {
+    for (int y = 0; y < h; ++y) {
+      std::memcpy(row.data(), &indices[size_t(y) * w], size_t(w));
+      EGifPutLine(gif, row.data(), w);
+    }
+  }
+  EGifCloseFile(gif, &err);
+  GifFreeMapObject(map);
+  return out;
+}
+
+struct TGiflibFrame {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  std::vector<uint8_t> Pixels;   // top row first (DGifSlurp undoes interlacing)
+  std::vector<uint8_t> Palette;  // red, green, blue of the frame's active table
+};
+
+// Decodes with DGifSlurp; false when giflib refuses the file.
+inline bool GiflibDecode(const std::vector<uint8_t>& bytes, std::vector<TGiflibFrame>& frames,
+                         int* screenW = nullptr, int* screenH = nullptr) {
+  struct TSource {
+    const std::vector<uint8_t>* Bytes;
+    size_t At;
+  } src{&bytes, 0};
+  int err = 0;
+  GifFileType* gif = DGifOpen(
+      &src,
+      [](GifFileType* g, GifByteType* d, int n) {
+        auto* s = static_cast<TSource*>(g->UserData);
+        const int k = int(std::min<size_t>(size_t(n), s->Bytes->size() - s->At));
+        std::memcpy(d, s->Bytes->data() + s->At, size_t(k));
+        s->At += size_t(k);
+        return k;
+      },
+      &err);
+  if (!gif) return false;
+  const bool ok = DGifSlurp(gif) == GIF_OK;
+  if (ok) {
+    if (screenW) *screenW = gif->SWidth;
+    if (screenH) *screenH = gif->SHeight;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+      const SavedImage& s = gif->SavedImages[i];
+      TGiflibFrame f;
+      f.Left = s.ImageDesc.Left;
+      f.Top = s.ImageDesc.Top;
+      f.Width = s.ImageDesc.Width;
+      f.Height = s.ImageDesc.Height;
+      const size_t n = size_t(f.Width) * size_t(f.Height);
+      f.Pixels.assign(s.RasterBits, s.RasterBits + n);
+      const ColorMapObject* map = s.ImageDesc.ColorMap ? s.ImageDesc.ColorMap : gif->SColorMap;
+      if (map)
+        for (int c = 0; c < map->ColorCount; ++c)
+          f.Palette.insert(f.Palette.end(),
+                           {map->Colors[c].Red, map->Colors[c].Green, map->Colors[c].Blue});
+      frames.push_back(std::move(f));
+    }
+  }
+  DGifCloseFile(gif, &err);
+  return ok;
+}
+
+}  // namespace gif_fixtures
