@@ -15,12 +15,14 @@
 #include <filesystem>
 #include <new>
 
+#include "app/EffectPreviewPanel.h"
 #include "app/ImagePanels.h"
 #include "app/QtPrinting.h"
 #include "app/ToolbarGlyphs.h"
 #include "app/tools/ToolForm.h"
 #include "app/tools/UnitLevel.h"
 #include "controls/HistoryFiles.h"
+#include "controls/ImgBtn.h"
 #include "controls/tovTracker.h"
 #include "formats/Ucompress.h"
 #include "imaging/UnitPhotoFunction.h"
@@ -118,10 +120,6 @@ std::string LastFourLower(const std::string& name) {
 }
 
 }  // namespace
-
-void ProcessMessages() {
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
 
 std::string SizeText(int width, int height) {
   return std::to_string(width) + "\u00D7" + std::to_string(height);
@@ -409,13 +407,7 @@ void TFormMain::FormCreate() {
   panelMain_->setObjectName("PanelMain");
   panelMain_->setGeometry(1, 1, 10, 10);
   row->addWidget(panelBig_, 1);
-  panelRight_ = new QWidget(central);
-  panelRight_->setObjectName("PanelRight");
-  panelRight_->setFixedWidth(274);
-  panelRight_->setAutoFillBackground(true);
-  QPalette pal = panelRight_->palette();
-  pal.setColor(QPalette::Window, Qt::white);
-  panelRight_->setPalette(pal);
+  panelRight_ = new TEffectPreviewPanel(this, central);
   row->addWidget(panelRight_);
   column->addLayout(row, 1);
   setCentralWidget(central);
@@ -467,11 +459,15 @@ void TFormMain::FormShow() {
   if (FirstShow) {
     FirstShow = false;
     EffectPanelRows = 7;
+    ImgBtnTrackResize(EffectPanelRows);
+    panelRight_->ImgBtnTrack->move(panelRight_->ImgBtnTrack->x(), 20);
+    panelRight_->PanelMove->move(0, 0);
   }
 }
 
 void TFormMain::FormResize() {
   if (ImageShown) ImgMainResize(FullBmp);
+  ImgBtnTrackResize(EffectPanelRows);
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
@@ -641,15 +637,54 @@ void TFormMain::SetBMPthumbnail() {
   }
   ThumbSourceBmp.SetSize(std::max(w, 1), std::max(h, 1));
   UnitPhotoFunction::ResizeBitmap(ThumbSourceBmp, ViewBmp);
+  panelRight_->LayoutLive();
 }
 
 void TFormMain::P1Click() {
-  // The effect preview panel is filled by its own window code; the colour family is the default.
-  EffectPanelCategory = 1;
+  if (!ImageLoaded)
+    PanelEffectTypeClick2(1);
+  else
+    PanelEffectTypeClick(1);
+}
+
+void TFormMain::P2Click() {
+  if (!ImageLoaded) {
+    PanelEffectTypeClick2(2);
+    return;
+  }
+  // The art previews take a moment: no other command may start meanwhile, and the window is
+  // usable again however the fill ends.
+  setEnabled(false);
+  try {
+    PanelEffectTypeClick(2);
+  } catch (...) {
+    setEnabled(true);
+    throw;
+  }
+  setEnabled(true);
+}
+
+void TFormMain::P3Click() {
+  if (!ImageLoaded)
+    PanelEffectTypeClick2(3);
+  else
+    PanelEffectTypeClick(3);
 }
 
 void TFormMain::PanelEffectTypeClick(int Category) {
-  EffectPanelCategory = Category;
+  panelRight_->FillLive(Category);
+}
+
+void TFormMain::PanelEffectTypeClick2(int Category) {
+  panelRight_->FillStock(Category);
+}
+
+void TFormMain::SetBMPthumbnail2() {
+  panelRight_->LayoutStock();
+}
+
+void TFormMain::ImgBtnTrackResize(int Rows) {
+  panelRight_->ImgBtnTrackResize(Rows);
 }
 
 void TFormMain::SetUndoRedoItems() {

@@ -11,12 +11,14 @@
 
 #include "app/UndoRing.h"
 #include "platform/Graphics.h"
+#include "platform/Threads.h"  // ProcessMessages: no click or key runs inside a command
 
 class QAction;
 class QLabel;
 class QMenu;
 class QWidget;
 class TAnimate;
+class TEffectPreviewPanel;
 class THistoryFiles;
 class TImageView;
 class TImagePanel;
@@ -58,9 +60,6 @@ extern double ScrollRatio;
 extern bool ThumbDragging;
 extern int ThumbDragStartY;
 extern bool FirstShow;
-
-// Lets pending events run, but no click or key, so no second command starts inside the first.
-void ProcessMessages();
 
 // "640×480".
 std::string SizeText(int width, int height);
@@ -109,6 +108,12 @@ class TFormMain : public QMainWindow {
   void SetBMPthumbnail();
   // Fills the preview panel with live previews of family 1 (colour), 2 (art) or 3 (deform).
   void PanelEffectTypeClick(int Category);
+  // Fills the preview panel with the stock pictures of a family.
+  void PanelEffectTypeClick2(int Category);
+  // Lays the preview images out at the stock size.
+  void SetBMPthumbnail2();
+  // Sizes the preview panel's scroll thumb for Rows rows.
+  void ImgBtnTrackResize(int Rows);
   // Pushes FullBmp (and the geometry log) onto the undo ring.
   void SetUndoRedo();
   // Opens a file as the document; a file that can't be read leaves the open document as it was.
@@ -132,6 +137,7 @@ class TFormMain : public QMainWindow {
   QMenu* PopupMenuRotate() const { return popupMenuRotate_; }
   QMenu* PopupMenuCrop() const { return popupMenuCrop_; }
   QWidget* FlatPanel1() const { return flatPanel1_; }
+  TEffectPreviewPanel* PanelRight() const { return panelRight_; }
 
   // The desktop's folder browser owned by ParentWindow. Dir is emptied first and receives the
   // chosen folder; false when none was chosen. Root is where browsing starts (empty: anywhere).
@@ -148,7 +154,10 @@ class TFormMain : public QMainWindow {
   void UndoClick();
   void RedoClick();
   void PanelBigDblClick();
+  // The family tabs of the preview panel: stock pictures without a document, live ones with.
   void P1Click();
+  void P2Click();
+  void P3Click();
 
   // Turns and flips: the engine routine on FullBmp, one undo step, the text in GeometryLog.
   void Rotate90CW1Click();
@@ -266,7 +275,7 @@ class TFormMain : public QMainWindow {
   void OpenHelpPage(const std::string& target, const std::string& what);
 
   QWidget* flatPanel1_ = nullptr;
-  QWidget* panelRight_ = nullptr;
+  TEffectPreviewPanel* panelRight_ = nullptr;
   TImagePanel* panelBig_ = nullptr;
   TImageView* panelMain_ = nullptr;  // carries imgMain: the shown picture
   QLabel* statusPanels_[4] = {};

@@ -62,8 +62,7 @@ inline TBitmap Pattern(int w, int h, int salt = 0) {
   return b;
 }
 
-// Starts the main window in a scratch program folder. With generated data, the program folder
-// gets a link to the build's "source/" so effects find their resources.
+// Starts the main window in a scratch program folder that sees the build's generated data.
 class AppFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -71,6 +70,8 @@ class AppFixture : public ::testing::Test {
     dir_ = tmp_.Path();
     SetAppFolder(dir_);
     SetServices(&fake_);
+    // The generated data beside the test program, seen from the scratch program folder.
+    std::filesystem::create_directory_symlink(BuildFolder() + "source", dir_ + "source");
   }
 
   void TearDown() override {
@@ -83,12 +84,12 @@ class AppFixture : public ::testing::Test {
     return IncludeTrailingPathDelimiter(QCoreApplication::applicationDirPath().toStdString());
   }
 
-  // Makes the scratch program folder see the generated data: "source/" is copied so a test may
-  // remove a file from it.
+  // Gives the scratch program folder its own copy of the generated data, so a test may remove a
+  // file from it.
   void ProvideResources() {
     namespace fs = std::filesystem;
-    fs::copy(BuildFolder() + "source", dir_ + "source",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::remove(dir_ + "source");
+    fs::copy(BuildFolder() + "source", dir_ + "source", fs::copy_options::recursive);
   }
 
   void Start(int w = 1006, int h = 706) {

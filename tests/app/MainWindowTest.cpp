@@ -52,6 +52,9 @@ class MainWindowTest : public ::testing::Test {
     dir_ = tmp_.Path();
     SetAppFolder(dir_);
     SetServices(&fake_);
+    // The generated data beside the test program: the preview panel's resources.
+    fs::create_directory_symlink(QCoreApplication::applicationDirPath().toStdString() + "/source",
+                                 dir_ + "source");
   }
 
   void TearDown() override {

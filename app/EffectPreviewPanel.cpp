@@ -1,0 +1,499 @@
+#include "app/EffectPreviewPanel.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <functional>
+
+#include "app/Unit1.h"
+#include "controls/GradientPanel.h"
+#include "controls/ImgBtn.h"
+#include "imaging/UnitPhotoFunction.h"
+#include "imaging/UnitSpecialEffect.h"
+#include "imaging/tovFX.h"
+#include "platform/Picture.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+namespace SE = UnitSpecialEffect;
+namespace PF = UnitPhotoFunction;
+
+constexpr int kFrame = 120;
+constexpr int kRowPitch = 140;
+constexpr int kStockW = 118, kStockH = 88;
+constexpr TColor kTabActive = 0xF0CAA6, kTabIdle = 0xC0C0C0;
+
+// One preview entry: its caption, the preview made on T (a copy of the thumbnail; Aux holds a
+// loaded picture or the layout source) and the command a click runs.
+struct TEntry {
+  const char* Caption;
+  void (*Preview)(TBitmap& T, TBitmap& Aux);
+  void (TFormMain::*Command)();
+};
+
+void LoadAux(const char* name, TBitmap& Aux) {
+  FormMain->SSLtoBMP(AppFolder() + name, Aux);
+}
+
+const TEntry kColor[10] = {
+    {"Color filter",
+     [](TBitmap& T, TBitmap&) {
+       SE::ColorFilter(T, 3);
+       PF::BlendBitmaps(T, ThumbSourceBmp, 153);
+     },
+     &TFormMain::Colorfilter1Click},
+    {"Negative reversal film", [](TBitmap& T, TBitmap&) { SE::NegativeReversalFilm(T); },
+     &TFormMain::NegativeReversalFilm1Click},
+    {"Olive", [](TBitmap& T, TBitmap&) { SE::Olive(T); }, &TFormMain::OliveClick},
+    {"Grayscale", [](TBitmap& T, TBitmap&) { tovFX::GrayScale(T); }, &TFormMain::Grayscale1Click},
+    {"Duotone", [](TBitmap& T, TBitmap&) { SE::Duotone(T, 0x8CE8FB, 50); },
+     &TFormMain::Duotone1Click},
+    {"Cold gradient",
+     [](TBitmap& T, TBitmap& Aux) {
+       LoadAux("source/gradientcool.ssl", Aux);
+       SE::ColdGradient(T, Aux);
+     },
+     &TFormMain::Coldgradient1Click},
+    {"Ghost green", [](TBitmap& T, TBitmap&) { SE::GhostGreen(T); }, &TFormMain::Ghostgreen1Click},
+    {"Negative", [](TBitmap& T, TBitmap&) { tovFX::Invert(T); }, &TFormMain::Negative1Click},
+    {"Revive color", [](TBitmap& T, TBitmap&) { SE::ReviveColor(T); },
+     &TFormMain::Revivecolors1Click},
+    {"Tranish color", [](TBitmap& T, TBitmap&) { SE::TarnishColor(T); },
+     &TFormMain::tranishcolors1Click},
+};
+
+const TEntry kArt[14] = {
+    {"Dream studio", [](TBitmap& T, TBitmap&) { SE::DreamStudio(T, 3); }, &TFormMain::Studio1Click},
+    {"Soft light",
+     [](TBitmap& T, TBitmap&) {
+       SE::SoftLight(T);
+       PF::BlendBitmaps(T, ThumbSourceBmp, 153);
+     },
+     &TFormMain::Softlight1Click},
+    {"Art blur", [](TBitmap& T, TBitmap&) { SE::ArtBlur(T); }, &TFormMain::Artblur1Click},
+    {"Crystal", [](TBitmap& T, TBitmap&) { SE::Crystal(T); }, &TFormMain::Crystal1Click},
+    {"Sketch", [](TBitmap& T, TBitmap&) { SE::Sketch(T); }, &TFormMain::Sketch1Click},
+    {"Color pencil", [](TBitmap& T, TBitmap&) { SE::ColorPencil(T); },
+     &TFormMain::Colorpencil1Click},
+    {"Printmaking", [](TBitmap& T, TBitmap&) { SE::Printmaking(T, 128); },
+     &TFormMain::Printmaking1Click},
+    {"Notepaper", [](TBitmap& T, TBitmap&) { SE::NotePaper(T); }, &TFormMain::NotePaper1Click},
+    {"Poster", [](TBitmap& T, TBitmap&) { SE::Poster(T); }, &TFormMain::Poster1Click},
+    {"Emboss", [](TBitmap& T, TBitmap&) { tovFX::Emboss(T); }, &TFormMain::Emboss1Click},
+    {"Lomo",
+     [](TBitmap& T, TBitmap& Aux) {
+       LoadAux("source/lomo.ssl", Aux);
+       SE::Lomo(T, Aux, 100, 100);
+     },
+     &TFormMain::Lomo1Click},
+    {"Lomo plus",
+     [](TBitmap& T, TBitmap& Aux) {
+       LoadAux("source/maskyunying.ssl", Aux);
+       SE::LomoPlus(T, Aux, 0x00FFFF, 100, 100);
+     },
+     &TFormMain::Lomoplus1Click},
+    {"Texture",
+     [](TBitmap& T, TBitmap& Aux) {
+       LoadAux("source/texture/canvas A.ssl", Aux);
+       SE::TextureOverlay(T, Aux);
+     },
+     &TFormMain::texture1Click},
+    {"Add noise", [](TBitmap& T, TBitmap&) { tovFX::AddColorNoise(T, 100); },
+     &TFormMain::Addnoise2Click},
+};
+
+const TEntry kDeform[8] = {
+    {"Mirror right", [](TBitmap& T, TBitmap&) { tovFX::MirrorRight(T); },
+     &TFormMain::Mirrorright2Click},
+    {"Mirror left",
+     [](TBitmap& T, TBitmap&) {
+       PF::FlipHorizontal(T);
+       tovFX::MirrorRight(T);
+     },
+     &TFormMain::Mirrorleft1Click},
+    {"Mirror down", [](TBitmap& T, TBitmap&) { tovFX::MirrorDown(T); },
+     &TFormMain::Mirrordown1Click},
+    {"Mirror up",
+     [](TBitmap& T, TBitmap&) {
+       PF::FlipVertical(T);
+       tovFX::MirrorDown(T);
+     },
+     &TFormMain::Mirrorup1Click},
+    {"Merge 1", [](TBitmap& T, TBitmap&) { SE::MirrorMerge(T, 1); }, &TFormMain::Merge11Click},
+    {"Merge 2", [](TBitmap& T, TBitmap&) { SE::MirrorMerge(T, 2); }, &TFormMain::Merge21Click},
+    {"Merge 3", [](TBitmap& T, TBitmap&) { SE::MirrorMerge(T, 3); }, &TFormMain::Merge31Click},
+    {"Layout",
+     [](TBitmap& T, TBitmap& Aux) {
+       Aux.Assign(ThumbSourceBmp);
+       tovFX::Tile(Aux, T, 2);
+     },
+     &TFormMain::layout1Click},
+};
+
+struct TFamily {
+  const TEntry* Entries;
+  int Count;
+  const char* Folder;
+};
+
+const TFamily kFamilies[4] = {
+    {nullptr, 0, nullptr},
+    {kColor, 10, "source/thumbnail/color effects/"},
+    {kArt, 14, "source/thumbnail/art effects/"},
+    {kDeform, 8, "source/thumbnail/deform effects/"},
+};
+
+// The scroll bar's pictures, drawn here: the track, the arrow ends and the thumb in its three
+// states (rest, hovered, pressed).
+TBitmap Paint(int w, int h, const std::function<void(QPainter&)>& draw) {
+  QImage image(w, h, QImage::Format_RGB888);
+  image.fill(Qt::white);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p);
+  }
+  TBitmap b(w, h);
+  for (int y = 0; y < h; ++y) {
+    const uchar* s = image.constScanLine(y);
+    uint8_t* d = b.ScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      d[3 * x] = s[3 * x + 2];
+      d[3 * x + 1] = s[3 * x + 1];
+      d[3 * x + 2] = s[3 * x];
+    }
+  }
+  return b;
+}
+
+TBitmap TrackPicture() {
+  return Paint(20, 60, [](QPainter& p) {
+    p.fillRect(0, 0, 20, 60, QColor(0xEE, 0xEE, 0xEE));
+    p.setPen(QColor(0xD0, 0xD0, 0xD0));
+    p.drawLine(9, 0, 9, 59);
+  });
+}
+
+TBitmap ArrowPicture(bool up) {
+  return Paint(20, 19, [up](QPainter& p) {
+    p.fillRect(0, 0, 20, 19, QColor(0xE1, 0xEA, 0xEB));
+    p.setPen(QColor(0x83, 0x96, 0xA0));
+    p.drawRect(0, 0, 19, 18);
+    p.setBrush(QColor(0x60, 0x70, 0x80));
+    p.setPen(Qt::NoPen);
+    QPolygonF arrow;
+    if (up)
+      arrow << QPointF(10, 6) << QPointF(5, 12) << QPointF(15, 12);
+    else
+      arrow << QPointF(10, 13) << QPointF(5, 7) << QPointF(15, 7);
+    p.drawPolygon(arrow);
+  });
+}
+
+TBitmap ThumbPicture(int state) {
+  const QColor face[3] = {QColor(0xC5, 0xD6, 0xD9), QColor(0xD8, 0xE6, 0xE8),
+                          QColor(0xA8, 0xBE, 0xC4)};
+  return Paint(20, 100, [&](QPainter& p) {
+    p.fillRect(0, 0, 20, 100, Qt::white);
+    p.setBrush(face[state]);
+    p.setPen(QColor(0x83, 0x96, 0xA0));
+    p.drawRoundedRect(QRectF(1.5, 1.5, 17, 97), 5, 5);
+    p.setPen(QColor(0x83, 0x96, 0xA0));
+    for (int y : {44, 49, 54}) p.drawLine(6, y, 13, y);
+  });
+}
+
+}  // namespace
+
+void TPreviewImage::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    emit Clicked();
+}
+
+void TileTrackImage(const TBitmap& Src, TBitmap& Dst, int H) {
+  const int w = Src.Width(), sh = Src.Height();
+  H = std::max(H, 1);
+  TBitmap out(w, H);
+  const size_t bytes = 3 * static_cast<size_t>(w);
+  auto copyRow = [&](int from, int to) {
+    if (from >= 0 && from < sh && to >= 0 && to < H)
+      std::copy_n(Src.ScanLine(from), bytes, out.ScanLine(to));
+  };
+  if (w > 0 && sh > 0) {
+    if (H == sh) {
+      for (int y = 0; y < H; ++y) copyRow(y, y);
+    } else if (H > sh) {
+      const int bandTop = 20, band = sh - 40;
+      // The middle band repeated from the top; a picture without one repeats as a whole.
+      for (int y = 0; y < H; ++y) copyRow(band > 0 ? bandTop + y % band : y % sh, y);
+      for (int y = 0; y < std::min(20, sh); ++y) copyRow(y, y);
+      for (int y = 0; y < std::min(20, sh); ++y) copyRow(sh - 1 - y, H - 1 - y);
+    } else {
+      for (int y = 0; y < H; ++y) copyRow(y, y);
+      for (int y = 0; y < std::min(20, H); ++y) copyRow(sh - 1 - y, H - 1 - y);
+    }
+  }
+  Dst.Swap(out);
+}
+
+int TrackThumbHeight(int Rows, int Visible, int Track) {
+  const int64_t content = int64_t(Rows) * 139 + 10;
+  if (content <= 0 || Track <= 0) return 1;
+  return static_cast<int>(
+      std::max<int64_t>(1, std::min<int64_t>(Track, Track * int64_t(Visible) / content)));
+}
+
+TEffectPreviewPanel::TEffectPreviewPanel(TFormMain* owner, QWidget* parent)
+    : TFlatPanel(parent), owner_(owner) {
+  setObjectName("PanelRight");
+  SetColor(clWhite);
+  setFixedWidth(274);
+
+  FlatPanel4 = new TFlatPanel(this);
+  FlatPanel4->setObjectName("FlatPanel4");
+  FlatPanel4->SetColor(clWhite);
+  const char* tabNames[3] = {"P1", "P2", "P3"};
+  const char* tabCaptions[3] = {"Color Effects", "Art Effects", "Deform Effects"};
+  TGradientPanel** tabs[3] = {&P1, &P2, &P3};
+  for (int i = 0; i < 3; ++i) {
+    auto* t = new TGradientPanel(FlatPanel4);
+    t->setObjectName(tabNames[i]);
+    t->SetCaption(tabCaptions[i]);
+    t->SetBorderColor(clOlive);
+    t->SetGradientEndColor(i == 0 ? kTabActive : kTabIdle);
+    *tabs[i] = t;
+  }
+  connect(P1, &TGradientPanel::OnClick, owner_,
+          [this] { owner_->Guard([this] { owner_->P1Click(); }); });
+  connect(P2, &TGradientPanel::OnClick, owner_,
+          [this] { owner_->Guard([this] { owner_->P2Click(); }); });
+  connect(P3, &TGradientPanel::OnClick, owner_,
+          [this] { owner_->Guard([this] { owner_->P3Click(); }); });
+
+  FlatPanel2 = new TFlatPanel(this);
+  FlatPanel2->setObjectName("FlatPanel2");
+  FlatPanel2->SetColor(clWhite);
+  PanelMove = new TFlatPanel(FlatPanel2);
+  PanelMove->setObjectName("PanelMove");
+  PanelMove->SetColor(clWhite);
+  PanelMove->SetColorHighLight(clWhite);
+  PanelMove->SetColorShadow(clWhite);
+  PanelMove->setGeometry(0, 0, 250, 1200);
+  static const char* const kSuffix[2] = {"a", "b"};
+  for (int i = 0; i < kEntries; ++i) {
+    const std::string n = std::to_string(i / 2 + 1) + kSuffix[i % 2];
+    const int left = i % 2 == 0 ? 4 : 128, top = (i / 2) * kRowPitch;
+    PL[i] = new TFlatPanel(PanelMove);
+    PL[i]->setObjectName(QString::fromStdString("PL" + n));
+    PL[i]->SetColor(clWhite);
+    PL[i]->setGeometry(left, top, kFrame, kFrame);
+    img[i] = new TPreviewImage(PL[i]);
+    img[i]->setObjectName(QString::fromStdString("img" + n));
+    img[i]->setCursor(Qt::PointingHandCursor);
+    connect(img[i], &TPreviewImage::Clicked, owner_,
+            [this, i] { owner_->Guard([this, i] { ImgClick(i); }); });
+    Lb[i] = new QLabel(PanelMove);
+    Lb[i]->setObjectName(QString::fromStdString("Lb" + n));
+    Lb[i]->setGeometry(left, top + kFrame + 2, 121, 13);
+    Lb[i]->setAlignment(Qt::AlignCenter);
+  }
+
+  FlatPanel5 = new TFlatPanel(this);
+  FlatPanel5->setObjectName("FlatPanel5");
+  FlatPanel5->SetColor(clWhite);
+  imgLine = new TImageView(FlatPanel5);
+  imgLine->setObjectName("imgLine");
+  imgLine->SetPicture(TrackPicture());
+  ImgBtnArrowUp = new TImgBtn(FlatPanel5);
+  ImgBtnArrowUp->setObjectName("ImgBtnArrowUp");
+  ImgBtnArrowUp->SetPic(ArrowPicture(true));
+  ImgBtnArrowDown = new TImgBtn(FlatPanel5);
+  ImgBtnArrowDown->setObjectName("ImgBtnArrowDown");
+  ImgBtnArrowDown->SetPic(ArrowPicture(false));
+  for (int s = 0; s < 3; ++s) thumbPics_[s] = ThumbPicture(s);
+  ImgBtnTrack = new TImgBtn(FlatPanel5);
+  ImgBtnTrack->setObjectName("ImgBtnTrack");
+  ImgBtnTrack->SetPicUp(thumbPics_[1]);
+  ImgBtnTrack->SetPicDown(thumbPics_[2]);
+  ImgBtnTrack->SetPic(thumbPics_[0]);
+  ImgBtnTrack->setGeometry(1, 20, 20, thumbPics_[0].Height());
+  ImgBtnTrack->installEventFilter(this);
+  connect(ImgBtnTrack, &TImgBtn::OnMouseDown, this,
+          [this](TImgBtn*, int, int y) { ImgBtnTrackMouseDown(y); });
+  connect(ImgBtnTrack, &TImgBtn::OnMouseUp, this,
+          [this](TImgBtn*, int, int) { ImgBtnTrackMouseUp(); });
+}
+
+void TEffectPreviewPanel::resizeEvent(QResizeEvent* event) {
+  TFlatPanel::resizeEvent(event);
+  FlatPanel4->setGeometry(0, 0, width(), 30);
+  P1->setGeometry(1, 1, 90, 28);
+  P3->setGeometry(width() - 91, 1, 90, 28);
+  P2->setGeometry(91, 1, width() - 182, 28);
+  FlatPanel5->setGeometry(width() - 22, 30, 22, height() - 30);
+  FlatPanel2->setGeometry(0, 30, width() - 22, height() - 30);
+  ArrangeScrollBar();
+}
+
+void TEffectPreviewPanel::ArrangeScrollBar() {
+  const int h = FlatPanel5->height();
+  ImgBtnArrowUp->setGeometry(1, 0, 20, 19);
+  ImgBtnArrowDown->setGeometry(1, h - 19, 20, 19);
+  imgLine->setGeometry(1, 20, 20, std::max(1, h - 20 - 19));
+}
+
+void TEffectPreviewPanel::ImgBtnTrackResize(int Rows) {
+  const int visible = owner_->height() - 1;
+  const int track = imgLine->height();
+  const int h = TrackThumbHeight(Rows, visible, track);
+  // Each state picture is made again from the one drawn at start-up: a thumb made from its own
+  // shrunken copy would lose its ends.
+  TBitmap pics[3];
+  for (int s = 0; s < 3; ++s) TileTrackImage(thumbPics_[s], pics[s], h);
+  ImgBtnTrack->SetPicUp(pics[1]);
+  ImgBtnTrack->SetPicDown(pics[2]);
+  ImgBtnTrack->SetPic(pics[0]);
+  ImgBtnTrack->resize(20, h);
+  const int content = Rows * 139 + 10;
+  if (track - h > 0) ScrollRatio = static_cast<double>(content - visible) / (track - h);
+}
+
+bool TEffectPreviewPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ImgBtnTrack && event->type() == QEvent::MouseMove)
+    ImgBtnTrackMouseMove(static_cast<QMouseEvent*>(event)->position().toPoint().y());
+  return TFlatPanel::eventFilter(watched, event);
+}
+
+void TEffectPreviewPanel::ImgBtnTrackMouseDown(int Y) {
+  ThumbDragging = true;
+  ThumbDragStartY = Y;
+}
+
+void TEffectPreviewPanel::ImgBtnTrackMouseMove(int Y) {
+  if (!ThumbDragging) return;
+  int top = ImgBtnTrack->y() + Y - ThumbDragStartY;
+  top = std::max(top, 20);
+  top = std::min(top, imgLine->y() + imgLine->height() - ImgBtnTrack->height());
+  ImgBtnTrack->move(ImgBtnTrack->x(), top);
+  PanelMove->move(PanelMove->x(), static_cast<int>(std::nearbyint((20 - top) * ScrollRatio)));
+}
+
+void TEffectPreviewPanel::ImgBtnTrackMouseUp() {
+  ThumbDragging = false;
+}
+
+void TEffectPreviewPanel::BeginFill(int Category) {
+  TGradientPanel* tabs[3] = {P1, P2, P3};
+  for (int i = 0; i < 3; ++i)
+    tabs[i]->SetGradientEndColor(i + 1 == Category ? kTabActive : kTabIdle);
+  EffectPanelRows = (kFamilies[Category].Count + 1) / 2 + 1;
+  ImgBtnTrackResize(EffectPanelRows);
+  ImgBtnTrack->move(ImgBtnTrack->x(), 20);
+  PanelMove->move(PanelMove->x(), 0);
+}
+
+void TEffectPreviewPanel::ShowRows(int Category) {
+  const int used = kFamilies[Category].Count;
+  for (int i = 0; i < kEntries; ++i) {
+    PL[i]->setVisible(i < used);
+    Lb[i]->setVisible(i < used);
+  }
+}
+
+namespace {
+
+// Clears a flag when the fill ends, however it ends.
+struct TFillScope {
+  bool& flag;
+  explicit TFillScope(bool& f) : flag(f) { flag = true; }
+  ~TFillScope() { flag = false; }
+};
+
+}  // namespace
+
+void TEffectPreviewPanel::FillLive(int Category) {
+  if (filling_) return;
+  EffectPanelCategory = Category;
+  if (Category < 1 || Category > 3) return;
+  TFillScope scope(filling_);
+  BeginFill(Category);
+  const TFamily& family = kFamilies[Category];
+  const bool art = Category == 2;
+  const bool cached = art && !ArtPreviewsStale;
+  TBitmap T, Aux;
+  // One entry that fails (a resource missing) leaves its picture empty; the others are still
+  // made, and the first failure is reported once at the end.
+  std::exception_ptr failure;
+  for (int i = 0; i < family.Count; ++i) {
+    Lb[i]->setText(family.Entries[i].Caption);
+    if (cached) {
+      img[i]->SetPicture(ArtPreviewBmps[i]);
+    } else {
+      try {
+        T.Assign(ThumbSourceBmp);
+        family.Entries[i].Preview(T, Aux);
+        img[i]->SetPicture(T);
+        if (art) ArtPreviewBmps[i].Assign(T);
+      } catch (...) {
+        if (!failure) failure = std::current_exception();
+        img[i]->Clear();
+        if (art) ArtPreviewBmps[i].SetSize(0, 0);
+      }
+    }
+    ProcessMessages();
+  }
+  if (art && !failure) ArtPreviewsStale = false;
+  ShowRows(Category);
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TEffectPreviewPanel::FillStock(int Category) {
+  if (filling_) return;
+  LayoutStock();
+  EffectPanelCategory = Category;
+  if (Category < 1 || Category > 3) return;
+  TFillScope scope(filling_);
+  BeginFill(Category);
+  const TFamily& family = kFamilies[Category];
+  for (int i = 0; i < family.Count; ++i) {
+    Lb[i]->setText(family.Entries[i].Caption);
+    // The stock pictures only decorate the panel until a picture is open: one that is missing
+    // or damaged leaves its frame blank, like the busy animation without its clip.
+    try {
+      TBitmap pic;
+      LoadPictureFile(FindResourceFile(AppFolder(), std::string(family.Folder) +
+                                                        family.Entries[i].Caption + ".jpg"),
+                      pic);
+      img[i]->SetPicture(pic);
+    } catch (const std::exception&) {
+      img[i]->Clear();
+    }
+    ProcessMessages();
+  }
+  ShowRows(Category);
+}
+
+void TEffectPreviewPanel::LayoutLive() {
+  const int w = std::max(ThumbSourceBmp.Width(), 1), h = std::max(ThumbSourceBmp.Height(), 1);
+  const int left = (PL[0]->width() - w) / 2, top = (PL[0]->height() - h) / 2;
+  for (TPreviewImage* i : img) i->setGeometry(left, top, w, h);
+}
+
+void TEffectPreviewPanel::LayoutStock() {
+  const int left = (PL[0]->width() - kStockW) / 2, top = (PL[0]->height() - kStockH) / 2;
+  for (TPreviewImage* i : img) i->setGeometry(left, top, kStockW, kStockH);
+}
+
+void TEffectPreviewPanel::ImgClick(int Index) {
+  // A click while the previews are being made would start a command in the middle of the fill.
+  if (filling_ || Index < 0 || Index >= kEntries) return;
+  // Rows 6 and 7 only exist in the art family.
+  const int category = Index >= 10 ? 2 : EffectPanelCategory;
+  if (category < 1 || category > 3 || Index >= kFamilies[category].Count) return;
+  (owner_->*kFamilies[category].Entries[Index].Command)();
+}

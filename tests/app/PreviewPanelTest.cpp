@@ -1,0 +1,284 @@
+// The effect preview panel: thumbnail sizes, live and stock fills, the art cache, rows shown per
+// family, the scroll thumb and the click dispatch.
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/EffectPreviewPanel.h"
+#include "app/tools/UnitLevel.h"
+#include "controls/GradientPanel.h"
+#include "controls/ImgBtn.h"
+#include "imaging/UnitPhotoFunction.h"
+#include "imaging/UnitSpecialEffect.h"
+#include "imaging/tovFX.h"
+#include "platform/Animate.h"
+#include "tests/app/AppFixture.h"
+
+namespace {
+
+namespace SE = UnitSpecialEffect;
+namespace PF = UnitPhotoFunction;
+
+class PreviewPanelTest : public AppFixture {
+ protected:
+  TEffectPreviewPanel* Panel() const { return form_->PanelRight(); }
+  const TBitmap& Shown(int i) const { return Panel()->img[i]->Picture(); }
+
+  void SendMouse(QWidget* w, QEvent::Type type, int y) {
+    const QPointF local(5, y);
+    QMouseEvent e(type, local, w->mapToGlobal(local), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  }
+};
+
+TEST(TrackTest, TileTrackImageKeepsTheEndsAndRepeatsTheMiddle) {
+  const TBitmap src = Pattern(20, 60);
+  auto sameRow = [](const TBitmap& a, int ya, const TBitmap& b, int yb) {
+    return std::equal(a.ScanLine(ya), a.ScanLine(ya) + 3 * a.Width(), b.ScanLine(yb));
+  };
+  struct Case {
+    int h;
+    std::vector<std::pair<int, int>> rows;  // (destination row, source row)
+  } cases[] = {
+      {60, {{0, 0}, {30, 30}, {59, 59}}},
+      // Taller: top 20 and bottom 20 rows of the source at the ends, rows 20..39 repeated between.
+      {130, {{0, 0}, {19, 19}, {20, 20}, {41, 21}, {109, 29}, {110, 40}, {129, 59}}},
+      // Shorter: the source's top rows, its bottom 20 rows last.
+      {30, {{0, 0}, {9, 9}, {10, 40}, {29, 59}}},
+      {12, {{0, 48}, {11, 59}}},
+  };
+  for (const Case& c : cases) {
+    TBitmap dst;
+    TileTrackImage(src, dst, c.h);
+    ASSERT_EQ(dst.Width(), 20);
+    ASSERT_EQ(dst.Height(), c.h);
+    for (auto [d, s] : c.rows)
+      EXPECT_TRUE(sameRow(dst, d, src, s)) << c.h << ": " << d << "<-" << s;
+  }
+  // A picture too short for a middle band, and a height of 0, still give a picture.
+  TBitmap dst;
+  TileTrackImage(Pattern(20, 10), dst, 100);
+  EXPECT_EQ(dst.Height(), 100);
+  TileTrackImage(src, dst, 0);
+  EXPECT_EQ(dst.Height(), 1);
+}
+
+TEST(TrackTest, ThumbHeightShowsTheVisiblePartOfTheSheet) {
+  EXPECT_EQ(TrackThumbHeight(8, 679, 523), 523 * 679 / 1122);
+  EXPECT_EQ(TrackThumbHeight(8, 679, 523), 316);
+  EXPECT_EQ(TrackThumbHeight(5, 2000, 523), 523);  // all visible: the whole track
+  EXPECT_EQ(TrackThumbHeight(8, 0, 523), 1);
+}
+
+TEST_F(PreviewPanelTest, ThumbnailIs118OnTheLongerSideAndCentredInItsFrame) {
+  Start();
+  struct Case {
+    int w, h, tw, th;
+  } cases[] = {{600, 800, 88, 118}, {800, 600, 118, 88}, {118, 118, 118, 118}, {300, 2, 118, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    form_->resize(1400, 1000);
+    QApplication::processEvents();
+    OpenPattern(c.w, c.h, "p" + std::to_string(c.w) + ".bmp");
+    ASSERT_EQ(ViewBmp.Width(), c.w);
+    EXPECT_EQ(ThumbSourceBmp.Width(), c.tw);
+    EXPECT_EQ(ThumbSourceBmp.Height(), c.th);
+    for (TPreviewImage* img : Panel()->img)
+      EXPECT_EQ(img->geometry(), QRect((120 - c.tw) / 2, (120 - c.th) / 2, c.tw, c.th));
+  }
+}
+
+TEST_F(PreviewPanelTest, StockPicturesWithoutDocumentLivePicturesWithOne) {
+  Start();
+  EXPECT_EQ(EffectPanelCategory, 1);
+  EXPECT_EQ(Panel()->img[0]->geometry(), QRect(1, 16, 118, 88));
+  EXPECT_EQ(Panel()->Lb[2]->text(), "Olive");
+  EXPECT_EQ(Shown(2).Width(), 118);  // the stock picture
+  // Clicking a picture without a document does nothing.
+  Panel()->ImgClick(2);
+  EXPECT_TRUE(FormLevel == nullptr || !FormLevel->isVisible());
+  EXPECT_TRUE(fake_.messages.empty());
+
+  OpenPattern(400, 300);
+  TBitmap olive = ThumbSourceBmp;
+  SE::Olive(olive);
+  EXPECT_TRUE(Shown(2).SamePixels(olive));
+  TBitmap filter = ThumbSourceBmp;
+  SE::ColorFilter(filter, 3);
+  PF::BlendBitmaps(filter, ThumbSourceBmp, 153);
+  EXPECT_TRUE(Shown(0).SamePixels(filter));
+  Panel()->P3->OnClick(Panel()->P3);
+  QApplication::processEvents();
+  EXPECT_EQ(Panel()->Lb[7]->text(), "Layout");
+  TBitmap layout = ThumbSourceBmp;
+  tovFX::Tile(ThumbSourceBmp, layout, 2);
+  EXPECT_TRUE(Shown(7).SamePixels(layout));
+  // Closing the document brings the stock colour family back.
+  Trigger("Close1");
+  EXPECT_EQ(EffectPanelCategory, 1);
+  EXPECT_EQ(Panel()->img[0]->width(), 118);
+  EXPECT_EQ(Panel()->img[0]->height(), 88);
+  EXPECT_TRUE(fake_.messages.empty()) << fake_.messages[0].text;
+}
+
+TEST_F(PreviewPanelTest, ArtPreviewsAreComputedOncePerThumbnail) {
+  Start();
+  OpenPattern(400, 300);
+  EXPECT_TRUE(ArtPreviewsStale);
+  Panel()->P2->OnClick(Panel()->P2);
+  QApplication::processEvents();
+  EXPECT_FALSE(ArtPreviewsStale);
+  EXPECT_TRUE(form_->isEnabled());
+  TBitmap studio = ThumbSourceBmp;
+  SE::DreamStudio(studio, 3);
+  ASSERT_TRUE(Shown(0).SamePixels(studio));
+  // Mark the cache: a fill that recomputed would not show the mark.
+  ArtPreviewBmps[0].ScanLine(0)[0] ^= 0xFF;
+  const TBitmap marked = ArtPreviewBmps[0];
+  form_->P1Click();
+  form_->P2Click();
+  EXPECT_TRUE(Shown(0).SamePixels(marked));
+  // A turn rebuilds the thumbnail: the next art fill computes again.
+  form_->P1Click();
+  Trigger("Rotate90CW1");
+  EXPECT_TRUE(ArtPreviewsStale);
+  form_->P2Click();
+  studio = ThumbSourceBmp;
+  SE::DreamStudio(studio, 3);
+  EXPECT_TRUE(Shown(0).SamePixels(studio));
+  EXPECT_EQ(Shown(0).Width(), 88);
+  // A ratio crop keeps the thumbnail and the cache.
+  Trigger("Crop169");
+  EXPECT_FALSE(ArtPreviewsStale);
+}
+
+TEST_F(PreviewPanelTest, EachFamilyShowsItsRows) {
+  Start();
+  OpenPattern(200, 150);
+  auto visibleRows = [&] {
+    int n = 0;
+    for (int i = 0; i < 14; ++i) n += Panel()->PL[i]->isVisibleTo(Panel()) ? 1 : 0;
+    return n;
+  };
+  struct Case {
+    void (TFormMain::*tab)();
+    int entries, rows;
+  } cases[] = {{&TFormMain::P1Click, 10, 6},
+               {&TFormMain::P3Click, 8, 5},
+               {&TFormMain::P2Click, 14, 8},
+               {&TFormMain::P1Click, 10, 6}};
+  for (const Case& c : cases) {
+    (form_.get()->*c.tab)();
+    EXPECT_EQ(visibleRows(), c.entries);
+    EXPECT_EQ(EffectPanelRows, c.rows);
+    for (int i = 0; i < 14; ++i)
+      EXPECT_EQ(Panel()->Lb[i]->isVisibleTo(Panel()), i < c.entries) << i;
+  }
+}
+
+TEST_F(PreviewPanelTest, ThumbDragStopsAtTheTrackEndsAndMovesTheSheet) {
+  Start(1006, 706);
+  OpenPattern(200, 150);
+  form_->P2Click();
+  TImgBtn* thumb = Panel()->ImgBtnTrack;
+  QWidget* line = Panel()->imgLine;
+  const int track = line->height();
+  EXPECT_EQ(thumb->height(), TrackThumbHeight(8, form_->height() - 1, track));
+  ASSERT_LT(thumb->height(), track);
+  EXPECT_DOUBLE_EQ(ScrollRatio,
+                   double(8 * 139 + 10 - (form_->height() - 1)) / (track - thumb->height()));
+  EXPECT_EQ(thumb->y(), 20);
+
+  SendMouse(thumb, QEvent::MouseButtonPress, 10);
+  EXPECT_TRUE(ThumbDragging);
+  SendMouse(thumb, QEvent::MouseMove, 10 + 55);
+  EXPECT_EQ(thumb->y(), 75);
+  EXPECT_EQ(Panel()->PanelMove->y(), static_cast<int>(std::nearbyint(-55 * ScrollRatio)));
+  SendMouse(thumb, QEvent::MouseMove, 10 - 500);
+  EXPECT_EQ(thumb->y(), 20);
+  EXPECT_EQ(Panel()->PanelMove->y(), 0);
+  SendMouse(thumb, QEvent::MouseMove, 10 + 5000);
+  EXPECT_EQ(thumb->y() + thumb->height(), line->y() + line->height());
+  SendMouse(thumb, QEvent::MouseButtonRelease, 10);
+  EXPECT_FALSE(ThumbDragging);
+  const int top = thumb->y();
+  SendMouse(thumb, QEvent::MouseMove, 10 - 100);
+  EXPECT_EQ(thumb->y(), top);
+  // A new fill goes back to the top.
+  form_->P1Click();
+  EXPECT_EQ(thumb->y(), 20);
+  EXPECT_EQ(Panel()->PanelMove->y(), 0);
+}
+
+TEST_F(PreviewPanelTest, ThumbPicturesAreRebuiltFromTheOriginals) {
+  Start();
+  form_->ImgBtnTrackResize(5);
+  const TBitmap first = Panel()->ImgBtnTrack->Pic();
+  form_->ImgBtnTrackResize(30);  // a short thumb
+  form_->ImgBtnTrackResize(5);
+  EXPECT_TRUE(Panel()->ImgBtnTrack->Pic().SamePixels(first));
+  EXPECT_EQ(Panel()->ImgBtnTrack->PicDown().Height(), first.Height());
+}
+
+TEST_F(PreviewPanelTest, ClickRunsTheEntrysCommandButNotWhileFilling) {
+  Start();
+  OpenPattern(300, 200);
+  Panel()->ImgClick(2);  // colour family: Olive
+  ASSERT_NE(FormLevel, nullptr);
+  EXPECT_TRUE(FormLevel->isVisible());
+  EXPECT_EQ(FormLevel->windowTitle(), "Olive");
+  FormLevel->BtnCancel->click();
+  QApplication::processEvents();
+  EXPECT_TRUE(form_->isEnabled());
+
+  form_->P3Click();
+  const TBitmap before = FullBmp;
+  Panel()->ImgClick(0);  // deform: mirror right, at once
+  TBitmap mirrored = before;
+  tovFX::MirrorRight(mirrored);
+  EXPECT_TRUE(FullBmp.SamePixels(mirrored));
+  EXPECT_EQ(UndoStates(), 2);
+
+  // A click that arrives while the art previews are being made is dropped.
+  bool clicked = false;
+  QTimer::singleShot(0, [&] {
+    clicked = true;
+    Panel()->ImgClick(1);  // would be the mirror left of the deform family
+  });
+  form_->P2Click();
+  EXPECT_TRUE(clicked);
+  EXPECT_TRUE(FullBmp.SamePixels(mirrored));
+  EXPECT_EQ(UndoStates(), 2);
+  EXPECT_FALSE(FormLevel->isVisible());
+  EXPECT_EQ(EffectPanelCategory, 2);
+  // Rows 6 and 7 always run their art command.
+  Panel()->ImgClick(13);  // Add noise
+  EXPECT_TRUE(FormLevel->isVisible());
+  EXPECT_EQ(FormLevel->windowTitle(), "Add Noise");
+  FormLevel->close();
+  QApplication::processEvents();
+  EXPECT_TRUE(form_->isEnabled());
+}
+
+TEST_F(PreviewPanelTest, MissingMaskDuringTheArtFillIsReportedAndTheWindowStaysUsable) {
+  ProvideResources();
+  std::filesystem::remove(Path("source/lomo.ssl"));
+  Start();
+  OpenPattern(300, 200);
+  Panel()->P2->OnClick(Panel()->P2);
+  QApplication::processEvents();
+  ASSERT_EQ(fake_.Errors().size(), 1u);
+  EXPECT_NE(fake_.Errors()[0].find("lomo.ssl"), std::string::npos);
+  EXPECT_TRUE(form_->isEnabled());
+  EXPECT_FALSE(form_->Animate1()->isVisible());
+  EXPECT_TRUE(ArtPreviewsStale);  // not cached: the next art fill tries again
+  EXPECT_TRUE(Shown(10).Empty());
+  EXPECT_FALSE(Shown(11).Empty());  // the other previews are there
+  EXPECT_EQ(Panel()->Lb[13]->text(), "Add noise");
+  EXPECT_EQ(UndoStates(), 1);
+}
+
+}  // namespace
