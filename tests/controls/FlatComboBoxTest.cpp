@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPainter>
+#include <deque>
+#include <memory>
+
+#include "controls/TFlatColorComboBoxUnit.h"
+#include "controls/TFlatComboBoxUnit.h"
+#include "tests/FakeServices.h"
+#include "tests/controls/FlatTestSupport.h"
+
+using namespace flattest;
+
+namespace {
+
+// The colour dialog answers from a queue; an empty queue cancels.
+class TColorAnswers : public TFakeServices {
+ public:
+  std::deque<TColor> answers;
+  int asked = 0;
+  bool ChooseColor(TColor& color) override {
+    ++asked;
+    if (answers.empty()) return false;
+    color = answers.front();
+    answers.pop_front();
+    return true;
+  }
+};
+
+class FlatComboBoxTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { EnsureApplication(); }
+  void SetUp() override { SetServices(&services); }
+  void TearDown() override { SetServices(nullptr); }
+
+  // What a user's choice of an item does.
+  static void Choose(TFlatComboBox& combo, int index) {
+    combo.setCurrentIndex(index);
+    emit combo.activated(index);
+  }
+
+  TColorAnswers services;
+};
+
+}  // namespace
+
+TEST_F(FlatComboBoxTest, ColourListIsThereRightAfterConstruction) {
+  TFlatColorComboBox combo;
+  ASSERT_EQ(combo.count(), 17);
+  const char* names[] = {"Black", "Maroon",  "Green",  "Olive", "Navy",  "Purple",
+                         "Teal",  "Gray",    "Silver", "Red",   "Lime",  "Yellow",
+                         "Blue",  "Fuchsia", "Aqua",   "White", "Custom"};
+  const TColor colors[] = {clBlack, clMaroon,  clGreen,  clOlive, clNavy, clPurple,
+                           clTeal,  clGray,    clSilver, clRed,   clLime, clYellow,
+                           clBlue,  clFuchsia, clAqua,   clWhite, 0};
+  for (int i = 0; i < 17; ++i) {
+    EXPECT_EQ(combo.itemText(i), QString(names[i]));
+    EXPECT_EQ(combo.ItemColor(i), colors[i]) << names[i];
+  }
+  EXPECT_EQ(combo.currentIndex(), 0);
+  EXPECT_EQ(combo.Value(), clBlack);
+
+  // A form's initial white is found and selected.
+  int changes = 0;
+  QObject::connect(&combo, &TFlatComboBox::onChange, [&] { ++changes; });
+  combo.SetValue(clWhite);
+  EXPECT_EQ(combo.Value(), clWhite);
+  EXPECT_EQ(combo.currentText(), "White");
+  EXPECT_EQ(changes, 1);
+}
+
+TEST_F(FlatComboBoxTest, ValueCases) {
+  struct Case {
+    TColor set;
+    TColor value;
+    const char* shown;
+    int changes;
+  };
+  // Each starts from Red selected.
+  const Case cases[] = {
+      {clRed, clRed, "Red", 0},     // unchanged: nothing happens
+      {0x123456, clRed, "Red", 0},  // not in the list: ignored
+      {clNavy, clNavy, "Navy", 1},
+      {clBlack, clBlack, "Black", 1},  // the first item of that colour, not Custom
+      {clBtnFace, clRed, "Red", 0},    // a system colour is no item's colour
+  };
+  for (const Case& c : cases) {
+    TFlatColorComboBox combo;
+    combo.SetValue(clRed);
+    int changes = 0;
+    QObject::connect(&combo, &TFlatComboBox::onChange, [&] { ++changes; });
+    combo.SetValue(c.set);
+    EXPECT_EQ(combo.Value(), c.value) << std::hex << c.set;
+    EXPECT_EQ(combo.currentText(), QString(c.shown)) << std::hex << c.set;
+    EXPECT_EQ(changes, c.changes) << std::hex << c.set;
+  }
+}
+
+TEST_F(FlatComboBoxTest, ChoosingItemsAndCustom) {
+  TFlatColorComboBox combo;
+  combo.SetValue(clWhite);
+  int clicks = 0, changes = 0;
+  QObject::connect(&combo, &TFlatComboBox::onClick, [&] { ++clicks; });
+  QObject::connect(&combo, &TFlatComboBox::onChange, [&] { ++changes; });
+
+  Choose(combo, 9);  // Red
+  EXPECT_EQ(combo.Value(), clRed);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(changes, 1);
+
+  // Custom, cancelled: the previous colour and selection stay in effect, no click.
+  Choose(combo, 16);
+  EXPECT_EQ(services.asked, 1);
+  EXPECT_EQ(combo.Value(), clRed);
+  EXPECT_EQ(combo.currentIndex(), 9);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(changes, 1);
+
+  // Custom, accepted: the dialog's colour becomes Custom's and the value.
+  services.answers.push_back(0x123456);
+  Choose(combo, 16);
+  EXPECT_EQ(combo.Value(), 0x123456u);
+  EXPECT_EQ(combo.ItemColor(16), 0x123456u);
+  EXPECT_EQ(combo.currentIndex(), 16);
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(changes, 2);
+
+  // Cancelling later keeps the custom colour chosen before.
+  Choose(combo, 3);
+  Choose(combo, 16);
+  EXPECT_EQ(combo.Value(), clOlive);
+  EXPECT_EQ(combo.currentIndex(), 3);
+}
+
+TEST_F(FlatComboBoxTest, ItemBoxWithAndWithoutNames) {
+  TFlatColorComboBox combo;
+  combo.SetColorHighlight(0x00AA00);
+  combo.SetColor(0xAAAAAA);
+  struct Case {
+    bool showNames;
+    bool selected;
+    int boxRight;  // last column of the black outline
+  };
+  const Case cases[] = {{true, false, 2 + 12 - 1}, {false, false, 100 - 5 - 1}, {false, true, 94}};
+  for (const Case& c : cases) {
+    combo.SetShowNames(c.showNames);
+    QImage image(100, 16, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    {
+      QPainter p(&image);
+      combo.DrawItem(p, 9, QRect(0, 0, 100, 16), c.selected);
+    }
+    const TColor fill = c.selected ? 0x00AA00 : 0xAAAAAA;
+    EXPECT_EQ(At(image, 0, 0), fill);
+    EXPECT_EQ(At(image, 2, 2), clBlack);           // outline
+    EXPECT_EQ(At(image, c.boxRight, 8), clBlack);  // its right edge
+    EXPECT_EQ(At(image, c.boxRight - 1, 8), clRed);
+    EXPECT_EQ(At(image, 3, 3), clRed);  // the item's colour inside
+    if (!c.showNames) {
+      for (int x = c.boxRight + 1; x < 100; ++x) EXPECT_EQ(At(image, x, 8), fill) << x;
+    }
+  }
+}
+
+TEST_F(FlatComboBoxTest, ListHeights) {
+  TFlatComboBox combo;
+  combo.SetStyle(csDropDownList);
+  EXPECT_EQ(combo.ListHeight(), 10);  // an empty list still drops down 10 pixels
+  combo.addItems({"a", "b", "c"});
+  const int row = FlatUtilitys::GetFontHeight(combo.font()) - 2;
+  EXPECT_EQ(combo.ListHeight(), 3 * row + 4);
+  combo.SetStyle(csOwnerDrawFixed);
+  combo.SetItemHeight(14);
+  EXPECT_EQ(combo.ListHeight(), 3 * 14 + 4);
+  for (int i = 0; i < 10; ++i) combo.addItem("x");
+  EXPECT_EQ(combo.ListHeight(), 8 * 14 + 4);  // DropDownCount rows at most
+}
+
+TEST_F(FlatComboBoxTest, ArrowIsEmbossedWhenDisabled) {
+  TFlatComboBox combo;
+  combo.resize(100, 21);
+  combo.SetColorArrow(0x0000AA);
+  combo.SetColorArrowBackground(0xC5D6D9);
+  // Button: the right 12 columns; triangle centre x = 88 + 6, base row 21 / 2 - 1 = 9.
+  const int cx = 94, base = 9;
+  QImage image = Render(&combo);
+  EXPECT_EQ(At(image, cx - 2, base), 0x0000AAu);
+  EXPECT_EQ(At(image, cx, base + 2), 0x0000AAu);  // the tip, pointing down
+  EXPECT_EQ(At(image, cx, base + 3), 0xC5D6D9u);
+  EXPECT_EQ(At(image, 99, 0), 0x8396A0u);  // the button's border
+  combo.setEnabled(false);
+  image = Render(&combo);
+  EXPECT_EQ(At(image, cx, base + 2), 0x808080u);
+  EXPECT_EQ(At(image, cx + 1, base + 3), clWhite);  // the white copy one pixel right and down
+}
+
+TEST_F(FlatComboBoxTest, EditFieldLeavesRoomForTheFlatButton) {
+  TFlatComboBox combo;
+  combo.resize(120, 21);
+  combo.show();
+  ASSERT_NE(combo.lineEdit(), nullptr);
+  EXPECT_EQ(combo.lineEdit()->geometry(), QRect(3, 3, 120 - 11 - 8, 21 - 6));
+  combo.SetStyle(csDropDownList);
+  EXPECT_EQ(combo.lineEdit(), nullptr);
+}

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QTest>
+#include <climits>
+#include <memory>
+
+#include "controls/TFlatSpinEditUnit.h"
+#include "tests/controls/FlatTestSupport.h"
+
+using namespace flattest;
+
+namespace {
+
+class SpinEditTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { EnsureApplication(); }
+
+  void SetUp() override {
+    FlatUtilitys::SetMessageBeep([this] { ++beeps; });
+    e = std::make_unique<TFlatSpinEditInteger>();
+    e->resize(80, 21);
+    QObject::connect(e.get(), &TCustomFlatEdit::onKeyPress,
+                     [this](QChar& key) { keysSeen += key; });
+  }
+  void TearDown() override { FlatUtilitys::SetMessageBeep(nullptr); }
+
+  void Type(QChar c) {
+    const int key = c == u'\b' ? Qt::Key_Backspace : c == u'\r' ? Qt::Key_Return : 0;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(e.get(), &press);
+  }
+  void Key(int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(e.get(), &press);
+  }
+  void Leave() {
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(e.get(), &out);
+  }
+
+  std::unique_ptr<TFlatSpinEditInteger> e;
+  int beeps = 0;
+  QString keysSeen;
+};
+
+}  // namespace
+
+TEST_F(SpinEditTest, ValueIsClampedIntoTheRange) {
+  struct Case {
+    int min, max, set;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 100, 150, "100"}, {0, 0, 150, "150"},
+      {0, 100, -5, "0"},    {-20, 20, -21, "-20"},
+      {-359, 359, 0, "0"},  {1, 100000, 800, "800"},
+      {5, 5, -7, "-7"},     {0, 0, INT_MIN, "-2147483648"},
+  };
+  for (const Case& c : cases) {
+    e->SetMinValue(c.min);
+    e->SetMaxValue(c.max);
+    e->SetValue(c.set);
+    EXPECT_EQ(e->text(), QString(c.text)) << c.min << ".." << c.max << " set " << c.set;
+  }
+}
+
+TEST_F(SpinEditTest, TextThatIsNoNumberReadsAsMinValue) {
+  e->SetMinValue(3);
+  e->SetMaxValue(9);
+  for (const char* t : {"abc", "", "-", "99999999999", "1.5"}) {
+    e->setText(t);
+    EXPECT_EQ(e->Value(), 3) << t;
+  }
+  e->setText("-8");
+  EXPECT_EQ(e->Value(), -8);  // reading does not clamp; leaving the field does
+}
+
+TEST_F(SpinEditTest, TypedCharacters) {
+  struct Case {
+    const char* before;
+    int cursor;
+    char16_t key;
+    bool editorEnabled;
+    const char* after;
+    bool beep;
+  };
+  const Case cases[] = {
+      {"12", 2, u'5', true, "125", false},
+      {"12", 2, u'a', true, "12", true},
+      {"12", 0, u'-', true, "-12", false},
+      {"12", 2, u'-', true, "12", true},    // a minus only in front
+      {"-12", 0, u'-', true, "-12", true},  // and only one
+      {"12", 2, u'+', true, "12", true},
+      {"12", 2, u' ', true, "12", true},
+      {"12", 2, u'\r', true, "12", true},  // Enter
+      {"12", 2, u'\b', true, "1", false},  // Backspace
+      {"12", 2, u'5', false, "12", true},
+      {"12", 2, u'\b', false, "12", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.before << " + " << int(c.key));
+    e->SetEditorEnabled(c.editorEnabled);
+    e->setText(c.before);
+    e->setCursorPosition(c.cursor);
+    beeps = 0;
+    keysSeen.clear();
+    Type(QChar(c.key));
+    EXPECT_EQ(e->text(), QString(c.after));
+    EXPECT_EQ(beeps, c.beep ? 1 : 0);
+    // A refused character never reaches the key handler.
+    EXPECT_EQ(keysSeen.isEmpty(), c.beep);
+  }
+}
+
+TEST_F(SpinEditTest, ArrowsStepAndBeepWhenReadOnly) {
+  e->SetMinValue(-20);
+  e->SetMaxValue(20);
+  e->SetIncrement(3);
+  e->SetValue(18);
+  Key(Qt::Key_Up);
+  EXPECT_EQ(e->Value(), 20);
+  Key(Qt::Key_Down);
+  EXPECT_EQ(e->Value(), 17);
+  e->Button()->DownButton()->Click();
+  EXPECT_EQ(e->Value(), 14);
+
+  // The editor disabled still lets the arrows work.
+  e->SetEditorEnabled(false);
+  e->Button()->UpButton()->Click();
+  EXPECT_EQ(e->Value(), 17);
+
+  e->setReadOnly(true);
+  beeps = 0;
+  e->UpClick();
+  Key(Qt::Key_Down);
+  EXPECT_EQ(e->Value(), 17);
+  EXPECT_EQ(beeps, 2);
+}
+
+TEST_F(SpinEditTest, SteppingPastTheEndsOfIntStops) {
+  // Without a range nothing clamps, so a step at the end of int must not wrap around.
+  e->SetValue(INT_MAX);
+  e->UpClick();
+  EXPECT_EQ(e->Value(), INT_MAX);
+  e->SetValue(INT_MIN);
+  e->DownClick();
+  EXPECT_EQ(e->Value(), INT_MIN);
+}
+
+TEST_F(SpinEditTest, LeavingRewritesWhatIsNoValueInRange) {
+  e->SetMinValue(1);
+  e->SetMaxValue(100);
+  struct Case {
+    const char* typed;
+    const char* after;
+  };
+  const Case cases[] = {{"500", "100"}, {"0", "1"},   {"-", "1"},
+                        {"", "1"},      {"42", "42"}, {"99999999999", "1"}};
+  for (const Case& c : cases) {
+    e->setText(c.typed);
+    Leave();
+    EXPECT_EQ(e->text(), QString(c.after)) << c.typed;
+  }
+}
+
+TEST_F(SpinEditTest, PastedTextIsFilteredToo) {
+  e->setText("7");
+  e->setCursorPosition(1);
+  QApplication::clipboard()->setText("12ab");
+  e->paste();
+  EXPECT_EQ(e->text(), "7");
+  QApplication::clipboard()->setText("42");
+  e->paste();
+  EXPECT_EQ(e->text(), "742");
+  e->SetEditorEnabled(false);
+  e->paste();
+  EXPECT_EQ(e->text(), "742");
+}
+
+TEST_F(SpinEditTest, GrowsToTheFontHeightAndKeepsTheButtonBesideTheText) {
+  const int minHeight = QFontMetrics(e->font()).height() + 7;
+  e->show();
+  e->resize(80, 5);
+  EXPECT_EQ(e->height(), minHeight);
+  e->resize(90, minHeight + 10);
+  EXPECT_EQ(e->height(), minHeight + 10);
+  const QRect b = e->Button()->geometry();
+  EXPECT_EQ(b.width(), 22);
+  EXPECT_EQ(b.right(), 90 - 3);  // the last pixel inside the frame
+  EXPECT_EQ(b.height(), minHeight + 10 - 6);
+  EXPECT_EQ(e->Button()->UpButton()->geometry(), QRect(0, 0, 11, b.height()));
+  EXPECT_EQ(e->Button()->DownButton()->geometry(), QRect(10, 0, 11, b.height()));
+}
+
+TEST_F(SpinEditTest, HoldingAnArrowRepeats) {
+  e->SetMaxValue(1000000);
+  e->SetMinValue(-1);
+  e->SetValue(0);
+  TTimerSpeedButton* up = e->Button()->UpButton();
+  Press(up, 4, 4);
+  EXPECT_EQ(e->Value(), 1);  // at the press
+  ASSERT_NE(up->RepeatTimer(), nullptr);
+  EXPECT_EQ(up->RepeatTimer()->interval(), 400);
+  ASSERT_TRUE(WaitFor([&] { return e->Value() >= 2; }));
+  EXPECT_EQ(up->RepeatTimer()->interval(), 100);
+
+  // Off the arrow the ticks go on without clicking; back on, they click again.
+  Move(up, 40, 4);
+  EXPECT_EQ(up->State(), TButtonState::Up);
+  const int paused = e->Value();
+  QTest::qWait(250);
+  EXPECT_EQ(e->Value(), paused);
+  EXPECT_TRUE(up->RepeatTimer()->isActive());
+  Move(up, 4, 4);
+  ASSERT_TRUE(WaitFor([&] { return e->Value() > paused; }));
+
+  // Releasing stops it, and the release itself adds nothing.
+  Release(up, 4, 4);
+  const int released = e->Value();
+  EXPECT_FALSE(up->RepeatTimer()->isActive());
+  QTest::qWait(150);
+  EXPECT_EQ(e->Value(), released);
+}
+
+TEST_F(SpinEditTest, QuickClickOfAnArrowStepsOnce) {
+  e->SetMaxValue(10);
+  e->SetValue(5);
+  TTimerSpeedButton* down = e->Button()->DownButton();
+  Press(down, 4, 4);
+  Release(down, 4, 4);
+  EXPECT_EQ(e->Value(), 4);
+}
