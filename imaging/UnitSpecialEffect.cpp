@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -487,6 +486,14 @@ ChannelTables TintTables(TColor Color, uint8_t Alpha) {
   });
 }
 
+// p := (o k + p (255 - k)) div 255 per byte, in 16-bit lanes.
+__attribute__((target_clones("avx2", "default"))) void WeighRow(uint8_t* p, const uint8_t* o,
+                                                                const uint8_t* k, int n) {
+  for (int i = 0; i < n; ++i)
+    p[i] = static_cast<uint8_t>(
+        uint16_t(uint16_t(o[i] * k[i]) + uint16_t(p[i] * uint8_t(255 - k[i]))) / 255);
+}
+
 // Maps the pixels [x0, x1) of a row through the tables.
 void TintSpan(uint8_t* row, int x0, int x1, const ChannelTables& t) {
   for (uint8_t* p = row + 3 * x0; p < row + 3 * x1; p += 3) {
@@ -537,10 +544,16 @@ void RoundTransparentFrame(TBitmap& Bmp, TColor Color, int Margin, uint8_t Alpha
                 static_cast<int>(H - m), 60, 60);
   tovFX::AntiAlias(mask);
   tovFX::AntiAlias(mask);
-  // The tinted picture where the mask is white, the picture where it is black.
-  TBitmap tinted(Bmp);
-  MapThrough(tinted, TintTables(Color, Alpha));
-  UnitPhotoFunction::MaskBlend(Bmp, tinted, mask);
+  // The tinted picture where the mask is white, the picture where it is black. The mask's three
+  // channels are equal, so its luma is the byte itself and weighs each byte of the pixel.
+  const ChannelTables tint = TintTables(Color, Alpha);
+  std::vector<uint8_t> tinted(3 * static_cast<size_t>(W));
+  for (int y = 0; y < H; ++y) {
+    uint8_t* p = Bmp.ScanLine(y);
+    for (int x = 0; x < W; ++x)
+      for (int c = 0; c < 3; ++c) tinted[3 * x + c] = tint.t[c][p[3 * x + c]];
+    WeighRow(p, tinted.data(), mask.ScanLine(y), 3 * W);
+  }
 }
 
 void RoundTransparentFramePercent(TBitmap& Bmp, TColor Color, int Percent, uint8_t Alpha) {
