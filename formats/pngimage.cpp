@@ -191,7 +191,9 @@ void TChunkIHDR::Assign(const TChunk& source) {
   InterlaceMethod = s.InterlaceMethod;
   bitsPerPixel_ = s.bitsPerPixel_;
   bytesPerRow_ = s.bytesPerRow_;
+  bitmap_.Assign(s.bitmap_);
   image_.CopyFrom(s.image_);
+  PointAtPixels();
   alpha_.CopyFrom(s.alpha_);
   ColorTable = s.ColorTable;
 }
@@ -266,8 +268,27 @@ void TChunkIHDR::PrepareImageData() {
   }
   bytesPerRow_ = ((size_t(bitsPerPixel_) * Width + 31) & ~size_t(31)) / 8;
   ColorTable.fill(0);
-  image_.Allocate(bytesPerRow_ * Height);
+  if (bitsPerPixel_ == 24) {
+    image_.Allocate(0);
+    bitmap_.SetSize(int(Width), int(Height));
+  } else {
+    bitmap_.SetSize(0, 0);
+    image_.Allocate(bytesPerRow_ * Height);
+  }
+  PointAtPixels();
   alpha_.Allocate(ColorType == 4 || ColorType == 6 ? size_t(Width) * Height : 0);
+}
+
+void TChunkIHDR::PointAtPixels() {
+  base_ = bitsPerPixel_ == 24 ? (bitmap_.Empty() ? nullptr : bitmap_.ScanLine(0)) : image_.data();
+}
+
+bool TChunkIHDR::TakeBitmap(TBitmap& dest) {
+  if (bitsPerPixel_ != 24 || bitmap_.Empty()) return false;
+  dest.Swap(bitmap_);
+  bitmap_.SetSize(0, 0);
+  PointAtPixels();
+  return true;
 }
 
 void TChunkIHDR::PrepareFromBitmap(const TBitmap& bitmap) {
@@ -1564,7 +1585,12 @@ void TPNGObject::AssignTo(TBitmap& dest) {
     TGraphic::AssignTo(dest);
     return;
   }
-  // Every pixel is opaque: no background fill needed.
+  // Every pixel is opaque. A 24-bit holder is handed over whole, and the picture is left empty
+  // rather than holding a header without pixels.
+  if (h->TakeBitmap(dest)) {
+    ClearChunks();
+    return;
+  }
   TBitmap result(int(h->Width), int(h->Height));
   Draw(result.Canvas(), 0, 0);
   dest.Swap(result);

@@ -122,8 +122,11 @@ class TChunkIHDR : public TChunk {
   // The holder.
   int BitsPerPixel() const { return bitsPerPixel_; }
   size_t BytesPerRow() const { return bytesPerRow_; }
-  uint8_t* ImageRow(uint32_t y) { return image_.data() + y * bytesPerRow_; }
-  const uint8_t* ImageRow(uint32_t y) const { return image_.data() + y * bytesPerRow_; }
+  uint8_t* ImageRow(uint32_t y) { return base_ + y * bytesPerRow_; }
+  const uint8_t* ImageRow(uint32_t y) const { return base_ + y * bytesPerRow_; }
+  // A 24-bit holder is a plain bitmap: hands its pixels over to dest (no copy) and leaves the
+  // holder without pixels. False, and nothing done, for other holders.
+  bool TakeBitmap(TBitmap& dest);
   // Width bytes per row, top row first; empty unless the colour type carries alpha.
   uint8_t* AlphaRow(uint32_t y) { return alpha_.data() + size_t(y) * Width; }
   const uint8_t* AlphaRow(uint32_t y) const { return alpha_.data() + size_t(y) * Width; }
@@ -145,9 +148,12 @@ class TChunkIHDR : public TChunk {
     void Allocate(size_t n);
     void CopyFrom(const TBuffer& other);
   };
+  void PointAtPixels();
   int bitsPerPixel_ = 0;
   size_t bytesPerRow_ = 0;
-  TBuffer image_;
+  TBitmap bitmap_;  // 24-bit holders: the same layout as the bitmap the editor works on
+  TBuffer image_;   // 1, 4 and 8-bit holders
+  uint8_t* base_ = nullptr;
   TBuffer alpha_;
 };
 

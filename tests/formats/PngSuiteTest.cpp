@@ -80,9 +80,10 @@ TEST(PngSuite, EveryOtherFileDecodesLikeLibpng) {
     ASSERT_EQ(LoadPngBytes(png, bytes), "");
     ASSERT_EQ(png.Width(), oracle.Width);
     ASSERT_EQ(png.Height(), oracle.Height);
+    const std::array<uint8_t, 256> gamma = png.GammaTable;
     TBitmap ours;  // a new bitmap's brush is white, as the editor's working picture's
     png.AssignTo(ours);
-    const TBitmap want = OracleOverWhite(oracle, png.GammaTable);
+    const TBitmap want = OracleOverWhite(oracle, gamma);
     int differ = 0, fx = -1, fy = -1;
     for (int y = 0; y < want.Height(); ++y)
       for (int x = 0; x < want.Width(); ++x)

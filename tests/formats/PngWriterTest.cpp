@@ -99,7 +99,11 @@ TEST(PngWriter, EverySuiteLayoutRoundTripsThroughLibpng) {
     TPNGObject png;
     ASSERT_EQ(LoadPngBytes(png, ReadFileBytes(e.path().string())), "");
     TBitmap held;
-    png.AssignTo(held);
+    {
+      TPNGObject copy;  // AssignTo may hand the pixels over
+      copy.AssignPNG(png);
+      copy.AssignTo(held);
+    }
     const std::vector<uint8_t> file = Save(png);
     TOracleImage back;
     ASSERT_TRUE(LibpngDecode(file, back));

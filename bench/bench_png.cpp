@@ -1,0 +1,136 @@
+// PNG decoding and encoding of a 24-megapixel photo-like picture, against libpng in the same run:
+// decoding the same file with libpng's simplified API into a BGR buffer, encoding the same
+// pixels with libpng at the writer's settings (Sub filter on every row, zlib level 7).
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "formats/pngimage.h"
+
+namespace {
+
+constexpr int kW = 6000, kH = 4000;
+
+// Smooth shading with fine noise, like the codec benchmark's photo.
+const TBitmap& Photo() {
+  static const TBitmap bmp = [] {
+    TBitmap b(kW, kH);
+    uint32_t seed = 12345;
+    for (int y = 0; y < kH; ++y) {
+      uint8_t* p = b.ScanLine(y);
+      for (int x = 0; x < kW; ++x, p += 3) {
+        seed = seed * 1664525u + 1013904223u;
+        const int n = static_cast<int>(seed >> 28) - 8;
+        p[0] = static_cast<uint8_t>(std::clamp(x * 255 / kW + n, 0, 255));
+        p[1] = static_cast<uint8_t>(std::clamp(y * 255 / kH + n, 0, 255));
+        p[2] = static_cast<uint8_t>(std::clamp(((x / 97 + y / 61) & 1) * 120 + 60 + n, 0, 255));
+      }
+    }
+    return b;
+  }();
+  return bmp;
+}
+
+std::vector<uint8_t> EncodeOurs(const TBitmap& bmp) {
+  TPNGObject png;
+  png.Assign(bmp);
+  TMemoryStream s;
+  png.SaveToStream(s);
+  return std::vector<uint8_t>(s.Memory(), s.Memory() + s.Size());
+}
+
+std::vector<uint8_t> EncodeLibpng(const TBitmap& bmp) {
+  std::vector<uint8_t> out;
+  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(p);
+  if (setjmp(png_jmpbuf(p))) {
+    png_destroy_write_struct(&p, &info);
+    std::abort();
+  }
+  png_set_write_fn(
+      p, &out,
+      [](png_structp pp, png_bytep data, size_t n) {
+        auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(pp));
+        v->insert(v->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(p, info, uint32_t(bmp.Width()), uint32_t(bmp.Height()), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(p, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_compression_level(p, 7);
+  png_write_info(p, info);
+  png_set_bgr(p);
+  for (int y = 0; y < bmp.Height(); ++y) png_write_row(p, const_cast<png_bytep>(bmp.ScanLine(y)));
+  png_write_end(p, info);
+  png_destroy_write_struct(&p, &info);
+  return out;
+}
+
+const std::vector<uint8_t>& PhotoPng() {
+  static const std::vector<uint8_t> file = EncodeOurs(Photo());
+  return file;
+}
+
+void BM_PngDecode_TPNGObject(benchmark::State& state) {
+  const std::vector<uint8_t>& file = PhotoPng();
+  TMemoryStream s;
+  s.WriteBuffer(file.data(), int64_t(file.size()));
+  for (auto _ : state) {
+    s.SetPosition(0);
+    TPNGObject png;
+    png.LoadFromStream(s);
+    TBitmap bmp;
+    png.AssignTo(bmp);
+    benchmark::DoNotOptimize(bmp.ScanLine(kH - 1)[0]);
+  }
+  state.counters["file_bytes"] = double(file.size());
+  state.SetLabel("into TBitmap");
+}
+
+void BM_PngDecode_LibpngSimplified(benchmark::State& state) {
+  const std::vector<uint8_t>& file = PhotoPng();
+  for (auto _ : state) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) std::abort();
+    image.format = PNG_FORMAT_BGR;
+    std::vector<uint8_t> out(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) std::abort();
+    benchmark::DoNotOptimize(out.back());
+  }
+  state.SetLabel("into a BGR buffer");
+}
+
+void BM_PngEncode_TPNGObject(benchmark::State& state) {
+  size_t size = 0;
+  for (auto _ : state) {
+    const auto file = EncodeOurs(Photo());
+    size = file.size();
+    benchmark::DoNotOptimize(file.data());
+  }
+  state.counters["file_bytes"] = double(size);
+}
+
+void BM_PngEncode_Libpng(benchmark::State& state) {
+  size_t size = 0;
+  for (auto _ : state) {
+    const auto file = EncodeLibpng(Photo());
+    size = file.size();
+    benchmark::DoNotOptimize(file.data());
+  }
+  state.counters["file_bytes"] = double(size);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PngDecode_TPNGObject)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PngDecode_LibpngSimplified)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PngEncode_TPNGObject)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PngEncode_Libpng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
