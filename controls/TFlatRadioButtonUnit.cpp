@@ -1,0 +1,72 @@
+#include "controls/TFlatRadioButtonUnit.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "controls/FlatUtilitys.h"
+
+using namespace FlatUtilitys;
+
+TFlatRadioButton::TFlatRadioButton(QWidget* parent) : TFlatCheckControl(parent) {
+  // Only the checked button of a group is a tab stop.
+  setFocusPolicy(Qt::ClickFocus);
+}
+
+TFlatRadioButton::~TFlatRadioButton() = default;
+
+void TFlatRadioButton::SetChecked(bool Value) {
+  if (Value != checked_) {
+    setFocusPolicy(Value ? Qt::StrongFocus : Qt::ClickFocus);
+    checked_ = Value;
+    if (Value) {
+      if (QWidget* parent = parentWidget())
+        for (QObject* child : parent->children()) {
+          auto* other = qobject_cast<TFlatRadioButton*>(child);
+          if (other && other != this && other->groupIndex_ == groupIndex_) other->SetChecked(false);
+        }
+      Click();
+    }
+  }
+  update();
+}
+
+void TFlatRadioButton::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !isEnabled()) return QWidget::mouseReleaseEvent(event);
+  if (!mouseDown_) return;
+  mouseDown_ = false;
+  // The right and bottom edges count as inside.
+  const QPoint p = event->position().toPoint();
+  if (p.x() >= 0 && p.x() <= width() && p.y() >= 0 && p.y() <= height() && !checked_)
+    SetChecked(true);
+  update();
+}
+
+void TFlatRadioButton::focusInEvent(QFocusEvent* event) {
+  TFlatCheckControl::focusInEvent(event);
+  if (isEnabled() && mouseDown_ && mouseInControl_) SetChecked(true);
+}
+
+void TFlatRadioButton::Accelerator() {
+  setFocus(Qt::ShortcutFocusReason);
+}
+
+void TFlatRadioButton::DrawBox(QPainter& canvas) {
+  const TRect r = BoxRect();
+  TColor fill = Color();
+  if (focused_)
+    fill = ColorFocused();
+  else if (mouseInControl_)
+    fill = mouseDown_ ? ColorDown() : ColorFocused();
+  canvas.save();
+  canvas.setRenderHint(QPainter::Antialiasing, false);
+  canvas.setPen(ToQColor(ColorBorder()));
+  canvas.setBrush(ToQColor(fill));
+  canvas.drawEllipse(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
+  if (checked_) {
+    const QColor dot = ToQColor(isEnabled() ? ColorDot() : clBtnShadow);
+    canvas.setPen(dot);
+    canvas.setBrush(dot);
+    canvas.drawEllipse(QRect(r.Left + 3, r.Top + 3, 3, 3));
+  }
+  canvas.restore();
+}
