@@ -10,8 +10,11 @@
 using namespace FlatUtilitys;
 
 TFlatMemo::TFlatMemo(QWidget* parent) : QPlainTextEdit(parent) {
-  setFrameStyle(QFrame::NoFrame);
-  setContentsMargins(3, 3, 3, 3);
+  // A plain 3-pixel frame makes the room of our rings: the viewport and the scroll bars are laid
+  // out inside it, and the frame's own painting is replaced by ours.
+  setFrameStyle(QFrame::Box | QFrame::Plain);
+  setLineWidth(3);
+  setMidLineWidth(0);
   resize(185, 89);
   setTabChangesFocus(true);
   SetScrollBars(ssNone);
