@@ -14,12 +14,29 @@ void DescrambleFileToStream(const std::string& FileName, TMemoryStream& Dest, ui
   Dest.Clear();
   Dest.SetSize(size);
   uint8_t* p = Dest.Memory();
-  // The key moves on with the scrambled byte, so each output byte depends on all earlier ones.
+  // The key moves on with the scrambled byte: k' = (k + c) * A + B = A * k + D(c) (mod 2^16),
+  // where D(c) = A * c + B needs no earlier key. Four steps at once make the chain that waits on
+  // the previous key one multiply and one add per four bytes instead of per byte.
+  constexpr uint32_t A = 90466u, B = 91833u;
+  constexpr uint32_t A2 = A * A, A3 = A2 * A, A4 = A3 * A;  // wrap mod 2^32, kept mod 2^16 below
   uint32_t k = Key;
-  for (int64_t i = 0; i < size; ++i) {
+  int64_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    const uint32_t c0 = in[i], c1 = in[i + 1], c2 = in[i + 2], c3 = in[i + 3];
+    const uint32_t d0 = A * c0 + B, d1 = A * c1 + B, d2 = A * c2 + B, d3 = A * c3 + B;
+    const uint32_t k1 = A * k + d0;
+    const uint32_t k2 = A2 * k + (A * d0 + d1);
+    const uint32_t k3 = A3 * k + (A2 * d0 + A * d1 + d2);
+    p[i] = static_cast<uint8_t>(c0 ^ (k >> 8));
+    p[i + 1] = static_cast<uint8_t>(c1 ^ ((k1 & 0xFFFF) >> 8));
+    p[i + 2] = static_cast<uint8_t>(c2 ^ ((k2 & 0xFFFF) >> 8));
+    p[i + 3] = static_cast<uint8_t>(c3 ^ ((k3 & 0xFFFF) >> 8));
+    k = (A4 * k + (A3 * d0 + A2 * d1 + A * d2 + d3)) & 0xFFFF;
+  }
+  for (; i < size; ++i) {
     const uint32_t c = in[i];
     p[i] = static_cast<uint8_t>(c ^ (k >> 8));
-    k = (((k + c) & 0xFFFF) * 90466u + 91833u) & 0xFFFF;
+    k = ((k + c) * A + B) & 0xFFFF;
   }
   Dest.SetPosition(0);
 }

@@ -84,6 +84,19 @@ TEST_F(UcompressTest, TheKeyMovesOnWithTheScrambledByteNotThePlainOne) {
   EXPECT_EQ(dest.Memory()[1], s2 ^ (k2 >> 8));
 }
 
+TEST_F(UcompressTest, DescramblingUndoesScramblingForAnyLengthAndKey) {
+  // Lengths around the unscrambler's steps of four bytes, and keys whose high bytes differ.
+  for (uint16_t key : {uint16_t(0), uint16_t(8206), uint16_t(0xFFFF), uint16_t(0x8001)})
+    for (size_t n : {size_t(0), size_t(1), size_t(3), size_t(4), size_t(5), size_t(7), size_t(8),
+                     size_t(9), size_t(4099)}) {
+      SCOPED_TRACE(testing::Message() << "key " << key << ", " << n << " bytes");
+      const std::vector<uint8_t> plain = Payload(n, key + static_cast<uint32_t>(n));
+      TMemoryStream dest;
+      DescrambleFileToStream(Write("s.bin", ScrambleBytes(plain, key)), dest, key);
+      EXPECT_EQ(Contents(dest), plain);
+    }
+}
+
 TEST_F(UcompressTest, RoundTripAppendsAtThePositionAndRewinds) {
   // Sizes around the reader's block of 16534 bytes, and one of many blocks.
   for (size_t n : {size_t(1), size_t(16533), size_t(16534), size_t(16535), size_t(200000)}) {
