@@ -1,0 +1,84 @@
+// The threaded animation painter inside a running application: its steps and events run on the
+// user-interface thread through blocking queued calls, Draw returns with the first frame on the
+// canvas, and freeing the image stops the painter while its calls wait for that thread.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "formats/GIFImage.h"
+#include "platform/Picture.h"
+#include "platform/Threads.h"
+#include "tests/QtTestSupport.h"
+#include "tests/TestSupport.h"
+
+namespace {
+
+const std::string kSuite = std::string(VEMLA_TESTDATA) + "/gifsuite/";
+
+class GifPainterGui : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { EnsureApplication(); }
+};
+
+TEST_F(GifPainterGui, EventsRunOnTheInterfaceThread) {
+  std::atomic<int> paints{0}, elsewhere{0};
+  {
+    TGIFImage image;
+    image.LoadFromFile(kSuite + "animated_loop.gif");
+    image.AnimationSpeed = 2000;
+    image.OnPaint = [&](void*) {
+      ++paints;
+      if (QThread::currentThread() != QCoreApplication::instance()->thread()) ++elsewhere;
+    };
+    TBitmap canvas(image.Width(), image.Height());
+    image.Draw(canvas.Canvas(), Rect(0, 0, canvas.Width(), canvas.Height()));
+    EXPECT_GE(paints.load(), 1);
+    EXPECT_TRUE(image.Painting());
+    // Frames follow only while the interface thread lets the painter's calls run.
+    for (int i = 0; i < 500 && paints.load() < 6; ++i) {
+      ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_GE(paints.load(), 6);
+  }  // freed while the painter may be waiting for this thread
+  EXPECT_EQ(elsewhere.load(), 0);
+}
+
+TEST_F(GifPainterGui, OpeningAnAnimatedGifGivesItsFirstFrame) {
+  RegisterGifFormat();
+  TBitmap bmp;
+  LoadPictureFile(kSuite + "animated_transparent_loop.gif", bmp);
+  ASSERT_EQ(bmp.Width(), 100);
+  // The first frame is a solid square over a transparent screen: both must show.
+  int white = 0, other = 0;
+  for (int y = 0; y < bmp.Height(); ++y)
+    for (int x = 0; x < bmp.Width(); ++x) {
+      const auto p = Px(bmp, x, y);
+      (p == Px(clWhite) ? white : other)++;
+    }
+  EXPECT_GT(white, 0);
+  EXPECT_GT(other, 0);
+}
+
+TEST_F(GifPainterGui, SynchronizeFromAWorkerRunsOnTheInterfaceThread) {
+  bool onMain = false;
+  std::thread worker([&] { Synchronize([&] { onMain = InMainThread(); }); });
+  std::atomic<bool> done{false};
+  std::thread watcher([&] {
+    worker.join();
+    done = true;
+  });
+  while (!done) {
+    ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  watcher.join();
+  EXPECT_TRUE(onMain);
+  EXPECT_THROW(Synchronize([] { throw Exception("x"); }), Exception);
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// The animation painter without a window: loop counts, stopping, speed 0, and the first frame
+// on the canvas when Draw returns. Events of a threaded painter run on its own thread here
+// (there is no application object), so counters are atomic.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "formats/GIFImage.h"
+#include "tests/TestSupport.h"
+#include "tests/formats/GifTestSupport.h"
+
+namespace {
+
+using namespace gif_fixtures;
+
+// Three 2 x 2 frames of colours 1, 2, 3 over a 4-colour screen, each with a graphic control
+// extension of the given delay; a looping extension in front of the first when loops >= 0.
+std::vector<uint8_t> Animation(int loops, int delay = 1) {
+  TGifBytes g;
+  g.Header(2, 2);
+  if (loops >= 0) g.Add({'!', 0xFF, 11}).Text("NETSCAPE2.0").Add({3, 1}).Word(loops).Add({0});
+  for (int colour = 1; colour <= 3; ++colour) {
+    g.Add({'!', 0xF9, 4, 0x04}).Word(delay).Add({0, 0});
+    g.Descriptor(0, 0, 2, 2)
+        .Codes(2, {{4, 3}, {colour, 3}, {colour, 3}, {colour, 3}, {colour, 4}, {5, 4}});
+  }
+  return g.Trailer().B;
+}
+
+struct TCounter {
+  std::atomic<int> Paints{0}, Loops{0}, Ends{0};
+  void Attach(TGIFImage& image) {
+    image.OnPaint = [this](void*) { ++Paints; };
+    image.OnLoop = [this](void*) { ++Loops; };
+    image.OnEndPaint = [this](void*) { ++Ends; };
+  }
+};
+
+bool WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 2000 && !done(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return done();
+}
+
+TEST(GifPainter, LoopCountIsTheNumberOfPasses) {
+  struct TCase {
+    int Loops;  // -1: no looping extension
+    unsigned Extra;
+    int Passes;
+  };
+  const TCase cases[] = {{-1, gdLoop, 1}, {1, gdLoop, 1}, {2, gdLoop, 2},
+                         {3, gdLoop, 3},  {0, gdLoop, 1}, {3, 0, 1}};
+  for (const TCase& c : cases) {
+    TWarnedImage w;
+    w.Load(Animation(c.Loops));
+    TCounter n;
+    n.Attach(w.Image);
+    w.Image.DrawOptions = gdAnimate | gdDirectDraw | c.Extra;
+    w.Image.AnimationSpeed = 1000;
+    TBitmap target(2, 2);
+    w.Image.Draw(target.Canvas(), Rect(0, 0, 2, 2));
+    EXPECT_EQ(n.Paints.load(), 3 * c.Passes) << "loops " << c.Loops;
+    EXPECT_EQ(n.Loops.load(), c.Passes - 1) << "loops " << c.Loops;
+    EXPECT_EQ(n.Ends.load(), 1);
+    EXPECT_FALSE(w.Image.Painting());
+  }
+}
+
+TEST(GifPainter, ThreadedEndlessLoopStopsWhenTheImageGoes) {
+  TCounter n;
+  {
+    TWarnedImage w;
+    w.Load(Animation(0));
+    n.Attach(w.Image);
+    w.Image.DrawOptions = gdThreaded | gdAnimate | gdLoop | gdDirectDraw;
+    w.Image.AnimationSpeed = 1000;
+    TBitmap target(2, 2);
+    w.Image.Draw(target.Canvas(), Rect(0, 0, 2, 2));
+    EXPECT_TRUE(WaitFor([&] { return n.Paints.load() > 9; }));
+    EXPECT_TRUE(w.Image.Painting());
+  }
+  // The destructor returned only after the painter had ended: nothing paints any more, and no
+  // event follows a stop request.
+  const int painted = n.Paints.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(n.Paints.load(), painted);
+  EXPECT_EQ(n.Ends.load(), 0);
+}
+
+TEST(GifPainter, SpeedZeroHoldsTheFirstFrameUntilStopped) {
+  TWarnedImage w;
+  w.Load(Animation(0, 2));
+  TCounter n;
+  n.Attach(w.Image);
+  w.Image.DrawOptions = gdThreaded | gdAnimate | gdLoop | gdDirectDraw;
+  w.Image.AnimationSpeed = 0;
+  TBitmap target(2, 2);
+  w.Image.Draw(target.Canvas(), Rect(0, 0, 2, 2));
+  EXPECT_TRUE(WaitFor([&] { return n.Paints.load() >= 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  EXPECT_EQ(n.Paints.load(), 1);
+  w.Image.StopDraw();
+  EXPECT_FALSE(w.Image.Painting());
+  EXPECT_EQ(n.Ends.load(), 0);  // no event once stopping was asked for
+}
+
+TEST(GifPainter, NegativeSpeedCanStillBeStopped) {
+  TWarnedImage w;
+  w.Load(Animation(0, 2));
+  w.Image.DrawOptions = gdThreaded | gdAnimate | gdLoop | gdDirectDraw;
+  w.Image.AnimationSpeed = -5;
+  TBitmap target(2, 2);
+  w.Image.Draw(target.Canvas(), Rect(0, 0, 2, 2));
+  w.Image.Clear();
+  EXPECT_FALSE(w.Image.Painting());
+}
+
+TEST(GifPainter, DrawReturnsWithTheFirstFrameOnTheCanvas) {
+  TWarnedImage w;
+  w.Load(Animation(0, 50));
+  ASSERT_EQ(w.Image.DrawOptions, GIFDefaultDrawOptions);
+  TBitmap canvas = Flat(6, 6, clLime);
+  w.Image.Draw(canvas.Canvas(), Rect(1, 1, 5, 5));  // scaled 2x
+  EXPECT_TRUE(w.Image.Painting());
+  const std::vector<uint8_t> colour1 = {40, 40, 40};
+  for (int y = 1; y < 5; ++y)
+    for (int x = 1; x < 5; ++x) EXPECT_EQ(Px(canvas, x, y), colour1) << x << "," << y;
+  EXPECT_EQ(Px(canvas, 0, 0), Px(clLime));
+  EXPECT_EQ(Px(canvas, 5, 5), Px(clLime));
+}
+
+}  // namespace
