@@ -1415,7 +1415,8 @@ void TPNGObject::LoadFromStream(TStream& stream) {
         hasIdat = true;
       }
       std::unique_ptr<TChunk> chunk = CreateChunkByName(this, name);
-      if (typeid(*chunk) == typeid(TChunk) && (head[4] & 0x20) == 0)
+      const TChunk& made = *chunk;
+      if (typeid(made) == typeid(TChunk) && (head[4] & 0x20) == 0)
         throw EPNGUnknownCriticalChunk(EPNGUnknownCriticalChunkText);
       TChunk* c = chunk.get();
       Chunks.push_back(std::move(chunk));

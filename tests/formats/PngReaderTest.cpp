@@ -511,3 +511,49 @@ TEST(PngReader, CopyOfAGammaPictureSavesTheSameSamples) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PngDraw, DrawingIsClippedOnEverySide) {
+  const TBitmap src = Noise(5, 4, 11);
+  TPNGObject png;
+  png.Assign(src);
+  for (auto [x, y] : {std::pair{-2, -1}, {3, 2}, {-6, 0}, {0, 9}}) {
+    SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+    TBitmap dst = Flat(6, 5, clWhite);
+    png.Draw(dst.Canvas(), x, y);
+    for (int dy = 0; dy < 5; ++dy)
+      for (int dx = 0; dx < 6; ++dx) {
+        const int sx = dx - x, sy = dy - y;
+        const bool inside = sx >= 0 && sy >= 0 && sx < 5 && sy < 4;
+        EXPECT_EQ(Px(dst, dx, dy), inside ? Px(src, sx, sy) : std::vector<uint8_t>(3, 255));
+      }
+  }
+}
+
+TEST(PngDraw, ColourKeySetOnAPictureIsDrawnAndSaved) {
+  TBitmap src = Flat(3, 1, clRed);
+  src.ScanLine(0)[3] = 0x10;  // pixel 1 is another colour
+  TPNGObject png;
+  png.Assign(src);
+  auto trns = std::make_unique<TChunktRNS>(&png);
+  trns->Name = "tRNS";
+  trns->SetTransparentColor(clRed);
+  EXPECT_EQ(trns->TransparentColor(), clRed);
+  png.Chunks.insert(png.Chunks.begin() + 1, std::move(trns));
+  EXPECT_EQ(png.TransparencyMode(), ptmBit);
+  TBitmap shown = Flat(3, 1, clBlue);
+  png.Draw(shown.Canvas(), 0, 0);
+  EXPECT_EQ(Px(shown, 0, 0), (std::vector<uint8_t>{255, 0, 0}));
+  EXPECT_EQ(Px(shown, 1, 0), (std::vector<uint8_t>{0x10, 0, 255}));
+  // Saved, the key stays the colour (not the palette values a palette's tRNS would hold).
+  TMemoryStream out;
+  png.SaveToStream(out);
+  TOracleImage back;
+  ASSERT_TRUE(LibpngDecode(StreamBytes(out), back));
+  EXPECT_EQ(back.Rgba[3], 0);
+  EXPECT_EQ(back.Rgba[7], 255);
+  EXPECT_EQ(back.Rgba[11], 0);
+}
+
+}  // namespace
