@@ -203,8 +203,6 @@ TBitmap ThumbPicture(int state) {
     p.setBrush(face[state]);
     p.setPen(QColor(0x83, 0x96, 0xA0));
     p.drawRoundedRect(QRectF(1.5, 1.5, 17, 97), 5, 5);
-    p.setPen(QColor(0x83, 0x96, 0xA0));
-    for (int y : {44, 49, 54}) p.drawLine(6, y, 13, y);
   });
 }
 

@@ -1,13 +1,19 @@
 #include "app/tools/ToolForm.h"
 
 #include <QCloseEvent>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QShowEvent>
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
 #include "app/Unit1.h"
+#include "controls/ShadowBtn2.h"
 #include "imaging/UnitPhotoFunction.h"
+#include "platform/Picture.h"
 #include "platform/Services.h"
 
 namespace {
@@ -142,4 +148,64 @@ void ShrinkWorkBitmaps() {
 void StrengthBlend(TBitmap& Dst, const TBitmap& Src, int Strength) {
   const uint8_t alpha = UnitPhotoFunction::StrengthToAlpha(Strength);
   if (alpha != 255) UnitPhotoFunction::BlendBitmaps(Dst, Src, alpha);
+}
+
+namespace {
+
+// A face of 72 x 22: a rounded bar in the flat look's colours with the caption in its middle.
+// The white corners are the picture's background.
+std::unique_ptr<TGraphic> FacePicture(const char* caption) {
+  constexpr int w = 72, h = 22;
+  QImage image(w, h, QImage::Format_RGB888);
+  image.fill(Qt::white);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, h);
+    g.setColorAt(0, QColor(0xF4, 0xF7, 0xF8));
+    g.setColorAt(1, QColor(0xC5, 0xD6, 0xD9));
+    p.setBrush(g);
+    p.setPen(QColor(0x83, 0x96, 0xA0));
+    p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 4, 4);
+    QFont f("Arial");
+    f.setPixelSize(11);
+    p.setFont(f);
+    p.setPen(QColor(0x20, 0x28, 0x30));
+    p.drawText(QRect(0, 0, w, h), Qt::AlignCenter, QString::fromUtf8(caption));
+  }
+  TBitmap face(w, h);
+  for (int y = 0; y < h; ++y) {
+    const uchar* s = image.constScanLine(y);
+    uint8_t* d = face.ScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      d[3 * x] = s[3 * x + 2];
+      d[3 * x + 1] = s[3 * x + 1];
+      d[3 * x + 2] = s[3 * x];
+    }
+  }
+  std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic("bmp");
+  graphic->Assign(face);
+  return graphic;
+}
+
+}  // namespace
+
+TQorvShadowButton* MakeFaceButton(QWidget* Parent, const char* Name, const char* Caption, int Left,
+                                  int Top) {
+  auto* b = new TQorvShadowButton(Parent);
+  b->setObjectName(Name);
+  b->setGeometry(Left, Top, 75, 25);
+  b->SetShadowDistance(2);
+  b->SetPicture(FacePicture(Caption));
+  b->setToolTip(QString::fromUtf8(Caption));
+  return b;
+}
+
+TBitmap SliderBackPicture() {
+  TBitmap b(8, 20);
+  for (int y = 0; y < 20; ++y) {
+    const uint8_t v = static_cast<uint8_t>(236 - std::abs(y - 9) * 3);
+    std::fill_n(b.ScanLine(y), 3 * 8, v);
+  }
+  return b;
 }

@@ -9,7 +9,9 @@
 #include <QWidget>
 #include <functional>
 
-class TBitmap;
+#include "platform/Graphics.h"
+
+class TQorvShadowButton;
 
 class TToolForm : public QWidget {
   Q_OBJECT
@@ -60,3 +62,10 @@ void ShrinkWorkBitmaps();
 // The strength blend: Dst (the full-strength result) mixed with Src (the unchanged picture) at the
 // alpha of Strength 0..100 (50 -> 128). Alpha 255 leaves Dst as it is.
 void StrengthBlend(TBitmap& Dst, const TBitmap& Src, int Strength);
+
+// The dialogs' push button: a 75 x 25 shadow button whose face picture carries the caption
+// ("OK", "Cancel", "Default", "Apply"), at (Left, Top) on Parent.
+TQorvShadowButton* MakeFaceButton(QWidget* Parent, const char* Name, const char* Caption, int Left,
+                                  int Top);
+// The background picture of the tool windows' sliders: a soft silver band, tiled.
+TBitmap SliderBackPicture();

@@ -1,8 +1,7 @@
 #include "app/tools/UnitLevel.h"
 
-#include <QPushButton>
-
 #include "app/Unit1.h"
+#include "controls/ShadowBtn2.h"
 #include "controls/tovTracker.h"
 #include "imaging/UnitPhotoFunction.h"
 #include "imaging/UnitSpecialEffect.h"
@@ -50,13 +49,6 @@ int SaturationAmount(int Code, int Value) {
   return Code == 4 ? (Value - 100) * 2 : Value * 2;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, int left) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  b->setGeometry(left, 77, 75, 25);
-  return b;
-}
-
 }  // namespace
 
 TFormLevel::TFormLevel() {
@@ -82,13 +74,14 @@ TFormLevel::TFormLevel() {
   TrackBar1->SetBackBorder(false);
   TrackBar1->SetTrackBorder(true);
   TrackBar1->SetTumbBorder(false);
+  TrackBar1->SetBackBitmap(SliderBackPicture());
   connect(TrackBar1, &TtovTracker::onChangedValue, this, &TFormLevel::TrackBar1ChangedValue);
-  BtnOK = MakeButton(this, "BtnOK", "OK", 123);
-  BtnCancel = MakeButton(this, "BtnCancel", "Cancel", 216);
-  BtnDefault = MakeButton(this, "BtnDefault", "Default", 30);
-  connect(BtnOK, &QPushButton::clicked, this, &TFormLevel::BtnOKClick);
-  connect(BtnCancel, &QPushButton::clicked, this, &TFormLevel::BtnCancelClick);
-  connect(BtnDefault, &QPushButton::clicked, this, &TFormLevel::BtnDefaultClick);
+  BtnOK = MakeFaceButton(this, "BtnOK", "OK", 123, 77);
+  BtnCancel = MakeFaceButton(this, "BtnCancel", "Cancel", 216, 77);
+  BtnDefault = MakeFaceButton(this, "BtnDefault", "Default", 30, 77);
+  connect(BtnOK, &TQorvShadowButton::onClick, this, &TFormLevel::BtnOKClick);
+  connect(BtnCancel, &TQorvShadowButton::onClick, this, &TFormLevel::BtnCancelClick);
+  connect(BtnDefault, &TQorvShadowButton::onClick, this, &TFormLevel::BtnDefaultClick);
 }
 
 void TFormLevel::FormShow() {

@@ -4,7 +4,7 @@
 
 #include "app/tools/ToolForm.h"
 
-class QPushButton;
+class TQorvShadowButton;
 class TtovTracker;
 
 class TFormLevel : public TToolForm {
@@ -14,9 +14,9 @@ class TFormLevel : public TToolForm {
   TFormLevel();
 
   TtovTracker* TrackBar1 = nullptr;
-  QPushButton* BtnOK = nullptr;
-  QPushButton* BtnCancel = nullptr;
-  QPushButton* BtnDefault = nullptr;
+  TQorvShadowButton* BtnOK = nullptr;
+  TQorvShadowButton* BtnCancel = nullptr;
+  TQorvShadowButton* BtnDefault = nullptr;
 
   void TrackBar1ChangedValue(TtovTracker* Sender, int Value);
   void BtnOKClick();

@@ -1,8 +1,8 @@
 // The level window end to end: opening, slider previews, Default, OK with one undo step, Cancel
 // and the close box, and the failures that must leave the document and the main window usable.
-#include <QPushButton>
 
 #include "app/tools/UnitLevel.h"
+#include "controls/ShadowBtn2.h"
 #include "controls/tovTracker.h"
 #include "imaging/UnitPhotoFunction.h"
 #include "imaging/UnitSpecialEffect.h"
@@ -34,8 +34,8 @@ class LevelWindowTest : public AppFixture {
     QApplication::processEvents();
   }
 
-  void Click(QPushButton* b) {
-    b->click();
+  void Click(TQorvShadowButton* b) {
+    b->Click();
     QApplication::processEvents();
   }
 

@@ -2,13 +2,13 @@
 // family, the scroll thumb and the click dispatch.
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QTimer>
 
 #include "app/EffectPreviewPanel.h"
 #include "app/tools/UnitLevel.h"
 #include "controls/GradientPanel.h"
 #include "controls/ImgBtn.h"
+#include "controls/ShadowBtn2.h"
 #include "imaging/UnitPhotoFunction.h"
 #include "imaging/UnitSpecialEffect.h"
 #include "imaging/tovFX.h"
@@ -230,7 +230,7 @@ TEST_F(PreviewPanelTest, ClickRunsTheEntrysCommandButNotWhileFilling) {
   ASSERT_NE(FormLevel, nullptr);
   EXPECT_TRUE(FormLevel->isVisible());
   EXPECT_EQ(FormLevel->windowTitle(), "Olive");
-  FormLevel->BtnCancel->click();
+  FormLevel->BtnCancel->Click();
   QApplication::processEvents();
   EXPECT_TRUE(form_->isEnabled());
 
