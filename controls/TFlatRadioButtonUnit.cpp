@@ -63,10 +63,12 @@ void TFlatRadioButton::DrawBox(QPainter& canvas) {
   canvas.setBrush(ToQColor(fill));
   canvas.drawEllipse(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
   if (checked_) {
-    const QColor dot = ToQColor(isEnabled() ? ColorDot() : clBtnShadow);
-    canvas.setPen(dot);
-    canvas.setBrush(dot);
-    canvas.drawEllipse(QRect(r.Left + 3, r.Top + 3, 3, 3));
+    // The 4 x 4 round dot, its corners left out.
+    const TColor dot = isEnabled() ? ColorDot() : clBtnShadow;
+    const int L = r.Left, T = r.Top;
+    FillRect(canvas, Rect(L + 4, T + 3, L + 6, T + 4), dot);
+    FillRect(canvas, Rect(L + 3, T + 4, L + 7, T + 6), dot);
+    FillRect(canvas, Rect(L + 4, T + 6, L + 6, T + 7), dot);
   }
   canvas.restore();
 }
