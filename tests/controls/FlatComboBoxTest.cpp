@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QPainter>
 #include <deque>
@@ -203,4 +204,20 @@ TEST_F(FlatComboBoxTest, EditFieldLeavesRoomForTheFlatButton) {
   EXPECT_EQ(combo.lineEdit()->geometry(), QRect(3, 3, 120 - 11 - 8, 21 - 6));
   combo.SetStyle(csDropDownList);
   EXPECT_EQ(combo.lineEdit(), nullptr);
+}
+
+TEST_F(FlatComboBoxTest, DroppedListTakesItsHeight) {
+  TFlatColorComboBox combo;
+  combo.SetItemHeight(14);
+  combo.resize(120, 21);
+  combo.show();
+  int drops = 0;
+  QObject::connect(&combo, &TFlatComboBox::onDropDown, [&] { ++drops; });
+  combo.showPopup();
+  EXPECT_TRUE(combo.DroppedDown());
+  EXPECT_EQ(drops, 1);
+  ASSERT_NE(combo.view(), nullptr);
+  EXPECT_EQ(combo.view()->window()->height(), 8 * 14 + 4);
+  combo.hidePopup();
+  EXPECT_FALSE(combo.DroppedDown());
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QTest>
 #include <memory>
 #include <vector>
 
@@ -258,4 +259,21 @@ TEST_F(FlatSpeedButtonTest, AdvancedColoursFollowTheColour) {
   EXPECT_EQ(b.ColorFocused(), FlatUtilitys::CalcAdvancedColor(RGB(128, 128, 128), 0, 10, false));
   EXPECT_EQ(b.ColorDown(), FlatUtilitys::CalcAdvancedColor(RGB(128, 128, 128), 0, 10, true));
   EXPECT_EQ(b.ColorBorder(), FlatUtilitys::CalcAdvancedColor(RGB(128, 128, 128), 0, 50, true));
+}
+
+TEST_F(FlatSpeedButtonTest, AcceleratorClicksWhenEnabled) {
+  QWidget window;
+  window.resize(100, 50);
+  TFlatSpeedButton b(&window);
+  b.SetCaption("&Open");
+  int clicks = 0;
+  QObject::connect(&b, &TFlatSpeedButton::onClick, [&] { ++clicks; });
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &window; }));
+  QTest::keyClick(&window, Qt::Key_O, Qt::AltModifier);
+  EXPECT_EQ(clicks, 1);
+  b.setEnabled(false);
+  QTest::keyClick(&window, Qt::Key_O, Qt::AltModifier);
+  EXPECT_EQ(clicks, 1);
 }
