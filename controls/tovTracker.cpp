@@ -231,9 +231,9 @@ void TtovTracker::mouseMoveEvent(QMouseEvent* event) {
     const int acrossLo = horizontal ? hitRect_.Top : hitRect_.Left;
     const int acrossHi = horizontal ? hitRect_.Bottom : hitRect_.Right;
     if (!dragging_ || across < acrossLo || across >= acrossHi) return;
-    along = std::clamp(along, trackStart_, trackEnd_);
-    // The hit rectangle may be narrower than the track on tiny controls; stay on the track.
+    // A control too small for a track has no end to reach.
     if (trackEnd_ < trackStart_) return;
+    along = std::clamp(along, trackStart_, trackEnd_);
   }
   dragging_ = true;
   thumbPos_ = along;

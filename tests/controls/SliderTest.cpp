@@ -357,6 +357,20 @@ TEST_F(SliderTest, TinyControlNeverDividesByZero) {
   EXPECT_EQ(s->Value(), 50);
   EXPECT_TRUE(events.empty());
   (void)Render();
+
+  // A drag under way when the control shrinks below the thumb: the pointer has no track to be
+  // held to.
+  s->resize(260, 20);
+  Release(5, 10);
+  Press(100, 10);
+  Drag(100, 10);
+  const int v = s->Value();
+  s->resize(10, 20);
+  Drag(5, 10);
+  Drag(-5, 10);
+  Drag(50, 10);
+  EXPECT_EQ(s->Value(), v);
+  EXPECT_EQ(events.size(), 1u);
 }
 
 QRgb Rgb(TColor c) {
