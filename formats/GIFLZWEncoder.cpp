@@ -88,18 +88,6 @@ bool THashTable::Insert(uint32_t Key, int Code) {
   return false;
 }
 
-int THashTable::Lookup(uint32_t Key) const {
-  const uint32_t tag = Key << 12;
-  int h = Hash(Key);
-  for (int probes = 0; probes < kSize; ++probes) {
-    const uint32_t e = entries_[h];
-    if ((e & 0xFFFFF000u) == tag) return int(e & 0xFFF);
-    if ((e >> 12) == 0xFFFFF) return -1;
-    h = NextProbe(h);
-  }
-  return -1;
-}
-
 // ---- Encoder ----
 
 void TGIFEncoder::Encode(TStream& Stream, int BitsPerPixel, int Colors, const uint8_t* Data,
@@ -204,8 +192,52 @@ void TLZWEncoder::Output(int Value) {
   if (Value == EOFCode) FlushBits();
 }
 
+// The strings made of one pixel repeated, per pixel value: Codes[c][j] is the code of j times c
+// (Codes[c][1] = c), for j up to Length[c]. Pure[code] tells whether a code is such a string:
+// (pixel + 1) shl 12 or its length, 0 when not. They let a run of pixels follow its chain of
+// codes in one step: the codes found are the table's own, so the output does not change.
+struct TLZWEncoder::TRunChains {
+  uint32_t Pure[kMaxCodeValue];
+  uint16_t Length[256];
+  uint16_t Codes[256][kMaxCodeValue];
+
+  void Clear(int clearCode) {
+    for (int c = 0; c < 256; ++c) {
+      Length[c] = 1;
+      Codes[c][1] = uint16_t(c);
+    }
+    for (int c = 0; c < clearCode; ++c) Pure[c] = (uint32_t(c + 1) << 12) | 1;
+    // Codes from the clear code up are set as they are made; the clear and end codes are no
+    // run.
+    Pure[clearCode] = Pure[clearCode + 1] = 0;
+  }
+};
+
+namespace {
+
+// How many of the first max bytes at p equal c.
+inline size_t RunLength(const uint8_t* p, size_t max, uint8_t c) {
+  const uint64_t pattern = 0x0101010101010101ull * c;
+  size_t k = 0;
+  for (; k + 8 <= max; k += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + k, 8);
+    const uint64_t diff = w ^ pattern;
+    if (diff != 0) return k + size_t(__builtin_ctzll(diff) >> 3);
+  }
+  while (k < max && p[k] == c) ++k;
+  return k;
+}
+
+}  // namespace
+
+TLZWEncoder::TLZWEncoder() = default;
+TLZWEncoder::~TLZWEncoder() = default;
+
 void TLZWEncoder::Clear() {
   HashTable->Clear();
+  if (Memo) std::memset(Memo.get(), 0, sizeof(uint32_t) * 2 * kMaxCodeValue);
+  if (Runs) Runs->Clear(ClearCode);
   FreeEntry = ClearCode + 2;
   JustCleared = true;
   TLZWEncoder::Output(ClearCode);
@@ -213,40 +245,87 @@ void TLZWEncoder::Clear() {
 
 void TLZWEncoder::Compress() {
   HashTable = std::make_unique<THashTable>();
+  // Beside the hash table, each code remembers the last pixel it was extended by and the code
+  // that gave: strings of a picture tend to continue the way they did before, and one load here
+  // is much shorter than the hash's chain of arithmetic. It only ever holds entries of the table,
+  // so the codes sent are the same.
+  Memo = std::make_unique<uint32_t[]>(2 * kMaxCodeValue);
+  Runs.reset(new TRunChains);  // not zeroed: entries are written before they are read
   TLZWEncoder::Clear();
 
-  const uint8_t* span = nullptr;
-  int count = NextSpan(span);
+  const uint8_t* next = nullptr;
+  int count = NextSpan(next);
   if (count <= 0) return;
-  const unsigned colors = unsigned(std::max(ColorCount, 0));
-  if (span[0] >= colors) ColorNotInTable();
-  int prefix = span[0];
-  int i = 1;
+  const uint8_t colorLimit = uint8_t(std::clamp(ColorCount, 0, 256) - 1);
+  if (ColorCount <= 0 || next[0] > colorLimit) ColorNotInTable();
+  int prefix = next[0];
+  const uint8_t* p = next + 1;
+  const uint8_t* end = next + count;
   THashTable& table = *HashTable;
+  uint32_t* const memo = Memo.get();
+  TRunChains& runs = *Runs;
   for (;;) {
-    for (; i < count; ++i) {
-      const unsigned c = span[i];
-      if (c >= colors) ColorNotInTable();
+    // The whole span is checked first, so the pixel loop carries no test of its own.
+    if (ColorCount < 256 && p<end&& * std::max_element(p, end)> colorLimit) ColorNotInTable();
+    while (p < end) {
+      const uint32_t c = *p++;
+      const uint32_t remembered = memo[prefix];
+      if ((remembered >> 12) == c + 1) {
+        prefix = int(remembered & 0xFFF);
+        continue;
+      }
+      const uint32_t remembered2 = memo[kMaxCodeValue + prefix];
+      if ((remembered2 >> 12) == c + 1) {
+        memo[kMaxCodeValue + prefix] = remembered;
+        memo[prefix] = remembered2;
+        prefix = int(remembered2 & 0xFFF);
+        continue;
+      }
       const uint32_t key = (uint32_t(prefix) << 8) | c;
-      const int code = table.Lookup(key);
+      int slot;
+      const int code = table.Find(key, slot);
       if (code >= 0) {
+        memo[kMaxCodeValue + prefix] = remembered;
+        memo[prefix] = ((c + 1) << 12) | uint32_t(code);
         prefix = code;
         continue;
       }
-      TLZWEncoder::Output(prefix);
-      prefix = int(c);
-      if (FreeEntry >= kMaxFreeEntry || !table.Insert(key, FreeEntry)) {
+      Put(prefix);
+      if (FreeEntry >= kMaxFreeEntry || slot < 0) {
         TLZWEncoder::Clear();
       } else {
+        table.Store(slot, key, FreeEntry);
+        memo[kMaxCodeValue + prefix] = memo[prefix];
+        memo[prefix] = ((c + 1) << 12) | uint32_t(FreeEntry);
+        const uint32_t pure = runs.Pure[prefix];
+        if ((pure >> 12) == c + 1) {
+          const uint32_t length = (pure & 0xFFF) + 1;
+          runs.Codes[c][length] = uint16_t(FreeEntry);
+          runs.Length[c] = uint16_t(length);
+          runs.Pure[FreeEntry] = pure + 1;
+        } else {
+          runs.Pure[FreeEntry] = 0;
+        }
         ++FreeEntry;
       }
+      prefix = int(c);
+      // A run of c from here follows the chain c, cc, ccc ... as far as the table holds it.
+      const uint32_t chain = runs.Length[c];
+      if (chain > 1 && p < end && *p == c) {
+        const size_t k = RunLength(p, std::min<size_t>(chain - 1, size_t(end - p)), uint8_t(c));
+        prefix = runs.Codes[c][1 + k];
+        p += k;
+      }
     }
-    count = NextSpan(span);
+    count = NextSpan(next);
     if (count <= 0) break;
-    i = 0;
+    p = next;
+    end = next + count;
   }
   TLZWEncoder::Output(prefix);
   HashTable.reset();
+  Memo.reset();
+  Runs.reset();
 }
 
 // ---- Run-length coding ----

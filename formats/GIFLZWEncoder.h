@@ -79,7 +79,31 @@ class THashTable {
   // full); the encoder then starts a new table.
   bool Insert(uint32_t Key, int Code);
   // The code stored for Key, or -1.
-  int Lookup(uint32_t Key) const;
+  int Lookup(uint32_t Key) const {
+    int slot;
+    return Find(Key, slot);
+  }
+  // Lookup that also gives the entry where Insert would store Key when it is absent (-1 when
+  // its probe sequence is full).
+  int Find(uint32_t Key, int& Slot) const {
+    const uint32_t tag = Key << 12;
+    int h = Hash(Key);
+    for (int probes = 0; probes < kSize; ++probes) {
+      const uint32_t e = entries_[h];
+      if ((e & 0xFFFFF000u) == tag) return int(e & 0xFFF);
+      if (e >= 0xFFFFF000u) {
+        Slot = h;
+        return -1;
+      }
+      h = NextProbe(h);
+    }
+    Slot = -1;
+    return -1;
+  }
+  // Stores Key with Code at an entry Find gave.
+  void Store(int Slot, uint32_t Key, int Code) {
+    entries_[Slot] = (Key << 12) | uint32_t(Code & 0xFFF);
+  }
   static int Hash(uint32_t Key) { return int(((Key >> 4) ^ Key) % kSize); }
   static int NextProbe(int h) {
     if (h == 0) return kSize - 1;
@@ -157,14 +181,29 @@ class TGIFEncoder {
 
 // Real LZW with the hash table.
 class TLZWEncoder : public TGIFEncoder {
+ public:
+  TLZWEncoder();
+  ~TLZWEncoder() override;
+
  protected:
   void Output(int Value) override;
   void Clear() override;
   void Compress() override;
 
  private:
+  // Output of a code followed by the width rule, inline for the pixel loop.
+  void Put(int Value) {
+    OutputCode(Value);
+    if (FreeEntry > MaxCode) {
+      ++n_bits;
+      MaxCode = n_bits == 12 ? 4096 : (1 << n_bits) - 1;
+    }
+  }
+
+  struct TRunChains;
   std::unique_ptr<THashTable> HashTable;
-  int Prefix = 0;
+  std::unique_ptr<TRunChains> Runs;
+  std::unique_ptr<uint32_t[]> Memo;  // per code: (pixel + 1) shl 12 or the extended code
 };
 
 // Run-length coding: codes are plain pixel values or run codes the decoder is known to have

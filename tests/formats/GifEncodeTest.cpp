@@ -377,6 +377,74 @@ TEST(GifEncode, EmptyFrameIsAnEndCodeAlone) {
   EXPECT_EQ(data, (std::vector<uint8_t>{8, 2, 0x01, 0x01, 0}));
 }
 
+// The plain algorithm: every pixel looked up in the hash table, codes packed 255 bytes to a
+// block. The encoder's shortcuts (remembered extensions, runs followed along their chain of
+// codes) must send exactly the same codes.
+std::vector<uint8_t> PlainLzw(const std::vector<uint8_t>& px, int bits) {
+  const int clear = 1 << bits, eoi = clear + 1;
+  std::vector<uint8_t> bytes;
+  uint32_t acc = 0;
+  int nacc = 0, width = bits + 1, free = clear + 2;
+  auto put = [&](int code, bool cleared) {
+    acc |= uint32_t(code) << nacc;
+    nacc += width;
+    while (nacc >= 8) {
+      bytes.push_back(uint8_t(acc));
+      acc >>= 8;
+      nacc -= 8;
+    }
+    if (cleared) {
+      width = bits + 1;
+    } else if (free > (width == 12 ? 4096 : (1 << width) - 1)) {
+      ++width;
+    }
+  };
+  THashTable table;
+  put(clear, true);
+  int prefix = px[0];
+  for (size_t i = 1; i < px.size(); ++i) {
+    const uint32_t key = uint32_t(prefix) << 8 | px[i];
+    const int code = table.Lookup(key);
+    if (code >= 0) {
+      prefix = code;
+      continue;
+    }
+    put(prefix, false);
+    prefix = px[i];
+    if (free >= 4095) {
+      table.Clear();
+      free = clear + 2;
+      put(clear, true);
+    } else {
+      table.Insert(key, free++);
+    }
+  }
+  put(prefix, false);
+  put(eoi, false);
+  if (nacc > 0) bytes.push_back(uint8_t(acc));
+  std::vector<uint8_t> out = {uint8_t(bits)};
+  for (size_t i = 0; i < bytes.size(); i += 255) {
+    const size_t n = std::min<size_t>(255, bytes.size() - i);
+    out.push_back(uint8_t(n));
+    out.insert(out.end(), bytes.begin() + ptrdiff_t(i), bytes.begin() + ptrdiff_t(i + n));
+  }
+  out.push_back(0);
+  return out;
+}
+
+TEST(GifEncode, SameCodesAsThePlainAlgorithm) {
+  for (Kind kind : {Kind::Noise, Kind::Runs, Kind::Gradient, Kind::Flat}) {
+    for (int bits : {2, 4, 8}) {
+      const int w = 1500, h = 130;
+      std::vector<uint8_t> px = Picture(kind, 1 << bits, w, h, uint32_t(bits));
+      // Long runs of one value, then short ones, so run chains grow and are cut by clears.
+      for (size_t i = 0; i < 40000; ++i) px[i] = uint8_t(i / 9000 % (1 << bits));
+      const std::vector<uint8_t> ours = EncodeData(Coder::LZW, bits, 1 << bits, px, false, w, h);
+      ASSERT_TRUE(ours == PlainLzw(px, bits)) << int(kind) << "/" << bits;
+    }
+  }
+}
+
 // The probe sequence from a hash visits only one of two halves of the table; once that half is
 // full an insert must fail and a lookup must end rather than loop.
 TEST(GifEncode, HashTableProbesEndWhenTheirHalfIsFull) {
