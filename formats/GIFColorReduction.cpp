@@ -573,15 +573,24 @@ void DitherWithMode(const TDIBReader& reader, TDIBWriter& writer, int mode, TLoo
   }
 }
 
-// Nearest web colours: the same result as the plain engine with the web lookup.
+// Nearest web colours: the same result as the plain engine with the web lookup. Green and red
+// sit side by side in a pixel, so one table over both bytes gives their part of the index.
 void WebNearest(const TDIBReader& reader, TDIBWriter& writer) {
+  static const std::unique_ptr<uint8_t[]> greenRed = [] {
+    std::unique_ptr<uint8_t[]> t(new uint8_t[65536]);
+    for (int r = 0; r < 256; ++r)
+      for (int g = 0; g < 256; ++g)
+        t[size_t(r) << 8 | size_t(g)] = uint8_t((r + 3) / 51 * 36 + (g + 3) / 51 * 6);
+    return t;
+  }();
+  const uint8_t* gr = greenRed.get();
   const TWebTables& t = WebTables();
   const int w = reader.Width(), h = reader.Height();
   for (int y = 0; y < h; ++y) {
     const uint8_t* src = reader.GetScanline(y);
     uint8_t* dst = writer.GetScanline(y);
     for (int x = 0; x < w; ++x, src += 3)
-      dst[x] = uint8_t(t.Index[0][src[2]] + t.Index[1][src[1]] + t.Index[2][src[0]]);
+      dst[x] = uint8_t(gr[size_t(src[2]) << 8 | src[1]] + t.Index[2][src[0]]);
   }
 }
 
