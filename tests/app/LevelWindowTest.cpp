@@ -68,6 +68,10 @@ TEST_F(LevelWindowTest, OliveOpensPreviewsBlendsAndAppliesAtFullSize) {
   EXPECT_TRUE(FormLevel->isVisible());
   EXPECT_EQ(FormLevel->windowTitle(), "Olive");
   EXPECT_FALSE(form_->isEnabled());
+  // Its right edge on the picture area's right edge, 50 pixels below the toolbar.
+  EXPECT_EQ(FormLevel->x(),
+            form_->x() + form_->PanelBig()->width() - FormLevel->frameGeometry().width());
+  EXPECT_EQ(FormLevel->y(), form_->y() + form_->FlatPanel1()->height() + 50);
   EXPECT_EQ(FormLevel->TrackBar1->Value(), 100);
   EXPECT_EQ(FormLevel->TrackBar1->width(), 260);
   EXPECT_EQ(FormLevel->TrackBar1->height(), 20);
