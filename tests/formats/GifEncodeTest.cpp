@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/GIFColorReduction.h"
+#include "formats/GIFImage.h"
 #include "formats/GIFLZWEncoder.h"
 #include "platform/Classes.h"
 
@@ -84,6 +86,7 @@ int ReadMem(GifFileType* g, GifByteType* buf, int n) {
 
 struct Decoded {
   bool ok = false;
+  std::string version;
   std::string error;
   int w = 0, h = 0;
   std::vector<uint8_t> indices;  // in row order (giflib places interlaced rows)
@@ -105,13 +108,15 @@ Decoded GiflibDecode(const std::vector<uint8_t>& file) {
     return d;
   }
   const SavedImage& im = g->SavedImages[0];
+  d.version = DGifGetGifVersion(g);
   d.w = im.ImageDesc.Width;
   d.h = im.ImageDesc.Height;
   d.indices.assign(im.RasterBits, im.RasterBits + size_t(d.w) * size_t(d.h));
-  for (int i = 0; i < g->SColorMap->ColorCount; ++i) {
-    d.palette.push_back(g->SColorMap->Colors[i].Red);
-    d.palette.push_back(g->SColorMap->Colors[i].Green);
-    d.palette.push_back(g->SColorMap->Colors[i].Blue);
+  const ColorMapObject* map = im.ImageDesc.ColorMap ? im.ImageDesc.ColorMap : g->SColorMap;
+  for (int i = 0; map && i < map->ColorCount; ++i) {
+    d.palette.push_back(map->Colors[i].Red);
+    d.palette.push_back(map->Colors[i].Green);
+    d.palette.push_back(map->Colors[i].Blue);
   }
   d.ok = true;
   DGifCloseFile(g, &err);
@@ -484,6 +489,84 @@ TEST(GifEncode, WriterRefusesReadingAndSeeking) {
   w.Flush();
   EXPECT_EQ(dest.Size(), 4);
   EXPECT_EQ(dest.Memory()[0], 3);
+}
+
+// The editor's save path: a 24-bit picture assigned to the graphic class and saved is one frame
+// of web-palette indices with a 256-entry local table; giflib reads back the reduction's own
+// indices and palette, with either encoder.
+TEST(GifEncode, GraphicClassSavesTheReducedPictureForGiflib) {
+  TBitmap bmp(203, 117);
+  std::mt19937 rng(3);
+  for (int y = 0; y < bmp.Height(); ++y)
+    for (int x = 0; x < bmp.Width(); ++x) {
+      uint8_t* p = bmp.ScanLine(y) + 3 * x;
+      p[0] = uint8_t(x + rng() % 16);
+      p[1] = uint8_t(y * 2);
+      p[2] = uint8_t((x * y) >> 6);
+    }
+  const TIndexedBitmap reduced = ReduceBitmapColors(bmp, 6, 0, nullptr, 8);
+  std::vector<uint8_t> webPalette;
+  for (const TGIFColor& c : reduced.Palette) {
+    webPalette.push_back(c.Red);
+    webPalette.push_back(c.Green);
+    webPalette.push_back(c.Blue);
+  }
+  for (int method : {0, 1}) {
+    TGIFImage image;
+    image.CompressionMethod = method;
+    image.Assign(bmp);
+    TMemoryStream out;
+    image.SaveToStream(out);
+    const std::vector<uint8_t> file(out.Memory(), out.Memory() + out.Size());
+    const Decoded d = GiflibDecode(file);
+    ASSERT_TRUE(d.ok) << d.error;
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 6), "GIF87a");
+    EXPECT_EQ(d.w, 203);
+    EXPECT_EQ(d.h, 117);
+    EXPECT_TRUE(d.palette == webPalette);
+    EXPECT_TRUE(d.indices == reduced.Indices) << "compression " << method;
+  }
+}
+
+// A frame drawing on the global table keeps its interlace flag when saved: giflib places the
+// rows of the four passes where they belong, for the colour counts of several code sizes.
+TEST(GifEncode, GraphicClassWritesInterlacedFrames) {
+  for (int bits : {1, 3, 8}) {
+    for (int method : {0, 1}) {
+      const int w = 37, h = 29;
+      TGIFImage image;
+      image.CompressionMethod = method;
+      TGIFPalette pal;
+      for (int i = 0; i < (1 << bits); ++i)
+        pal.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)});
+      image.GlobalColorMap().ImportPalette(pal);
+      auto* frame = new TGIFSubImage(&image);
+      image.Add(frame);
+      frame->SetBounds(0, 0, w, h);
+      const std::vector<uint8_t> px = Picture(Kind::Runs, 1 << bits, w, h, uint32_t(bits));
+      for (int y = 0; y < h; ++y)
+        std::copy(px.begin() + ptrdiff_t(y) * w, px.begin() + ptrdiff_t(y + 1) * w,
+                  frame->GetScanline(y));
+      frame->SetInterlaced(true);
+      TMemoryStream out;
+      image.SaveToStream(out);
+      const std::vector<uint8_t> file(out.Memory(), out.Memory() + out.Size());
+      const Decoded d = GiflibDecode(file);
+      ASSERT_TRUE(d.ok) << d.error;
+      EXPECT_TRUE(d.palette == TestPalette(bits)) << bits;
+      EXPECT_TRUE(d.indices == px) << bits << "/" << method;
+
+      // And our own reader agrees.
+      out.SetPosition(0);
+      TGIFImage back;
+      back.LoadFromStream(out);
+      ASSERT_EQ(back.Images().Count(), 1);
+      TGIFSubImage* f = back.Images()[0];
+      EXPECT_TRUE(f->Interlaced());
+      ASSERT_EQ(f->DataSize(), int64_t(px.size()));
+      EXPECT_TRUE(std::equal(px.begin(), px.end(), f->Data())) << bits << "/" << method;
+    }
+  }
 }
 
 }  // namespace
