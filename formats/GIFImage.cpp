@@ -1537,8 +1537,9 @@ void TGIFImage::Assign(const TGIFImage& Source) {
     throw;
   }
   Progress(this, TProgressStage::psEnding, 100, false, TRect{}, sCopying);
-  OnProgress = nullptr;
-  OnWarning = nullptr;
+  // The source's handlers served the copy only; this image keeps its own.
+  OnProgress = savedProgress;
+  OnWarning = savedWarning;
 }
 
 void TGIFImage::SetWidth(int Value) {

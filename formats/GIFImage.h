@@ -115,12 +115,11 @@ class TGIFList {
     FItems.emplace_back(Item);
     return GetCount() - 1;
   }
+  // Frees every item, from the front.
   void Clear() {
-    // Front first; an item's destructor may look at the list, so each leaves it before it goes.
-    while (!FItems.empty()) {
-      std::unique_ptr<T> item = std::move(FItems.front());
-      FItems.erase(FItems.begin());
-    }
+    std::vector<std::unique_ptr<T>> items = std::move(FItems);
+    FItems.clear();
+    for (auto& item : items) item.reset();
   }
   void Delete(int Index) {
     std::unique_ptr<T> item = std::move(FItems.at(static_cast<size_t>(Index)));

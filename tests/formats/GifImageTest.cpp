@@ -396,6 +396,17 @@ TEST(GifDraw, DitheredFramesUseWebColoursOnly) {
   const TBitmap& b = f->GetBitmap();
   for (int y = 0; y < 8; ++y)
     for (int i = 0; i < 3 * 32; ++i) EXPECT_EQ(b.ScanLine(y)[i] % 51, 0);
+  // Transparent pixels are left out of the diffusion and hold the web colour of their entry.
+  auto* gce = new TGIFGraphicControlExtension(f);
+  f->Extensions().Add(gce);
+  gce->SetTransparent(true);
+  gce->SetTransparentColorIndex(40);  // (160, 135, 80) -> levels 3, 2, 1
+  f->FreeBitmap();
+  const TBitmap& t = f->GetBitmap();
+  ASSERT_TRUE(f->HasMask());
+  EXPECT_EQ(Px(t, 8, 1), (std::vector<uint8_t>{51, 102, 153}));  // pixel value 40
+  EXPECT_EQ(f->Mask()[32 + 8], 1);
+  EXPECT_EQ(f->Mask()[32 + 9], 0);
 }
 
 }  // namespace
