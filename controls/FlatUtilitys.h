@@ -16,7 +16,6 @@
 #include <functional>
 #include <initializer_list>
 
-#include "imaging/AACtrls.h"  // TAlign, TAlignment
 #include "platform/Colors.h"
 #include "platform/Graphics.h"
 #include "platform/Types.h"

@@ -5,8 +5,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "imaging/AACtrls.h"  // TAlignment
 #include "platform/Colors.h"
+#include "platform/Types.h"
 
 enum class TGradientPosition { gpLeftToRight, gpTopToBottom, gpRightToLeft, gpBottomToTop };
 

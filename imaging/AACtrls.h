@@ -9,11 +9,10 @@
 #include <string>
 
 #include "imaging/AAFont.h"
+#include "platform/Types.h"
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 enum TBackGroundMode { bmTiled, bmStretched, bmCenter, bmNormal };
-enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 class TAAGraphicControl;
 

@@ -32,3 +32,7 @@ inline TRect Bounds(int left, int top, int width, int height) {
   return TRect{left, top, left + width, top + height};
 }
 inline TPoint Point(int x, int y) { return TPoint{x, y}; }
+
+// Text alignment in a control, and how a control docks in its parent.
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
