@@ -1849,8 +1849,7 @@ void TGIFPainter::Execute() {
         } else {
           // Half of the time the last frame ran over its wait is taken off this one.
           const int64_t lateness = (int64_t(uint32_t(now - lastTime)) - lastWait) / 2;
-          wait = MulDiv(int64_t(pendingDelay) * FrameDelayUnitMs - lateness, 100, FAnimationSpeed);
-          wait = std::clamp<int64_t>(wait, 0, int64_t(MaxFrameDelay) * FrameDelayUnitMs * 100);
+          wait = WaitTime(pendingDelay, lateness, FAnimationSpeed);
         }
         lastTime = now;
         lastWait = std::max<int64_t>(wait, 0);
@@ -1900,12 +1899,7 @@ void TGIFPainter::Execute() {
       Sync([this] { DoPaint(); });
       FOldDisposal = FDisposal;
 
-      pendingDelay = DefaultFrameDelay;
-      if (const TGIFGraphicControlExtension* gce = frame->GraphicControlExtension())
-        if (gce->Delay() > 0) {
-          pendingDelay = std::max(gce->Delay(), MinFrameDelay);
-          if (!threaded) pendingDelay = std::min(pendingDelay, MaxFrameDelay);
-        }
+      pendingDelay = FrameDelay(*frame, threaded);
 
       DoEvent(FOnAfterPaint);
       if (FActiveImage == active) FActiveImage = active + 1;
@@ -1915,6 +1909,19 @@ void TGIFPainter::Execute() {
 
   FActiveImage = -1;
   DoEvent(FOnEndPaint);
+}
+
+int TGIFPainter::FrameDelay(const TGIFSubImage& Frame, bool Threaded) {
+  const TGIFGraphicControlExtension* gce = Frame.GraphicControlExtension();
+  if (!gce || gce->Delay() <= 0) return DefaultFrameDelay;
+  const int delay = std::max(gce->Delay(), MinFrameDelay);
+  return Threaded ? delay : std::min(delay, MaxFrameDelay);
+}
+
+int64_t TGIFPainter::WaitTime(int Delay, int64_t Lateness, int Speed) {
+  const int64_t wait =
+      MulDiv(int64_t(Delay) * FrameDelayUnitMs - Lateness, 100, std::max(Speed, 1));
+  return std::clamp<int64_t>(wait, 0, int64_t(65535) * FrameDelayUnitMs * 100);
 }
 
 void TGIFPainter::RestoreBackground(const TRect& Area) {

@@ -578,6 +578,11 @@ class TGIFPainter {
   int ActiveImage() const { return FActiveImage.load(); }
   void SetActiveImage(int Value) { FActiveImage.store(Value); }
   TCanvas* Canvas() const { return FCanvas; }
+  // The delay that follows a frame, in hundredths of a second: its own (at least MinFrameDelay,
+  // and at most MaxFrameDelay unless threaded) or DefaultFrameDelay when it names none.
+  static int FrameDelay(const TGIFSubImage& Frame, bool Threaded);
+  // Milliseconds to wait for Delay at Speed percent, less the lateness of the last frame.
+  static int64_t WaitTime(int Delay, int64_t Lateness, int Speed);
   const TRect& PaintRect() const { return FRect; }
 
  private:

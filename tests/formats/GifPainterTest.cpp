@@ -68,6 +68,33 @@ TEST(GifPainter, LoopCountIsTheNumberOfPasses) {
   }
 }
 
+TEST(GifPainter, FrameDelaysAndWaits) {
+  struct TCase {
+    int Delay;  // -1: no graphic control extension
+    bool Threaded;
+    int Units;
+  };
+  const TCase cases[] = {{-1, true, 10}, {0, true, 10},   {1, true, 3},        {2, false, 3},
+                         {3, true, 3},   {57, false, 57}, {2000, false, 1000}, {2000, true, 2000}};
+  for (const TCase& c : cases) {
+    TGIFImage image;
+    auto* f = new TGIFSubImage(&image);
+    image.Add(f);
+    if (c.Delay >= 0) {
+      auto* gce = new TGIFGraphicControlExtension(f);
+      f->Extensions().Add(gce);
+      gce->SetDelay(c.Delay);
+    }
+    EXPECT_EQ(TGIFPainter::FrameDelay(*f, c.Threaded), c.Units) << c.Delay;
+  }
+  // One unit is 10 ms; the speed scales it, the lateness is taken off first.
+  EXPECT_EQ(TGIFPainter::WaitTime(3, 0, 100), 30);
+  EXPECT_EQ(TGIFPainter::WaitTime(10, 0, 200), 50);
+  EXPECT_EQ(TGIFPainter::WaitTime(10, 20, 100), 80);
+  EXPECT_EQ(TGIFPainter::WaitTime(10, 0, 50), 200);
+  EXPECT_EQ(TGIFPainter::WaitTime(1, 500, 100), 0);
+}
+
 TEST(GifPainter, ThreadedEndlessLoopStopsWhenTheImageGoes) {
   TCounter n;
   {
