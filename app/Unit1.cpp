@@ -652,6 +652,8 @@ void TFormMain::P2Click() {
     PanelEffectTypeClick2(2);
     return;
   }
+  // A fill under way finishes first; the click is dropped like any other during a fill.
+  if (panelRight_->Filling()) return;
   // The art previews take a moment: no other command may start meanwhile, and the window is
   // usable again however the fill ends.
   setEnabled(false);

@@ -242,14 +242,20 @@ TEST_F(PreviewPanelTest, ClickRunsTheEntrysCommandButNotWhileFilling) {
   EXPECT_TRUE(FullBmp.SamePixels(mirrored));
   EXPECT_EQ(UndoStates(), 2);
 
-  // A click that arrives while the art previews are being made is dropped.
+  // A click that arrives while the art previews are being made is dropped, and so is a second
+  // fill: the main window stays disabled until the first fill ends.
   bool clicked = false;
   QTimer::singleShot(0, [&] {
     clicked = true;
     Panel()->ImgClick(1);  // would be the mirror left of the deform family
+    form_->P3Click();
+    form_->P2Click();
+    EXPECT_FALSE(form_->isEnabled());
   });
   form_->P2Click();
   EXPECT_TRUE(clicked);
+  EXPECT_TRUE(form_->isEnabled());
+  EXPECT_EQ(Panel()->Lb[0]->text(), "Dream studio");
   EXPECT_TRUE(FullBmp.SamePixels(mirrored));
   EXPECT_EQ(UndoStates(), 2);
   EXPECT_FALSE(FormLevel->isVisible());
