@@ -1,6 +1,7 @@
 #include "formats/GIFColorReduction.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -132,19 +133,7 @@ uint8_t TSlowColorLookup::Lookup(uint8_t Red, uint8_t Green, uint8_t Blue, uint8
   if (slot[0] == (rgb | kSlowCacheValid)) {
     index = int(slot[1]);
   } else {
-    int best = 0;
-    int bestDistance = 1 << 30;
-    for (int i = 0; i < Colors; ++i) {
-      const int dr = palette_[i].Red - Red, dg = palette_[i].Green - Green,
-                db = palette_[i].Blue - Blue;
-      const int d = dr * dr + dg * dg + db * db;
-      if (d < bestDistance) {
-        bestDistance = d;
-        best = i;
-        if (d == 0) break;
-      }
-    }
-    index = best;
+    index = Nearest(Red, Green, Blue);
     slot[0] = rgb | kSlowCacheValid;
     slot[1] = uint32_t(index);
   }
@@ -153,6 +142,54 @@ uint8_t TSlowColorLookup::Lookup(uint8_t Red, uint8_t Green, uint8_t Blue, uint8
   G = c.Green;
   B = c.Blue;
   return uint8_t(index);
+}
+
+// The nearest entry by squared distance, the first of equals. Only the cell's candidates are
+// compared: an entry left out is farther from every point of the cell than some other entry is
+// from the cell's farthest point, so it can be neither the nearest nor tied with it.
+int TSlowColorLookup::Nearest(uint8_t Red, uint8_t Green, uint8_t Blue) {
+  if (cells_.empty()) cells_.assign(32 * 32 * 32, 0);
+  const int cell = (Red >> 3) << 10 | (Green >> 3) << 5 | (Blue >> 3);
+  uint32_t info = cells_[size_t(cell)];
+  if (info == 0) {
+    const int lo[3] = {Red & ~7, Green & ~7, Blue & ~7};
+    std::vector<int> minDist(static_cast<size_t>(Colors)), maxDist(static_cast<size_t>(Colors));
+    int bound = 1 << 30;
+    for (int i = 0; i < Colors; ++i) {
+      const int v[3] = {palette_[i].Red, palette_[i].Green, palette_[i].Blue};
+      int dmin = 0, dmax = 0;
+      for (int k = 0; k < 3; ++k) {
+        const int a = lo[k], b = lo[k] + 7;
+        const int near = v[k] < a ? a - v[k] : (v[k] > b ? v[k] - b : 0);
+        const int far = std::max(std::abs(v[k] - a), std::abs(v[k] - b));
+        dmin += near * near;
+        dmax += far * far;
+      }
+      minDist[size_t(i)] = dmin;
+      maxDist[size_t(i)] = dmax;
+      bound = std::min(bound, dmax);
+    }
+    const uint32_t start = uint32_t(cellEntries_.size());
+    for (int i = 0; i < Colors; ++i)
+      if (minDist[size_t(i)] <= bound) cellEntries_.push_back(uint8_t(i));
+    const uint32_t count = uint32_t(cellEntries_.size()) - start;  // 1..256
+    info = start << 9 | count;
+    cells_[size_t(cell)] = info;
+  }
+  const uint8_t* candidates = cellEntries_.data() + (info >> 9);
+  const int count = int(info & 0x1FF);
+  int best = candidates[0];
+  int bestDistance = 1 << 30;
+  for (int j = 0; j < count; ++j) {
+    const TGIFColor& e = palette_[candidates[j]];
+    const int dr = e.Red - Red, dg = e.Green - Green, db = e.Blue - Blue;
+    const int d = dr * dr + dg * dg + db * db;
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = candidates[j];
+    }
+  }
+  return best;
 }
 
 // ---- Dither engines ----
@@ -237,12 +274,25 @@ TKernelDitherer::TKernelDitherer(int Width, TColorLookup& Lookup, int Rows, int 
       divisor_(Divisor),
       kernel_(std::move(Kernel)) {
   for (auto& e : errors_) e.assign(size_t(rows_) * size_t(stride_), 0);
+  Refresh();
+}
+
+void TKernelDitherer::Refresh() {
+  for (int k = 0; k < 3; ++k)
+    for (int row = 0; row < rows_; ++row) {
+      int r = first_ + row;
+      if (r >= rows_) r -= rows_;
+      rowBase_[k][row] = errors_[k].data() + ptrdiff_t(r) * stride_ + margin_;
+    }
+  taps_.clear();
+  for (const TWeight& w : kernel_)
+    if (w.Weight != 0) taps_.push_back({w.Row, w.Offset * direction_, w.Weight});
 }
 
 void TKernelDitherer::Propagate(int Component, int Error) {
-  const int base = column_;
-  for (const TWeight& w : kernel_)
-    RowOf(Component, w.Row)[base + w.Offset * direction_] += w.Weight * Error;
+  int32_t* const* rows = rowBase_[Component];
+  const int c = column_;
+  for (const TTap& t : taps_) rows[t.Row][c + t.Delta] += t.Weight * Error;
 }
 
 template <class TLookup>
@@ -256,7 +306,7 @@ uint8_t TKernelDitherer::DitherWith(TLookup& Lookup, uint8_t Red, uint8_t Green,
   const uint8_t src[3] = {Red, Green, Blue};
   const int half = divisor_ / 2;
   int value[3];
-  for (int k = 0; k < 3; ++k) value[k] = Clamp255(src[k] + (RowOf(k, 0)[c] + half) / divisor_);
+  for (int k = 0; k < 3; ++k) value[k] = Clamp255(src[k] + (rowBase_[k][0][c] + half) / divisor_);
   const uint8_t index =
       Lookup.Lookup(uint8_t(value[0]), uint8_t(value[1]), uint8_t(value[2]), R, G, B);
   const int chosen[3] = {R, G, B};
@@ -278,6 +328,7 @@ void TKernelDitherer::NextLine() {
   for (auto& e : errors_) std::fill_n(e.data() + ptrdiff_t(first_) * stride_, stride_, 0);
   first_ = first_ + 1 == rows_ ? 0 : first_ + 1;
   Reverse();
+  Refresh();
 }
 
 T5by3Ditherer::T5by3Ditherer(int Width, TColorLookup& Lookup, const int (&Weights)[12], int Divisor)

@@ -121,8 +121,14 @@ class TSlowColorLookup final : public TColorLookup {
                  uint8_t& B) override;
 
  private:
+  int Nearest(uint8_t Red, uint8_t Green, uint8_t Blue);
+
   TGIFPalette palette_;
   std::unique_ptr<uint32_t[]> cache_;  // pairs: colour with bit 24 set, index
+  // Per cell of 8 x 8 x 8 colours, the entries that can be nearest to a colour in it (in index
+  // order), found when the cell is first used: [start, start + count) of cellEntries_.
+  std::vector<uint32_t> cells_;  // start shl 9 or count; 0 = not built yet
+  std::vector<uint8_t> cellEntries_;
 };
 
 // 216 colours: per channel level = (value + 3) div 51; index = r x 36 + g x 6 + b.
@@ -243,12 +249,16 @@ class TKernelDitherer : public TDitherEngine {
   void Propagate(int Component, int Error);
 
  private:
-  int32_t* RowOf(int Component, int Row) {
-    int r = first_ + Row;
-    if (r >= rows_) r -= rows_;
-    return errors_[Component].data() + ptrdiff_t(r) * stride_ + margin_;
-  }
+  struct TTap {
+    int Row;
+    int Delta;  // offset x direction
+    int Weight;
+  };
+  // Row pointers and taps for the current line and direction.
+  void Refresh();
 
+  int32_t* rowBase_[3][4] = {};  // [component][row], at column 0
+  std::vector<TTap> taps_;       // the kernel's non-zero weights
   int rows_;
   int margin_;
   int stride_;  // width + 2 x margin

@@ -445,30 +445,41 @@ TEST(GifReduce, OctreeColoursAreMeansAndMoreColoursFitBetter) {
   }
 }
 
-// The nearest-colour lookup remembers answers: repeated and colliding colours must still get the
-// nearest entry (first of equals), including pure black and white.
+// The nearest-colour lookup remembers answers and searches only the entries that can win in a
+// region of colours: repeated and colliding colours must still get the nearest entry (the first
+// of equals, also when entries repeat or lie at equal distances), pure black and white included.
 TEST(GifReduce, SlowLookupIsNearestWithTheCache) {
-  TGIFPalette pal = CreateScreenHalftonePalette();
-  pal.push_back({1, 1, 1});  // ignored: a lookup holds 256 entries at most
-  TSlowColorLookup lookup(pal);
-  EXPECT_EQ(lookup.Colors, 256);
-  std::mt19937 rng(12);
-  std::vector<RGB> colors = {{0, 0, 0}, {255, 255, 255}, {1, 1, 1}, {254, 255, 255}};
-  for (int i = 0; i < 200000; ++i)
-    colors.push_back({uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
-  for (int pass = 0; pass < 2; ++pass)
-    for (const RGB& c : colors) {
-      int best = 0, bestD = 1 << 30;
-      for (int i = 0; i < 256; ++i) {
-        const int d = (pal[i].Red - c.r) * (pal[i].Red - c.r) +
-                      (pal[i].Green - c.g) * (pal[i].Green - c.g) +
-                      (pal[i].Blue - c.b) * (pal[i].Blue - c.b);
-        if (d < bestD) bestD = d, best = i;
+  TGIFPalette ties;
+  for (int i = 0; i < 40; ++i) ties.push_back({uint8_t(i * 6), uint8_t(i * 6), uint8_t(i * 6)});
+  for (int i = 0; i < 40; ++i) ties.push_back({uint8_t(i * 6), uint8_t(i * 6), uint8_t(i * 6)});
+  for (int i = 0; i < 30; ++i) ties.push_back({uint8_t(i * 8), 0, uint8_t(255 - i * 8)});
+  ties.push_back({3, 3, 3});
+  TGIFPalette halftone = CreateScreenHalftonePalette();
+  halftone.push_back({1, 1, 1});  // ignored: a lookup holds 256 entries at most
+  for (const TGIFPalette& pal : {halftone, ties, TGIFPalette{{9, 9, 9}}}) {
+    TSlowColorLookup lookup(pal);
+    const int n = std::min<int>(int(pal.size()), 256);
+    EXPECT_EQ(lookup.Colors, n);
+    std::mt19937 rng(12);
+    std::vector<RGB> colors = {{0, 0, 0}, {255, 255, 255}, {1, 1, 1}, {254, 255, 255}, {3, 3, 3}};
+    for (int i = 0; i < 100000; ++i)
+      colors.push_back({uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
+    for (int i = 0; i < 256; ++i) colors.push_back({uint8_t(i), uint8_t(i), uint8_t(i)});
+    for (int pass = 0; pass < 2; ++pass)
+      for (const RGB& c : colors) {
+        int best = 0, bestD = 1 << 30;
+        for (int i = 0; i < n; ++i) {
+          const int d = (pal[i].Red - c.r) * (pal[i].Red - c.r) +
+                        (pal[i].Green - c.g) * (pal[i].Green - c.g) +
+                        (pal[i].Blue - c.b) * (pal[i].Blue - c.b);
+          if (d < bestD) bestD = d, best = i;
+        }
+        uint8_t R, G, B;
+        ASSERT_EQ(lookup.Lookup(c.r, c.g, c.b, R, G, B), best)
+            << int(c.r) << "," << int(c.g) << "," << int(c.b);
+        ASSERT_EQ((TGIFColor{R, G, B}), pal[best]);
       }
-      uint8_t R, G, B;
-      ASSERT_EQ(lookup.Lookup(c.r, c.g, c.b, R, G, B), best);
-      ASSERT_EQ((TGIFColor{R, G, B}), pal[best]);
-    }
+  }
 }
 
 TEST(GifReduce, GreyAndMonochromeLookups) {
