@@ -120,7 +120,10 @@ bool TCustomFlatEdit::AcceptTypedChar(QChar) {
 
 void TCustomFlatEdit::keyPressEvent(QKeyEvent* event) {
   const QString text = event->text();
-  if (text.size() == 1 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+  // The Delete key arrives with the DEL character (X11, Wayland): it edits, it is not typed.
+  const bool typed = text.size() == 1 && text[0] != QChar(0x7f) &&
+                     !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+  if (typed) {
     QChar key = text[0];
     if (!AcceptTypedChar(key)) return;
     emit onKeyPress(key);

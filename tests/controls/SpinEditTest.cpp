@@ -235,3 +235,14 @@ TEST_F(SpinEditTest, QuickClickOfAnArrowStepsOnce) {
   Release(down, 4, 4);
   EXPECT_EQ(e->Value(), 4);
 }
+
+TEST_F(SpinEditTest, DeleteKeyEditsWithoutBeeping) {
+  // On X11 and Wayland the Delete key carries the DEL character as its text.
+  e->setText("120");
+  e->setCursorPosition(0);
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7f)));
+  QApplication::sendEvent(e.get(), &del);
+  EXPECT_EQ(e->text(), "20");
+  EXPECT_EQ(beeps, 0);
+  EXPECT_TRUE(keysSeen.isEmpty());
+}
