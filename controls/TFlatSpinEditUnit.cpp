@@ -164,9 +164,13 @@ void TFlatSpinEditInteger::focusInEvent(QFocusEvent* event) {
 
 void TFlatSpinEditInteger::focusOutEvent(QFocusEvent* event) {
   // Text that does not read as a number, or one outside the range, gives way to the value it
-  // stands for.
-  bool ok = false;
-  const int v = text().toInt(&ok, 10);
-  if (!ok || CheckValue(v) != v) SetValue(Value());
+  // stands for. A context menu or another window taking the focus is no leaving: the user comes
+  // back to the text as it was.
+  const Qt::FocusReason reason = event->reason();
+  if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+    bool ok = false;
+    const int v = text().toInt(&ok, 10);
+    if (!ok || CheckValue(v) != v) SetValue(Value());
+  }
   TCustomFlatEdit::focusOutEvent(event);
 }

@@ -246,3 +246,25 @@ TEST_F(SpinEditTest, DeleteKeyEditsWithoutBeeping) {
   EXPECT_EQ(beeps, 0);
   EXPECT_TRUE(keysSeen.isEmpty());
 }
+
+TEST_F(SpinEditTest, OnlyReallyLeavingRewritesTheText) {
+  // A context menu or another application taking the focus is not leaving the field: a half-typed
+  // "-" must still be there when the user comes back.
+  e->SetMinValue(-359);
+  e->SetMaxValue(359);
+  struct Case {
+    Qt::FocusReason reason;
+    const char* after;
+  };
+  const Case cases[] = {{Qt::TabFocusReason, "-359"},
+                        {Qt::MouseFocusReason, "-359"},
+                        {Qt::OtherFocusReason, "-359"},
+                        {Qt::PopupFocusReason, "-"},
+                        {Qt::ActiveWindowFocusReason, "-"}};
+  for (const Case& c : cases) {
+    e->setText("-");
+    QFocusEvent out(QEvent::FocusOut, c.reason);
+    QApplication::sendEvent(e.get(), &out);
+    EXPECT_EQ(e->text(), QString(c.after)) << c.reason;
+  }
+}
