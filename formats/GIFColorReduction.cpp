@@ -273,26 +273,29 @@ TKernelDitherer::TKernelDitherer(int Width, TColorLookup& Lookup, int Rows, int 
       stride_(width_ + 2 * Margin),
       divisor_(Divisor),
       kernel_(std::move(Kernel)) {
-  for (auto& e : errors_) e.assign(size_t(rows_) * size_t(stride_), 0);
+  errors_.assign(size_t(rows_) * size_t(stride_) * 3, 0);
   Refresh();
 }
 
 void TKernelDitherer::Refresh() {
-  for (int k = 0; k < 3; ++k)
-    for (int row = 0; row < rows_; ++row) {
-      int r = first_ + row;
-      if (r >= rows_) r -= rows_;
-      rowBase_[k][row] = errors_[k].data() + ptrdiff_t(r) * stride_ + margin_;
-    }
+  for (int row = 0; row < rows_; ++row) {
+    int r = first_ + row;
+    if (r >= rows_) r -= rows_;
+    rowBase_[row] = errors_.data() + (ptrdiff_t(r) * stride_ + margin_) * 3;
+  }
   taps_.clear();
   for (const TWeight& w : kernel_)
     if (w.Weight != 0) taps_.push_back({w.Row, w.Offset * direction_, w.Weight});
 }
 
-void TKernelDitherer::Propagate(int Component, int Error) {
-  int32_t* const* rows = rowBase_[Component];
+void TKernelDitherer::Propagate(int ErrorRed, int ErrorGreen, int ErrorBlue) {
   const int c = column_;
-  for (const TTap& t : taps_) rows[t.Row][c + t.Delta] += t.Weight * Error;
+  for (const TTap& t : taps_) {
+    int32_t* p = rowBase_[t.Row] + ptrdiff_t(c + t.Delta) * 3;
+    p[0] += t.Weight * ErrorRed;
+    p[1] += t.Weight * ErrorGreen;
+    p[2] += t.Weight * ErrorBlue;
+  }
 }
 
 template <class TLookup>
@@ -306,14 +309,12 @@ uint8_t TKernelDitherer::DitherWith(TLookup& Lookup, uint8_t Red, uint8_t Green,
   const uint8_t src[3] = {Red, Green, Blue};
   const int half = divisor_ / 2;
   int value[3];
-  for (int k = 0; k < 3; ++k) value[k] = Clamp255(src[k] + (rowBase_[k][0][c] + half) / divisor_);
+  const int32_t* acc = rowBase_[0] + ptrdiff_t(c) * 3;
+  for (int k = 0; k < 3; ++k) value[k] = Clamp255(src[k] + (acc[k] + half) / divisor_);
   const uint8_t index =
       Lookup.Lookup(uint8_t(value[0]), uint8_t(value[1]), uint8_t(value[2]), R, G, B);
-  const int chosen[3] = {R, G, B};
-  for (int k = 0; k < 3; ++k) {
-    const int e = value[k] - chosen[k];
-    if (e != 0) Propagate(k, e);
-  }
+  const int er = value[0] - R, eg = value[1] - G, eb = value[2] - B;
+  if ((er | eg | eb) != 0) Propagate(er, eg, eb);
   column_ += direction_;
   return index;
 }
@@ -325,7 +326,7 @@ uint8_t TKernelDitherer::Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_
 
 void TKernelDitherer::NextLine() {
   // The oldest row (the one just finished) is cleared and becomes the last.
-  for (auto& e : errors_) std::fill_n(e.data() + ptrdiff_t(first_) * stride_, stride_, 0);
+  std::fill_n(errors_.data() + ptrdiff_t(first_) * stride_ * 3, ptrdiff_t(stride_) * 3, 0);
   first_ = first_ + 1 == rows_ ? 0 : first_ + 1;
   Reverse();
   Refresh();

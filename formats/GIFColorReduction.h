@@ -245,8 +245,8 @@ class TKernelDitherer : public TDitherEngine {
   };
   TKernelDitherer(int Width, TColorLookup& Lookup, int Rows, int Margin,
                   std::vector<TWeight> Kernel, int Divisor);
-  // Adds Error times the kernel's weights into the rows of one component.
-  void Propagate(int Component, int Error);
+  // Adds the errors of the three components times the kernel's weights into the rows.
+  void Propagate(int ErrorRed, int ErrorGreen, int ErrorBlue);
 
  private:
   struct TTap {
@@ -257,15 +257,15 @@ class TKernelDitherer : public TDitherEngine {
   // Row pointers and taps for the current line and direction.
   void Refresh();
 
-  int32_t* rowBase_[3][4] = {};  // [component][row], at column 0
-  std::vector<TTap> taps_;       // the kernel's non-zero weights
+  int32_t* rowBase_[4] = {};  // per row of the kernel, at column 0
+  std::vector<TTap> taps_;    // the kernel's non-zero weights
   int rows_;
   int margin_;
   int stride_;  // width + 2 x margin
   int first_ = 0;
   int divisor_;
   std::vector<TWeight> kernel_;
-  std::vector<int32_t> errors_[3];  // per component: rows_ x stride_
+  std::vector<int32_t> errors_;  // rows_ x stride_ x 3 components
 };
 
 // Kernels of five columns and three rows. Weights: current row +1, +2; next row -2..+2; the row

@@ -284,6 +284,126 @@ TEST(GifReduce, WebDitheringKeepsChannelMeans) {
   }
 }
 
+// Error diffusion written the plain way, as an oracle: a whole picture of accumulators per
+// component, rows walked left to right and back, each error spread over the kernel mirrored on
+// leftward rows, shares falling outside the picture dropped.
+struct Tap {
+  int row, offset, weight;
+};
+struct Kernel {
+  int divisor;
+  std::vector<Tap> taps;
+};
+
+const std::map<int, Kernel>& Kernels() {
+  static const std::map<int, Kernel> kernels = {
+      {1, {16, {{0, 1, 7}, {1, -1, 3}, {1, 0, 5}, {1, 1, 1}}}},
+      {2,
+       {42,
+        {{0, 1, 8},
+         {0, 2, 4},
+         {1, -2, 2},
+         {1, -1, 4},
+         {1, 0, 8},
+         {1, 1, 4},
+         {1, 2, 2},
+         {2, -2, 1},
+         {2, -1, 2},
+         {2, 0, 4},
+         {2, 1, 2},
+         {2, 2, 1}}}},
+      {3,
+       {32,
+        {{0, 1, 5},
+         {0, 2, 3},
+         {1, -2, 2},
+         {1, -1, 4},
+         {1, 0, 5},
+         {1, 1, 4},
+         {1, 2, 2},
+         {2, -1, 2},
+         {2, 0, 3},
+         {2, 1, 2}}}},
+      {4,
+       {48,
+        {{0, 1, 7},
+         {0, 2, 5},
+         {1, -2, 3},
+         {1, -1, 5},
+         {1, 0, 7},
+         {1, 1, 5},
+         {1, 2, 3},
+         {2, -2, 1},
+         {2, -1, 3},
+         {2, 0, 5},
+         {2, 1, 3},
+         {2, 2, 1}}}},
+      {5,
+       {200,
+        {{0, 2, 32},
+         {1, -3, 12},
+         {1, -1, 26},
+         {1, 1, 30},
+         {1, 3, 16},
+         {2, -2, 12},
+         {2, 0, 26},
+         {2, 2, 12},
+         {3, -3, 5},
+         {3, -1, 12},
+         {3, 1, 12},
+         {3, 3, 5}}}},
+      {6, {32, {{0, 1, 8}, {0, 2, 4}, {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2}}}}};
+  return kernels;
+}
+
+template <class TLookup>
+std::vector<uint8_t> PlainDiffusion(const TBitmap& bmp, const Kernel& k, TLookup& lookup) {
+  const int w = bmp.Width(), h = bmp.Height();
+  std::vector<int> err(size_t(w) * size_t(h + 4) * 3, 0);
+  std::vector<uint8_t> out(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y) {
+    const int d = y % 2 == 0 ? 1 : -1;
+    for (int i = 0; i < w; ++i) {
+      const int x = d > 0 ? i : w - 1 - i;
+      const RGB s = At(bmp, x, y);
+      const int src[3] = {s.r, s.g, s.b};
+      int v[3];
+      for (int c = 0; c < 3; ++c) {
+        const int acc = err[(size_t(y) * w + x) * 3 + c];
+        v[c] = std::clamp(src[c] + (acc + k.divisor / 2) / k.divisor, 0, 255);
+      }
+      uint8_t R, G, B;
+      out[size_t(y) * w + x] = lookup.Lookup(uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2]), R, G, B);
+      const int e[3] = {v[0] - R, v[1] - G, v[2] - B};
+      for (const Tap& t : k.taps) {
+        const int xx = x + t.offset * d;
+        if (xx < 0 || xx >= w) continue;
+        for (int c = 0; c < 3; ++c) err[(size_t(y + t.row) * w + xx) * 3 + c] += t.weight * e[c];
+      }
+    }
+  }
+  return out;
+}
+
+TEST(GifReduce, EnginesMatchPlainErrorDiffusion) {
+  const TBitmap bmp = PhotoLike(53, 29, 13);
+  TNetscapeColorLookup web;
+  TMonochromeLookup mono;
+  TGrayScaleLookup grey;
+  TSlowColorLookup custom(kCustom);
+  for (const auto& [dither, kernel] : Kernels()) {
+    SCOPED_TRACE("dither " + std::to_string(dither));
+    EXPECT_EQ(ReduceBitmapColors(bmp, 6, dither, nullptr, 8).Indices,
+              PlainDiffusion(bmp, kernel, web));
+    EXPECT_EQ(ReduceBitmapColors(bmp, 4, dither, nullptr, 8).Indices,
+              PlainDiffusion(bmp, kernel, mono));
+    EXPECT_EQ(ReduceBitmapColors(bmp, 5, dither, nullptr, 8).Indices,
+              PlainDiffusion(bmp, kernel, grey));
+    EXPECT_EQ(ReduceBitmapColors(bmp, 9, dither, &kCustom, 8).Indices,
+              PlainDiffusion(bmp, kernel, custom));
+  }
+}
+
 TEST(GifReduce, EnginesWalkRowsInSerpentineOrder) {
   TMonochromeLookup lookup;
   TDitherEngine plain(5, lookup);
