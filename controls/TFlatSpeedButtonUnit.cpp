@@ -1,5 +1,6 @@
 #include "controls/TFlatSpeedButtonUnit.h"
 
+#include <QCursor>
 #include <QDialog>
 #include <QEnterEvent>
 #include <QKeySequence>
@@ -262,8 +263,9 @@ void TFlatSpeedButton::mouseReleaseEvent(QMouseEvent* event) {
       Click();
     else
       MouseLeave();
-    // The pointer may still be over the button: it lights up again.
-    if (rect().contains(p))
+    // Lit again only where the pointer is now: the click may have run a dialog while the pointer
+    // moved away, and no leave event follows for that.
+    if (isVisible() && rect().contains(mapFromGlobal(QCursor::pos())))
       MouseEnter();
     else
       MouseLeave();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QDialog>
 #include <QTest>
 #include <memory>
@@ -276,4 +277,29 @@ TEST_F(FlatSpeedButtonTest, AcceleratorClicksWhenEnabled) {
   b.setEnabled(false);
   QTest::keyClick(&window, Qt::Key_O, Qt::AltModifier);
   EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(FlatSpeedButtonTest, AfterAClickTheHoverLookFollowsThePointer) {
+  // A click may open a dialog; by the time it returns the pointer can be anywhere, and no leave
+  // event will come for a button the pointer left while the dialog was up.
+  for (const bool pointerStays : {true, false}) {
+    SCOPED_TRACE(pointerStays ? "pointer stays" : "pointer moved away");
+    QWidget window;
+    window.resize(80, 60);
+    TFlatSpeedButton b(&window);
+    b.move(10, 10);
+    b.SetParentColor(false);
+    b.SetColor(0x102030);
+    b.SetColorFocused(0x405060);
+    window.show();
+    QCursor::setPos(b.mapToGlobal(QPoint(5, 5)));
+    Enter(&b);
+    QObject::connect(&b, &TFlatSpeedButton::onClick, [&] {
+      if (!pointerStays) QCursor::setPos(window.mapToGlobal(QPoint(400, 400)));
+    });
+    Press(&b, 5, 5);
+    Release(&b, 5, 5);
+    EXPECT_EQ(b.MouseInControl(), pointerStays);
+    EXPECT_EQ(At(Render(&b), 12, 12), pointerStays ? 0x405060u : 0x102030u);
+  }
 }
