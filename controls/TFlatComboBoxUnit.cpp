@@ -246,7 +246,8 @@ void TFlatComboBox::paintEvent(QPaintEvent*) {
     FrameRect(canvas, Rect(2, 2, W - buttonWidth_ - 3, H - 2), clWindow);
   if (style_ != csDropDown && style_ != csSimple) {
     const bool focusedClosed = hasFocus() && !droppedDown_;
-    FillRect(canvas, Rect(W - (buttonWidth_ + 8), 3, W - (buttonWidth_ + 3), H - 3),
+    // The strip is measured from the client rectangle inset by 2 across and 3 down.
+    FillRect(canvas, Rect(W - 2 - (buttonWidth_ + 8), 3, W - 2 - (buttonWidth_ + 3), H - 3),
              focusedClosed ? clHighlight : color_);
     const TRect area = Rect(3, 3, W - 3 - (buttonWidth_ + 2), H - 3);
     if (focusedClosed) FillRect(canvas, area, clHighlight);

@@ -221,3 +221,28 @@ TEST_F(FlatComboBoxTest, DroppedListTakesItsHeight) {
   combo.hidePopup();
   EXPECT_FALSE(combo.DroppedDown());
 }
+
+TEST_F(FlatComboBoxTest, FocusedSelectionAreaStaysInsideTheTextArea) {
+  // 145 wide: the text area ends at 145 - 3 - 13 = 129 (its focus frame's last column is 128),
+  // and the highlighted strip runs from 145 - 2 - 19 to 145 - 2 - 14, inside it.
+  QWidget window;
+  window.resize(200, 60);
+  TFlatComboBox combo(&window);
+  combo.SetStyle(csDropDownList);
+  combo.addItems({"One", "Two"});
+  combo.setCurrentIndex(0);
+  combo.resize(145, 21);
+  combo.SetColor(0xAAAAAA);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &window; }));
+  combo.setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(WaitFor([&] { return combo.hasFocus(); }));
+  const QImage image = Render(&combo);
+  const TColor highlight = ColorToRGB(clHighlight);
+  for (int y = 4; y < 17; ++y) {
+    EXPECT_EQ(At(image, 124, y), highlight) << y;
+    EXPECT_EQ(At(image, 128, y), highlight) << y;
+    EXPECT_EQ(At(image, 129, y), 0xAAAAAAu) << y;
+  }
+}
