@@ -109,9 +109,12 @@ void BM_PngDecode_LibpngSimplified(benchmark::State& state) {
 void BM_PngEncode_TPNGObject(benchmark::State& state) {
   size_t size = 0;
   for (auto _ : state) {
-    const auto file = EncodeOurs(Photo());
-    size = file.size();
-    benchmark::DoNotOptimize(file.data());
+    TPNGObject png;
+    png.Assign(Photo());
+    TMemoryStream s;
+    png.SaveToStream(s);
+    size = size_t(s.Size());
+    benchmark::DoNotOptimize(s.Memory());
   }
   state.counters["file_bytes"] = double(size);
 }

@@ -1076,7 +1076,9 @@ class TRowEncoder {
           break;
       }
     }
-    std::memcpy(prev_.data(), raw, n);
+    // Up, Average and Paeth look at the row above; None and Sub don't need it kept.
+    if (filters_ & (1u << pfUp | 1u << pfAverage | 1u << pfPaeth))
+      std::memcpy(prev_.data(), raw, n);
     return out_[Choose()].data();
   }
 
