@@ -105,7 +105,9 @@ void TGIFEncoder::Encode(TStream& Stream, int BitsPerPixel, int Colors, const ui
   accumulator_ = 0;
   bitCount_ = 0;
   JustCleared = false;
-  ColorCount = Colors;
+  // A pixel value of the clear code or above would be read as a control or table code, so a
+  // colour count larger than the code size allows is held to it.
+  ColorCount = std::min(Colors, ClearCode);
   this->Width = Width;
   this->Height = Height;
   this->Data = Data;

@@ -128,9 +128,10 @@ class TGIFEncoder {
   std::function<void(int Severity, const std::string& Message)> OnWarning;
 
   // Encodes Width x Height pixel values (row after row, one byte each) from Data. Bits is the
-  // active colour table's bits per pixel (the minimum code size is at least 2), Colors its number
-  // of entries: a pixel value not below Colors throws GIFException "Color not in color table"
-  // and nothing more is written. Interlaced frames are written in the four-pass row order.
+  // active colour table's bits per pixel (the minimum code size is at least 2, at most 8), Colors
+  // its number of entries: a pixel value not below Colors, or not below 2 to the power of the
+  // code size, throws GIFException "Color not in color table" and nothing more is written.
+  // Interlaced frames are written in the four-pass row order.
   void Encode(TStream& Stream, int BitsPerPixel, int Colors, const uint8_t* Data, bool Interlaced,
               int Height, int Width);
 

@@ -373,6 +373,21 @@ TEST(GifEncode, PixelOutsideTheTableFails) {
   }
 }
 
+// A colour count beyond what the code size can carry: value 4 at code size 2 would be the clear
+// code. Refused rather than written as a broken stream.
+TEST(GifEncode, PixelAboveTheCodeSizeFails) {
+  const std::vector<uint8_t> px = {0, 1, 2, 3, 4, 1};
+  for (Coder coder : {Coder::LZW, Coder::RLE}) {
+    EXPECT_THROW(EncodeData(coder, 2, 256, px, false, 6, 1), GIFException);
+    EXPECT_THROW(EncodeData(coder, 1, 16, px, false, 3, 2), GIFException);
+  }
+  const std::vector<uint8_t> ok = {0, 1, 2, 3, 3, 1};
+  const std::vector<uint8_t> data = EncodeData(Coder::LZW, 2, 256, ok, false, 6, 1);
+  const Decoded d = GiflibDecode(WrapGif(data, 2, false, 6, 1));
+  ASSERT_TRUE(d.ok) << d.error;
+  EXPECT_TRUE(d.indices == ok);
+}
+
 TEST(GifEncode, EmptyFrameIsAnEndCodeAlone) {
   TMemoryStream out;
   TLZWEncoder e;
