@@ -1,6 +1,5 @@
 #include "controls/FlatUtilitys.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "controls/HSLUtils.h"
+#include "platform/Services.h"
 
 namespace FlatUtilitys {
 
@@ -282,22 +282,8 @@ void DrawBitmap(QPainter& canvas, int x, int y, const TBitmap& bmp, bool transpa
   canvas.drawImage(x, y, image);
 }
 
-namespace {
-std::function<void()>& BeepHandler() {
-  static std::function<void()> handler;
-  return handler;
-}
-}  // namespace
-
 void MessageBeep() {
-  if (BeepHandler())
-    BeepHandler()();
-  else
-    QApplication::beep();
-}
-
-void SetMessageBeep(std::function<void()> beep) {
-  BeepHandler() = std::move(beep);
+  Services().Beep();
 }
 
 TColor ParentColorOf(const QWidget* control, TColor fallback) {

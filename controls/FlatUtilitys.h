@@ -13,7 +13,6 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 
 #include "platform/Colors.h"
@@ -57,10 +56,8 @@ void PublishColor(QWidget* control, TColor color);
 
 // ---- The system beep ----
 
-// Sounds the beep that tells the user an input was refused. Tests replace what it does.
+// Sounds the beep that tells the user an input was refused (through the replaceable services).
 void MessageBeep();
-// Replaces the beep (an empty function brings back the system's).
-void SetMessageBeep(std::function<void()> beep);
 
 // ---- Align ----
 

@@ -113,6 +113,8 @@ class TQtServices final : public TServices {
     return true;
   }
 
+  void Beep() override { QApplication::beep(); }
+
   bool ShellAction(const std::string& verb, const std::string& target) override {
     if (verb == "print") return QProcess::startDetached("lp", {Q(target)});
     if (target.find("://") != std::string::npos) return QDesktopServices::openUrl(QUrl(Q(target)));

@@ -54,6 +54,8 @@ class TServices {
   virtual bool SaveFile(TSaveDialogParams& params, std::string& fileName) = 0;
   virtual bool BrowseFolder(const std::string& title, std::string& folder) = 0;
   virtual bool ChooseColor(TColor& color) = 0;
+  // The short system sound that tells the user an input was refused.
+  virtual void Beep() = 0;
   // "open" on a file, folder or URL, "print" on a file; false when nothing could handle it.
   virtual bool ShellAction(const std::string& verb, const std::string& target) = 0;
   // Prints the picture fitted to the page after the print dialog; true when it was printed or the

@@ -35,6 +35,7 @@ class TFakeServices : public TServices {
   std::string printFailure;  // non-empty: printing fails with this reason
   uint64_t memory = uint64_t(16) << 30;
   uint32_t seed = 12345;
+  int beeps = 0;
 
   void MessageBox(const std::string& text, const std::string&, TMsgDlgType type) override {
     messages.push_back({text, type});
@@ -65,6 +66,7 @@ class TFakeServices : public TServices {
   }
   bool BrowseFolder(const std::string&, std::string&) override { return false; }
   bool ChooseColor(TColor&) override { return false; }
+  void Beep() override { ++beeps; }
   bool ShellAction(const std::string& verb, const std::string& target) override {
     shellActions.emplace_back(verb, target);
     return true;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "controls/TFlatSpinEditUnit.h"
+#include "tests/FakeServices.h"
 #include "tests/controls/FlatTestSupport.h"
 
 using namespace flattest;
@@ -21,13 +22,13 @@ class SpinEditTest : public ::testing::Test {
   static void SetUpTestSuite() { EnsureApplication(); }
 
   void SetUp() override {
-    FlatUtilitys::SetMessageBeep([this] { ++beeps; });
+    SetServices(&services);
     e = std::make_unique<TFlatSpinEditInteger>();
     e->resize(80, 21);
     QObject::connect(e.get(), &TCustomFlatEdit::onKeyPress,
                      [this](QChar& key) { keysSeen += key; });
   }
-  void TearDown() override { FlatUtilitys::SetMessageBeep(nullptr); }
+  void TearDown() override { SetServices(nullptr); }
 
   void Type(QChar c) {
     const int key = c == u'\b' ? Qt::Key_Backspace : c == u'\r' ? Qt::Key_Return : 0;
@@ -43,8 +44,9 @@ class SpinEditTest : public ::testing::Test {
     QApplication::sendEvent(e.get(), &out);
   }
 
+  TFakeServices services;
   std::unique_ptr<TFlatSpinEditInteger> e;
-  int beeps = 0;
+  int& beeps = services.beeps;
   QString keysSeen;
 };
 
