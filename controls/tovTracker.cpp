@@ -72,46 +72,41 @@ void TtovTracker::SetBackBitmap(const TBitmap& value) {
 }
 
 void TtovTracker::SetBackColor(TColor value) {
-  backColor_ = value;
-  update();
+  StoreAndRepaint(backColor_, value);
 }
 
 void TtovTracker::SetBackBorder(bool value) {
-  backBorder_ = value;
-  update();
+  StoreAndRepaint(backBorder_, value);
 }
 
 void TtovTracker::SetTrackColor(TColor value) {
-  trackColor_ = value;
-  update();
+  StoreAndRepaint(trackColor_, value);
 }
 
 void TtovTracker::SetTrackBorder(bool value) {
-  trackBorder_ = value;
-  update();
+  StoreAndRepaint(trackBorder_, value);
 }
 
 void TtovTracker::SetTumbColor(TColor value) {
-  tumbColor_ = value;
-  update();
+  StoreAndRepaint(tumbColor_, value);
 }
 
 void TtovTracker::SetTumbBorder(bool value) {
-  tumbBorder_ = value;
-  update();
+  StoreAndRepaint(tumbBorder_, value);
 }
 
 void TtovTracker::SetTumbWidth(int value) {
   tumbWidth_ = value;
-  CalcTrackLimits();
-  CalcThumbRect();
-  CalcTrackRect();
-  update();
+  ThumbSizeChanged();
 }
 
 void TtovTracker::SetTumbHeight(int value) {
   if (value >= height()) return;
   tumbHeight_ = value;
+  ThumbSizeChanged();
+}
+
+void TtovTracker::ThumbSizeChanged() {
   CalcTrackLimits();
   CalcThumbRect();
   CalcTrackRect();
@@ -127,18 +122,15 @@ void TtovTracker::SetTrackHeight(int value) {
 }
 
 void TtovTracker::SetShowCaption(bool value) {
-  showCaption_ = value;
-  update();
+  StoreAndRepaint(showCaption_, value);
 }
 
 void TtovTracker::SetCaptionColor(TColor value) {
-  captionColor_ = value;
-  update();
+  StoreAndRepaint(captionColor_, value);
 }
 
 void TtovTracker::SetCaptionBold(bool value) {
-  captionBold_ = value;
-  update();
+  StoreAndRepaint(captionBold_, value);
 }
 
 void TtovTracker::DoChangedValue() {
@@ -203,8 +195,13 @@ int TtovTracker::PosToValue(int pos) const {
 }
 
 void TtovTracker::mousePressEvent(QMouseEvent* event) {
-  // Pressing alone changes nothing; a drag starts with the first move inside the track.
-  dragging_ = false;
+  // Pressing alone changes nothing, but a press on the track starts a drag: a flick whose first
+  // move already lies past an end still takes the thumb there. Elsewhere a drag starts with the
+  // first move inside the track.
+  CalcTrackLimits();
+  CalcTrackRect();
+  const QPoint pt = event->position().toPoint();
+  dragging_ = event->button() == Qt::LeftButton && Contains(hitRect_, pt.x(), pt.y());
   event->accept();
 }
 

@@ -85,6 +85,14 @@ class TtovTracker : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The setters of what only looks different: store and repaint.
+  template <class T>
+  void StoreAndRepaint(T& field, T value) {
+    field = value;
+    update();
+  }
+  // Track limits and rectangles after the thumb's width or height changed.
+  void ThumbSizeChanged();
   void CalcTrackLimits();
   void CalcTrackRect();
   void CalcThumbRect();
@@ -114,6 +122,7 @@ class TtovTracker : public QWidget {
   bool captionBold_ = false;
   TttbOrientation orientation_ = TttbOrientation::ttbHorizontal;
   TBitmap backBitmap_;
-  // A drag is under way: the left button is held and a move has counted since it went down.
+  // A drag is under way: the left button went down on the track, or is held and a move has
+  // counted since it went down.
   bool dragging_ = false;
 };

@@ -264,6 +264,25 @@ TEST_F(SliderTest, DragPastAnEndReachesIt) {
   EXPECT_EQ(events, (std::vector<int>{63, 101, -100, 101}));
 }
 
+// A press on the track arms the drag: a flick whose first move already lies past an end still
+// takes the thumb there (the press itself moves nothing).
+TEST_F(SliderTest, FlickPastAnEndRightAfterThePressReachesIt) {
+  struct Case {
+    int press, move, value, pos;
+  } cases[] = {{240, 300, 101, 242}, {20, -40, -100, 18}, {130, 242, 101, 242}};
+  for (const Case& c : cases) {
+    Range(-100, 101, 0);
+    events.clear();
+    Press(c.press, 10);
+    EXPECT_EQ(s->Value(), 0);
+    Drag(c.move, 10);
+    Release(c.move, 10);
+    EXPECT_EQ(s->Value(), c.value) << "press " << c.press << " move " << c.move;
+    EXPECT_EQ(s->ThumbPos(), c.pos) << "press " << c.press << " move " << c.move;
+    EXPECT_EQ(events, (std::vector<int>{c.value}));
+  }
+}
+
 TEST_F(SliderTest, LeavingTheTrackSidewaysOrWithoutADragFreezes) {
   Range(-100, 101, 0);
   // Pressed past the end and moved there: no drag has begun.
