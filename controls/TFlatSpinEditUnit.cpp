@@ -71,8 +71,8 @@ void TFlatSpinEditInteger::SetValue(int Value) {
 
 namespace {
 // Value + step without leaving the range of int.
-int Step(int value, int step) {
-  const long long sum = static_cast<long long>(value) + step;
+int Step(int value, long long step) {
+  const long long sum = value + step;
   return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
 }
 }  // namespace
@@ -90,7 +90,7 @@ void TFlatSpinEditInteger::DownClick() {
     MessageBeep();
     return;
   }
-  SetValue(Step(Value(), -increment_));
+  SetValue(Step(Value(), -static_cast<long long>(increment_)));
 }
 
 bool TFlatSpinEditInteger::IsValidChar(QChar Key) const {

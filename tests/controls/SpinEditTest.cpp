@@ -152,6 +152,11 @@ TEST_F(SpinEditTest, SteppingPastTheEndsOfIntStops) {
   e->SetValue(INT_MIN);
   e->DownClick();
   EXPECT_EQ(e->Value(), INT_MIN);
+  // Nor may the step itself overflow when it is turned round for the way down.
+  e->SetIncrement(INT_MIN);
+  e->SetValue(0);
+  e->DownClick();
+  EXPECT_EQ(e->Value(), INT_MAX);
 }
 
 TEST_F(SpinEditTest, LeavingRewritesWhatIsNoValueInRange) {
