@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -267,6 +269,10 @@ QImage RenderCell(const Entry& entry, State state) {
     if (!entry.check) return QImage();
     entry.check(control);
   }
+  // The pointer rests where the last cell left it, or where the screen began, over the control:
+  // take it to the far corner of the screen first, so that only the hover and pressed cells show
+  // a hot control.
+  QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
   host->show();
   QApplication::setActiveWindow(host.get());
   EXPECT_TRUE(QTest::qWaitForWindowActive(host.get())) << entry.name;
@@ -292,6 +298,8 @@ QImage RenderCell(const Entry& entry, State state) {
       break;
   }
   QCoreApplication::processEvents();
+  // Only the hover and pressed cells may show the pointer over the control.
+  if (state != Hover && state != Pressed) EXPECT_FALSE(control->underMouse()) << entry.name;
   return host->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
