@@ -1,5 +1,6 @@
 #include "controls/TFlatSpinButtonUnit.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -39,8 +40,25 @@ void TTimerSpeedButton::mouseReleaseEvent(QMouseEvent* event) {
   if (timer_) timer_->stop();
 }
 
+bool TTimerSpeedButton::HoldsMouse() const {
+  // A modal dialog or popup of another window takes the mouse, and a hidden button has lost it;
+  // either way the release will not come here.
+  const QWidget* modal = QApplication::activeModalWidget();
+  const QWidget* popup = QApplication::activePopupWidget();
+  return isVisible() && (QGuiApplication::mouseButtons() & Qt::LeftButton) &&
+         (!modal || modal == window()) && !popup;
+}
+
 void TTimerSpeedButton::TimerExpired() {
   timer_->setInterval(100);
+  if (Dragging() && !HoldsMouse()) {
+    // The press was lost: end it as a release off the button, which clicks nothing.
+    const QPointF off(-1, -1);
+    QMouseEvent release(QEvent::MouseButtonRelease, off, mapToGlobal(off), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    mouseReleaseEvent(&release);
+    return;
+  }
   // Off the button while held, the ticks go on without clicking until the pointer comes back.
   if (State() != TButtonState::Pressed || !Dragging()) return;
   try {

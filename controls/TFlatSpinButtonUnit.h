@@ -33,6 +33,8 @@ class TTimerSpeedButton : public TFlatSpeedButton {
 
  private:
   void TimerExpired();
+  // Whether the press that started the repeat still has the mouse.
+  bool HoldsMouse() const;
 
   std::unique_ptr<QTimer> timer_;
   bool allowTimer_ = false;

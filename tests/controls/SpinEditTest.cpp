@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -208,8 +209,9 @@ TEST_F(SpinEditTest, HoldingAnArrowRepeats) {
   e->SetMaxValue(1000000);
   e->SetMinValue(-1);
   e->SetValue(0);
+  e->show();
   TTimerSpeedButton* up = e->Button()->UpButton();
-  Press(up, 4, 4);
+  QTest::mousePress(up, Qt::LeftButton, {}, QPoint(4, 4));
   EXPECT_EQ(e->Value(), 1);  // at the press
   ASSERT_NE(up->RepeatTimer(), nullptr);
   EXPECT_EQ(up->RepeatTimer()->interval(), 400);
@@ -227,7 +229,7 @@ TEST_F(SpinEditTest, HoldingAnArrowRepeats) {
   ASSERT_TRUE(WaitFor([&] { return e->Value() > paused; }));
 
   // Releasing stops it, and the release itself adds nothing.
-  Release(up, 4, 4);
+  QTest::mouseRelease(up, Qt::LeftButton, {}, QPoint(4, 4));
   const int released = e->Value();
   EXPECT_FALSE(up->RepeatTimer()->isActive());
   QTest::qWait(150);
@@ -273,5 +275,50 @@ TEST_F(SpinEditTest, OnlyReallyLeavingRewritesTheText) {
     QFocusEvent out(QEvent::FocusOut, c.reason);
     QApplication::sendEvent(e.get(), &out);
     EXPECT_EQ(e->text(), QString(c.after)) << c.reason;
+  }
+}
+
+TEST_F(SpinEditTest, RepeatEndsWhenTheArrowLosesTheMouse) {
+  // The release may never reach the arrow: a dialog opened by a step takes the mouse, the
+  // button goes up over another window, or the field is hidden. The repeat must end then, not
+  // step on (and open the dialog again) for ever.
+  struct Case {
+    const char* name;
+    std::function<void(QWidget& window, QWidget& edit)> lose;
+  };
+  const Case cases[] = {
+      {"a modal dialog opens",
+       [](QWidget& window, QWidget&) {
+         auto* dialog = new QDialog(&window);
+         dialog->setAttribute(Qt::WA_DeleteOnClose);
+         dialog->setModal(true);
+         dialog->show();
+       }},
+      {"released elsewhere",
+       [](QWidget& window, QWidget&) {
+         QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(150, 80));
+       }},
+      {"field hidden", [](QWidget&, QWidget& edit) { edit.hide(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(200, 100);
+    TFlatSpinEditInteger edit(&window);
+    edit.SetMaxValue(1000);
+    edit.SetValue(0);
+    window.show();
+    TTimerSpeedButton* up = edit.Button()->UpButton();
+    QTest::mousePress(up, Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_EQ(edit.Value(), 1);
+    c.lose(window, edit);
+    QTest::qWait(650);
+    EXPECT_EQ(edit.Value(), 1);
+    EXPECT_FALSE(up->RepeatTimer()->isActive());
+    EXPECT_FALSE(up->Dragging());
+    EXPECT_NE(up->State(), TButtonState::Pressed);
+    // Leave the application's button state as it was.
+    if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+      QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(150, 80));
   }
 }
