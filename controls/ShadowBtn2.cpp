@@ -155,15 +155,16 @@ void TQorvShadowButton::SetShadowPosition(TShadowPos value) {
 }
 
 void TQorvShadowButton::SetShadowCustomPositionX(int value) {
-  if (value == shadowX_) return;
-  shadowX_ = value;
-  shadowPosition_ = TShadowPos::spCustom;
-  ShadowChanged();
+  SetCustomOffset(shadowX_, value);
 }
 
 void TQorvShadowButton::SetShadowCustomPositionY(int value) {
-  if (value == shadowY_) return;
-  shadowY_ = value;
+  SetCustomOffset(shadowY_, value);
+}
+
+void TQorvShadowButton::SetCustomOffset(int& offset, int value) {
+  if (value == offset) return;
+  offset = value;
   shadowPosition_ = TShadowPos::spCustom;
   ShadowChanged();
 }

@@ -126,6 +126,8 @@ class TQorvShadowButton : public QWidget {
   TGraphic* CurrentGraphic() const;
   void BuildShadow();
   void ShadowChanged();
+  // One shadow offset set by itself: ShadowPosition becomes spCustom.
+  void SetCustomOffset(int& offset, int value);
   // Tells the other buttons of the group (same parent) that this one changed.
   void UpdateExclusive();
   void ButtonPressed(int group, TQorvShadowButton* sender);

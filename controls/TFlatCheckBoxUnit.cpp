@@ -50,39 +50,40 @@ void TFlatCheckControl::SetParentColor(bool Value) {
 }
 
 void TFlatCheckControl::SetColorFocused(TColor Value) {
-  colorFocused_ = Value;
-  update();
+  SetStateColor(colorFocused_, Value);
 }
 
 void TFlatCheckControl::SetColorDown(TColor Value) {
-  colorDown_ = Value;
-  update();
+  SetStateColor(colorDown_, Value);
 }
 
 void TFlatCheckControl::SetColorMark(TColor Value) {
-  colorMark_ = Value;
-  update();
+  SetStateColor(colorMark_, Value);
 }
 
 void TFlatCheckControl::SetColorBorder(TColor Value) {
-  colorBorder_ = Value;
-  update();
+  SetStateColor(colorBorder_, Value);
 }
 
 void TFlatCheckControl::SetAdvColorFocused(int Value) {
-  advColorFocused_ = std::clamp(Value, 0, 100);
-  CalcAdvancedColors();
-  update();
+  SetAdvColor(advColorFocused_, Value);
 }
 
 void TFlatCheckControl::SetAdvColorDown(int Value) {
-  advColorDown_ = std::clamp(Value, 0, 100);
-  CalcAdvancedColors();
-  update();
+  SetAdvColor(advColorDown_, Value);
 }
 
 void TFlatCheckControl::SetAdvColorBorder(int Value) {
-  advColorBorder_ = std::clamp(Value, 0, 100);
+  SetAdvColor(advColorBorder_, Value);
+}
+
+void TFlatCheckControl::SetStateColor(TColor& Field, TColor Value) {
+  Field = Value;
+  update();
+}
+
+void TFlatCheckControl::SetAdvColor(int& Field, int Value) {
+  Field = std::clamp(Value, 0, 100);
   CalcAdvancedColors();
   update();
 }
@@ -142,6 +143,14 @@ void TFlatCheckControl::mousePressEvent(QMouseEvent* event) {
   MouseEnter();
   setFocus(Qt::MouseFocusReason);
   mouseDown_ = true;
+  update();
+}
+
+void TFlatCheckControl::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !isEnabled()) return QWidget::mouseReleaseEvent(event);
+  if (!mouseDown_) return;
+  mouseDown_ = false;
+  MouseUp(event->position().toPoint());
   update();
 }
 
@@ -247,13 +256,9 @@ void TFlatCheckBox::SetChecked(bool Value) {
   update();
 }
 
-void TFlatCheckBox::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !isEnabled()) return QWidget::mouseReleaseEvent(event);
-  if (!mouseDown_) return;
-  mouseDown_ = false;
+void TFlatCheckBox::MouseUp(QPoint) {
   // Still hot after a release outside: the control does not leave while the button is held.
   if (mouseInControl_) SetChecked(!checked_);
-  update();
 }
 
 void TFlatCheckBox::keyPressEvent(QKeyEvent* event) {

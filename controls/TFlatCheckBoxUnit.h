@@ -3,6 +3,7 @@
 // beside it.
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -66,6 +67,8 @@ class TFlatCheckControl : public QWidget {
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  // The left button came up after going down here: MouseUp decides what it does.
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -82,6 +85,8 @@ class TFlatCheckControl : public QWidget {
   virtual void DrawBox(QPainter& canvas) = 0;
   // The accelerator of the caption was pressed.
   virtual void Accelerator() = 0;
+  // The left button came up at p (client coordinates) after a press on the control.
+  virtual void MouseUp(QPoint p) = 0;
   void Click() { emit onClick(); }
 
   bool checked_ = false;
@@ -90,6 +95,9 @@ class TFlatCheckControl : public QWidget {
   bool focused_ = false;
 
  private:
+  // The shared writers of the colour properties and of the AdvColor percentages.
+  void SetStateColor(TColor& Field, TColor Value);
+  void SetAdvColor(int& Field, int Value);
   void CalcAdvancedColors();
   void MouseEnter();
   void MouseLeave();
@@ -128,7 +136,7 @@ class TFlatCheckBox : public TFlatCheckControl {
   void SetLayout(TCheckBoxLayout Value) { SetLayoutRight(Value == checkboxRight); }
 
  protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void MouseUp(QPoint p) override;
   void keyPressEvent(QKeyEvent* event) override;
   int BoxSize() const override { return 11; }
   void DrawBox(QPainter& canvas) override;

@@ -1,6 +1,5 @@
 #include "controls/TFlatRadioButtonUnit.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "controls/FlatUtilitys.h"
@@ -30,15 +29,10 @@ void TFlatRadioButton::SetChecked(bool Value) {
   update();
 }
 
-void TFlatRadioButton::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !isEnabled()) return QWidget::mouseReleaseEvent(event);
-  if (!mouseDown_) return;
-  mouseDown_ = false;
+void TFlatRadioButton::MouseUp(QPoint p) {
   // The right and bottom edges count as inside.
-  const QPoint p = event->position().toPoint();
   if (p.x() >= 0 && p.x() <= width() && p.y() >= 0 && p.y() <= height() && !checked_)
     SetChecked(true);
-  update();
 }
 
 void TFlatRadioButton::focusInEvent(QFocusEvent* event) {

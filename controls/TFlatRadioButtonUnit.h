@@ -24,7 +24,7 @@ class TFlatRadioButton : public TFlatCheckControl {
   void SetGroupIndex(int Value) { groupIndex_ = Value; }
 
  protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void MouseUp(QPoint p) override;
   void focusInEvent(QFocusEvent* event) override;
   int BoxSize() const override { return 10; }
   void DrawBox(QPainter& canvas) override;

@@ -299,7 +299,9 @@ QImage RenderCell(const Entry& entry, State state) {
   }
   QCoreApplication::processEvents();
   // Only the hover and pressed cells may show the pointer over the control.
-  if (state != Hover && state != Pressed) EXPECT_FALSE(control->underMouse()) << entry.name;
+  if (state != Hover && state != Pressed) {
+    EXPECT_FALSE(control->underMouse()) << entry.name;
+  }
   return host->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
