@@ -138,7 +138,8 @@ void TCustomFlatEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void TCustomFlatEdit::enterEvent(QEnterEvent* event) {
-  if (QApplication::activeWindow()) {
+  // A disabled control takes no mouse input, the hover included (Qt still reports the entry).
+  if (isEnabled() && QApplication::activeWindow()) {
     mouseInControl_ = true;
     RedrawBorder();
   }

@@ -152,7 +152,8 @@ void TFlatMemo::keyPressEvent(QKeyEvent* event) {
 }
 
 void TFlatMemo::enterEvent(QEnterEvent* event) {
-  if (QApplication::activeWindow()) {
+  // A disabled control takes no mouse input, the hover included (Qt still reports the entry).
+  if (isEnabled() && QApplication::activeWindow()) {
     mouseInControl_ = true;
     RedrawBorder();
   }

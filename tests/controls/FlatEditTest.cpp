@@ -137,3 +137,35 @@ TEST_F(FlatEditTest, MemoLinesAndKeys) {
   memo.SetText("");
   EXPECT_TRUE(memo.Lines().isEmpty());
 }
+
+TEST_F(FlatEditTest, DisabledFieldsDoNotLightUpUnderTheMouse) {
+  // Display-only fields are disabled edits: hovering them must not turn them to the focus colour.
+  QWidget window;
+  QLineEdit plain(&window);
+  TFlatEdit edit(&window);
+  TFlatMemo memo(&window);
+  edit.move(0, 40);
+  memo.move(0, 80);
+  edit.SetColorFocused(0x00AA00);
+  memo.SetColorFocused(0x00AA00);
+  edit.setEnabled(false);
+  memo.setEnabled(false);
+  Activate(window);
+  Focus(&plain);
+
+  Enter(&edit);
+  EXPECT_FALSE(edit.Highlighted());
+  EXPECT_NE(edit.Color(), 0x00AA00u);
+  Enter(&memo);
+  EXPECT_FALSE(memo.Highlighted());
+
+  // Enabled again, the next entry lights them as usual.
+  Leave(&edit);
+  Leave(&memo);
+  edit.setEnabled(true);
+  memo.setEnabled(true);
+  Enter(&edit);
+  EXPECT_TRUE(edit.Highlighted());
+  Enter(&memo);
+  EXPECT_TRUE(memo.Highlighted());
+}
