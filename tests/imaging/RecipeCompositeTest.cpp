@@ -292,8 +292,9 @@ TEST_F(RecipeMergeTest, Mode1BlendsTheLeftHalfOverTheRightThroughTheMask) {
 }
 
 TEST_F(RecipeMergeTest, Mode2PutsAMirroredStripOverTheTopHalf) {
-  // Mask 1 turned clockwise runs from black at the top to white at the bottom.
-  Serve(Ramp(64, 64), Ramp(8, 8));
+  // Mask 1 is a ramp across 15 columns and 40 rows: turned clockwise it is 40 x 15, exactly the
+  // strip's size, running from black in the top row to white in the bottom one.
+  Serve(Ramp(15, 40), Ramp(8, 8));
   const TBitmap src = Noise(41, 31, 5);  // w = 20, h = 15
   TBitmap b(src);
   ASSERT_TRUE(use::MirrorMerge(b, 2));
@@ -303,19 +304,15 @@ TEST_F(RecipeMergeTest, Mode2PutsAMirroredStripOverTheTopHalf) {
     for (int x = 0; x < 41; ++x) {
       if (y >= 15 || x >= 40) {
         ASSERT_EQ(Px(b, x, y), Px(src, x, y)) << x << "," << y;
-      } else if (y == 0) {
-        // The top row is all strip: the scaled picture and its mirror image.
-        ASSERT_EQ(Px(b, x, 0), Px(s, x < 20 ? x : 39 - x, 0)) << x;
+        continue;
       }
+      // The strip is the scaled picture and its mirror image; the picture shows through more
+      // toward the bottom of the half.
+      const int m = y * 255 / 14;
+      const std::vector<uint8_t> strip = Px(s, x < 20 ? x : 39 - x, y), pic = Px(src, x, y);
+      for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(Px(b, x, y)[k], (pic[k] * m + strip[k] * (255 - m)) / 255) << x << "," << y;
     }
-  // Lower rows of the top half lean toward the picture: the mask grows downward.
-  int nearer = 0;
-  for (int x = 0; x < 40; ++x) {
-    const int dTop = std::abs(Px(b, x, 1)[1] - Px(src, x, 1)[1]);
-    const int dBottom = std::abs(Px(b, x, 14)[1] - Px(src, x, 14)[1]);
-    nearer += dBottom <= dTop;
-  }
-  EXPECT_GT(nearer, 30);
 }
 
 TEST_F(RecipeMergeTest, Mode3PutsScaledAndMirroredCopiesInTheBottomQuarters) {
