@@ -119,12 +119,13 @@ TBitmap CreateDisabledBitmap(const TBitmap& Source, TColor OutlineColor, TColor 
   if (result.Empty()) return result;
   const TColor outline = ColorToRGB(OutlineColor);
   const uint8_t ob = GetBValue(outline), og = GetGValue(outline), orr = GetRValue(outline);
-  // The monochrome mask: set where the glyph is not the outline colour.
+  // The monochrome mask: set where the glyph has the outline colour. Those pixels are what a
+  // disabled glyph keeps of its picture; everything else becomes face.
   std::vector<uint8_t> mask(static_cast<size_t>(w) * static_cast<size_t>(h));
   for (int y = 0; y < h; ++y) {
     const uint8_t* s = Source.ScanLine(y);
     uint8_t* m = mask.data() + static_cast<size_t>(y) * w;
-    for (int x = 0; x < w; ++x, s += 3) m[x] = !(s[0] == ob && s[1] == og && s[2] == orr);
+    for (int x = 0; x < w; ++x, s += 3) m[x] = s[0] == ob && s[1] == og && s[2] == orr;
   }
   auto fill = [&](TColor color) {
     const TColor c = ColorToRGB(color);

@@ -81,9 +81,9 @@ void DrawParentImage(QWidget* Control, QPainter& Canvas);
 
 // ---- Glyphs and colours ----
 
-// The embossed image of a disabled glyph: Source's pixels of OutlineColor stay BackColor, all
-// others become ShadowColor, with a HighlightColor copy one pixel right and down beneath them
-// when DrawHighlight.
+// The embossed image of a disabled glyph: Source's pixels of OutlineColor become ShadowColor, with
+// a HighlightColor copy one pixel right and down beneath them when DrawHighlight; all others
+// become BackColor.
 TBitmap CreateDisabledBitmap(const TBitmap& Source, TColor OutlineColor, TColor BackColor,
                              TColor HighlightColor, TColor ShadowColor, bool DrawHighlight);
 // A shade of ParentColor Percent lighter or darker (on the 0..240 lightness scale, starting 10

@@ -303,3 +303,24 @@ TEST_F(FlatSpeedButtonTest, AfterAClickTheHoverLookFollowsThePointer) {
     EXPECT_EQ(At(Render(&b), 12, 12), pointerStays ? 0x405060u : 0x102030u);
   }
 }
+
+TEST_F(FlatSpeedButtonTest, DisabledGlyphShowsItsOutlineEmbossed) {
+  // A black bar on an olive key: disabled, the bar turns to the shadow colour with the highlight
+  // one pixel right and down, and the key still lets the face through.
+  TBitmap glyph(8, 8);
+  glyph.Canvas().Brush.Color = clOlive;
+  glyph.Canvas().FillRect(Rect(0, 0, 8, 8));
+  glyph.Canvas().Brush.Color = clBlack;
+  glyph.Canvas().FillRect(Rect(2, 3, 6, 4));
+  TFlatSpeedButton b;
+  b.SetParentColor(false);
+  b.SetColor(0x00AA00);
+  b.SetGlyph(glyph);
+  b.setEnabled(false);
+  const QImage image = Render(&b);
+  const TPoint g = b.GlyphPos();
+  EXPECT_EQ(At(image, g.X + 3, g.Y + 3), ColorToRGB(clBtnShadow));
+  EXPECT_EQ(At(image, g.X + 6, g.Y + 4), ColorToRGB(clBtnHighlight));
+  EXPECT_EQ(At(image, g.X + 1, g.Y + 1), 0x00AA00u);
+  EXPECT_EQ(At(image, g.X + 3, g.Y + 6), 0x00AA00u);
+}

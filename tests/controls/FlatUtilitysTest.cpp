@@ -128,9 +128,12 @@ TEST(FlatUtilitys, CalcAdvancedColor) {
   EXPECT_EQ(CalcAdvancedColor(RGB(20, 20, 20), clWhite, 100, true), clBlack);
 }
 
-TEST(FlatUtilitys, CreateDisabledBitmapEmbossesWhatIsNotOutline) {
-  TBitmap source(3, 3);  // black, with one white pixel in the middle
-  source.Canvas().SetPixel(1, 1, clWhite);
+TEST(FlatUtilitys, CreateDisabledBitmapEmbossesTheOutline) {
+  // The pixels of the outline colour are the picture a disabled glyph keeps; the rest is face.
+  TBitmap source(3, 3);  // white, with one black (outline) pixel in the middle
+  source.Canvas().Brush.Color = clWhite;
+  source.Canvas().FillRect(Rect(0, 0, 3, 3));
+  source.Canvas().SetPixel(1, 1, clBlack);
   const TColor back = 0x101010, high = 0x202020, shadow = 0x303030;
   TBitmap with = CreateDisabledBitmap(source, clBlack, back, high, shadow, true);
   ASSERT_EQ(with.Width(), 3);
