@@ -239,7 +239,17 @@ bool TChunkIHDR::LoadFromStream(TStream& stream, const std::string& name, uint32
 }
 
 bool TChunkIHDR::SaveToStream(TStream& stream) {
-  if (BitDepth == 2) BitDepth = 4;  // 2-bit pictures are held as 4-bit
+  if (BitDepth == 2) {
+    BitDepth = 4;  // 2-bit pictures are held as 4-bit
+    // A grey key names a level of the new depth: v becomes 5v. A key beyond the 2-bit range
+    // matched no pixel and must not match one now.
+    auto* trns = Owner()->Find<TChunktRNS>();
+    if (ColorType == 0 && trns && trns->DataSize() == 2) {
+      const unsigned v = BE16(trns->Data.data());
+      trns->Data =
+          v <= 3 ? std::vector<uint8_t>{0, uint8_t(v * 5)} : std::vector<uint8_t>{255, 255};
+    }
+  }
   Data.resize(13);
   uint8_t* d = Data.data();
   PutBE32(d, Width);
@@ -367,8 +377,11 @@ void TChunkgAMA::SetGamma(uint32_t value) {
 
 bool TChunkgAMA::LoadFromStream(TStream& stream, const std::string& name, uint32_t size) {
   TChunk::LoadFromStream(stream, name, size);
-  // A gAMA of another size holds no gamma; reading it as 1 would turn the picture black.
-  if (size == 4) {
+  // A gAMA of another size holds no gamma; reading it as 1 would turn the picture black. One
+  // after the palette or the image data comes too late: those were taken without it, and
+  // saving them back through its inverse table would change them.
+  const TPNGObject& png = *Owner();
+  if (size == 4 && !png.Find<TChunkPLTE>() && !png.Find<TChunkIDAT>()) {
     const uint32_t g = BE32(Data.data());
     if (g != 0) Owner()->SetGammaTables(g);
   }
@@ -422,6 +435,22 @@ bool TChunktRNS::SaveToStream(TStream& stream) {
   // Only a palette's tRNS is the PaletteValues; for grey and RGB the data is the key.
   if (h && h->ColorType == 3 && DataSize() <= 256)
     std::memcpy(Data.data(), PaletteValues.data(), Data.size());
+  // The writer makes the samples from the held bytes (16-bit ones as the byte times 257, colours
+  // back through the inverse gamma table), so the key must name the samples made from its own
+  // held bytes, or the saved file keys other pixels than the picture shows.
+  if (h && h->ColorType == 0 && h->BitDepth == 16 && DataSize() == 2) Data[1] = Data[0];
+  if (h && h->ColorType == 2 && DataSize() == 6) {
+    const bool wide = h->BitDepth == 16;
+    if (wide || (Data[0] == 0 && Data[2] == 0 && Data[4] == 0)) {
+      const auto& g = Owner()->GammaTable;
+      const auto& inv = Owner()->InverseTable;
+      for (int i = 0; i < 6; i += 2) {
+        const uint8_t v = inv[g[Data[i + (wide ? 0 : 1)]]];
+        Data[i] = wide ? v : 0;
+        Data[i + 1] = v;
+      }
+    }
+  }
   return TChunk::SaveToStream(stream);
 }
 
@@ -1406,7 +1435,9 @@ void TPNGObject::LoadFromStream(TStream& stream) {
       CheckChunkLength(stream, length);
       if (Chunks.empty() && name != "IHDR") throw EPNGIHDRNotFirst(EPNGIHDRNotFirstText);
       if (!Chunks.empty() && name == "IHDR") throw EPngInvalidIHDR(EPngInvalidIHDRText);
-      if (name == "cHRM" || (name == "IDAT" && hasIdat)) {
+      // A palette after the image data comes too late to colour it (and a second one would
+      // replace the colours the pixels were drawn with).
+      if (name == "cHRM" || (hasIdat && (name == "IDAT" || name == "PLTE"))) {
         stream.Seek(int64_t(length) + 4, soCurrent);
         continue;
       }
@@ -1439,6 +1470,9 @@ void TPNGObject::LoadFromStream(TStream& stream) {
 }
 
 void TPNGObject::SaveToStream(TStream& stream) {
+  // A file of the signature alone, or of a header without pixels, is no picture.
+  TChunkIHDR* h = Header();
+  if (!h || h->Width == 0 || h->Height == 0) throw EPNGHeaderNotPresent(EPNGHeaderNotPresentText);
   stream.WriteBuffer(kSignature, 8);
   for (auto& c : Chunks) c->SaveToStream(stream);
 }
@@ -1629,8 +1663,11 @@ void TPNGObject::SetPixel(int x, int y, TColor color) {
     p[2] = uint8_t(r);
     return;
   }
-  // The nearest entry of the colour table.
-  const int entries = 1 << bpp;
+  // The nearest entry of the palette (a palette picture's PLTE may use fewer entries than its
+  // depth can index; the rest of the table is no colour of the picture).
+  int entries = 1 << bpp;
+  if (h->ColorType == 3)
+    if (auto* plte = Find<TChunkPLTE>()) entries = std::clamp(plte->Count, 1, entries);
   int best = 0, bestDistance = INT32_MAX;
   for (int i = 0; i < entries; ++i) {
     const uint8_t* c = h->ColorTable.data() + 4 * i;

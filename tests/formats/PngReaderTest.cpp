@@ -557,3 +557,93 @@ TEST(PngDraw, ColourKeySetOnAPictureIsDrawnAndSaved) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file with a chunk added just before IEND (after the image data).
+std::vector<uint8_t> WithChunkAtEnd(std::vector<uint8_t> file, const char* name,
+                                    const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> tail(file.end() - 12, file.end());
+  file.resize(file.size() - 12);
+  AppendChunk(file, name, data);
+  file.insert(file.end(), tail.begin(), tail.end());
+  return file;
+}
+
+// Chunks that come too late to describe the pixels already decoded must not change them: a
+// gAMA after the palette or the image data, a PLTE after the image data (or in a grey picture).
+// The picture is drawn as the samples say, and saved back to the same samples.
+TEST(PngReader, LateGammaOrPaletteLeavesTheDecodedPixelsAlone) {
+  const std::vector<uint8_t> kMidPlte = {10, 20, 30, 40, 50, 60, 70, 80, 90};
+  const auto rgb = MakePng(IhdrData(2, 2, 8, 2), kRgbRows);
+  const auto grey = MakePng(IhdrData(2, 1, 8, 0), {0, 0, 1});
+  const auto palette = MakePng(IhdrData(4, 1, 8, 3), kIndexRow, {{"PLTE", kMidPlte}});
+  const struct {
+    const char* What;
+    std::vector<uint8_t> File, Plain;  // Plain: the same without the late chunk
+  } cases[] = {
+      {"gAMA after IDAT", WithChunkAtEnd(rgb, "gAMA", Be32(100000)), rgb},
+      {"gAMA after PLTE",
+       MakePng(IhdrData(4, 1, 8, 3), kIndexRow, {{"PLTE", kMidPlte}, {"gAMA", Be32(100000)}}),
+       palette},
+      {"PLTE after IDAT in a grey picture", WithChunkAtEnd(grey, "PLTE", {255, 0, 0, 255, 0, 0}),
+       grey},
+      {"second PLTE after IDAT", WithChunkAtEnd(palette, "PLTE", {9, 9, 9, 8, 8, 8, 7, 7, 7}),
+       palette},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TPNGObject png;
+    ASSERT_EQ(LoadPngBytes(png, c.File), "");
+    TBitmap drawn;
+    {
+      TPNGObject copy;
+      copy.AssignPNG(png);
+      copy.AssignTo(drawn);
+    }
+    EXPECT_TRUE(drawn.SamePixels(Decoded(c.Plain)));
+    // Saved and read by libpng, the samples are those of the file.
+    TMemoryStream out;
+    png.SaveToStream(out);
+    TOracleImage back, orig;
+    ASSERT_TRUE(LibpngDecode(StreamBytes(out), back));
+    ASSERT_TRUE(LibpngDecode(c.Plain, orig));
+    EXPECT_EQ(back.Rgba, orig.Rgba);
+  }
+}
+
+TEST(PngReader, PixelsChooseTheNearestColourAmongThePalettesEntries) {
+  // Red, green, blue only: black is nearest to one of them, never to an unused table entry.
+  const auto file = MakePng(IhdrData(4, 1, 8, 3), kIndexRow, {{"PLTE", kPlte}});
+  TPNGObject png;
+  ASSERT_EQ(LoadPngBytes(png, file), "");
+  png.SetPixel(1, 0, clBlack);
+  const TColor c = png.GetPixel(1, 0);
+  EXPECT_TRUE(c == clRed || c == clLime || c == clBlue) << std::hex << c;
+  png.SetPixel(1, 0, TColor(0xF00000));
+  EXPECT_EQ(png.GetPixel(1, 0), clBlue);
+}
+
+TEST(PngWriter, AnEmptyPictureIsNotSavedAsAFile) {
+  TTempDir dir;
+  const std::string path = dir.Path("old.png");
+  const TBitmap old = Noise(3, 3, 1);
+  {
+    TPNGObject png;
+    png.Assign(old);
+    png.SaveToFile(path);
+  }
+  for (int side : {0, 1}) {
+    SCOPED_TRACE(side);
+    TPNGObject png;
+    if (side) png.Assign(TBitmap(0, 0));  // a header with no pixels is no valid header
+    EXPECT_THROW(png.SaveToFile(path), EPNGHeaderNotPresent);
+    TPNGObject again;
+    again.LoadFromFile(path);
+    TBitmap back;
+    again.AssignTo(back);
+    EXPECT_TRUE(back.SamePixels(old));  // the file is as it was
+  }
+}
+
+}  // namespace

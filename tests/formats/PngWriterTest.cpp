@@ -220,3 +220,141 @@ TEST(PngWriter, SavingThroughThePictureFunctionsWritesAPngFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file written by libpng: random samples of the layout, every filter allowed, optionally
+// interlaced, with the extra chunks given as (name, data) before the image data.
+std::vector<uint8_t> LibpngEncode(int w, int h, int depth, int colorType, bool interlace,
+                                  uint32_t seed, const std::vector<uint8_t>& plte = {}) {
+  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(p);
+  std::vector<uint8_t> out;
+  if (setjmp(png_jmpbuf(p))) {
+    png_destroy_write_struct(&p, &info);
+    return {};
+  }
+  png_set_write_fn(
+      p, &out,
+      [](png_structp pp, png_bytep d, size_t n) {
+        auto* o = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(pp));
+        o->insert(o->end(), d, d + n);
+      },
+      nullptr);
+  png_set_IHDR(p, info, png_uint_32(w), png_uint_32(h), depth, colorType,
+               interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (colorType == 3) {
+    std::vector<png_color> pal(plte.size() / 3);
+    for (size_t i = 0; i < pal.size(); ++i)
+      pal[i] = {plte[3 * i], plte[3 * i + 1], plte[3 * i + 2]};
+    png_set_PLTE(p, info, pal.data(), int(pal.size()));
+  }
+  png_set_filter(p, 0, PNG_ALL_FILTERS);
+  png_set_benign_errors(p, 1);
+  png_set_check_for_invalid_index(p, 0);  // indices beyond the palette are what we test
+  png_write_info(p, info);
+  const int channels = colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
+  const size_t rowBytes = (size_t(w) * depth * channels + 7) / 8;
+  std::vector<uint8_t> pixels(rowBytes * h);
+  uint32_t s = seed * 2654435761u + 1;
+  for (auto& b : pixels) b = uint8_t((s = s * 1103515245u + 12345u) >> 23);
+  std::vector<png_bytep> rows(h);
+  for (int y = 0; y < h; ++y) rows[y] = pixels.data() + rowBytes * y;
+  png_set_interlace_handling(p);
+  png_write_image(p, rows.data());
+  png_write_end(p, info);
+  png_destroy_write_struct(&p, &info);
+  return out;
+}
+
+// Every layout at the small sizes where sub-byte rows end inside a byte and Adam7 passes are
+// empty: our decode equals libpng's, and what we write back libpng reads as the same pixels.
+TEST(PngWriter, SmallPicturesOfEveryLayoutMatchLibpngBothWays) {
+  // One entry short of the indices the depth can hold (15 at 8 bits, whose indices go up to
+  // 255): pixels beyond the palette are black.
+  auto paletteFor = [](int depth) {
+    std::vector<uint8_t> plte;
+    for (int i = 0; i < std::max(1, std::min(16, 1 << depth) - 1); ++i)
+      plte.insert(plte.end(), {uint8_t(i * 16 + 9), uint8_t(255 - i), 7});
+    return plte;
+  };
+  const struct {
+    int ColorType, Depth;
+  } layouts[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
+                 {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
+  for (auto l : layouts)
+    for (bool interlace : {false, true})
+      for (int w = 1; w <= 9; ++w)
+        for (int h : {1, 2, 3, 5, 7, 8}) {
+          SCOPED_TRACE(std::to_string(l.ColorType) + "/" + std::to_string(l.Depth) + " " +
+                       std::to_string(w) + "x" + std::to_string(h) + (interlace ? " Adam7" : ""));
+          const auto file = LibpngEncode(w, h, l.Depth, l.ColorType, interlace,
+                                         uint32_t(w * 31 + h), paletteFor(l.Depth));
+          ASSERT_FALSE(file.empty());
+          TOracleImage want;
+          ASSERT_TRUE(LibpngDecode(file, want));
+          TPNGObject png;
+          ASSERT_EQ(LoadPngBytes(png, file), "");
+          TBitmap ours;
+          {
+            TPNGObject copy;  // AssignTo may hand the pixels over
+            copy.AssignPNG(png);
+            copy.AssignTo(ours);
+          }
+          ASSERT_TRUE(OracleOverWhite(want, png.GammaTable).SamePixels(ours));
+          TOracleImage back;
+          ASSERT_TRUE(LibpngDecode(Save(png), back));
+          ASSERT_TRUE(OracleOverWhite(back, png.GammaTable).SamePixels(ours));
+        }
+}
+
+}  // namespace
+
+namespace {
+
+// A colour key that the writer must restate with the samples: 2-bit grey is written as 4-bit
+// (level v becomes 5v), 16-bit samples as the held byte times 257. The same pixels stay
+// transparent in the saved file, for libpng and for us.
+TEST(PngWriter, ColourKeysFollowTheSamplesTheyAreWrittenWith) {
+  const struct {
+    const char* What;
+    std::vector<uint8_t> Ihdr, Rows, Key;
+  } cases[] = {
+      {"2-bit grey", IhdrData(4, 1, 2, 0), {0, 0b01110010}, {0, 1}},
+      {"2-bit grey, Adam7", IhdrData(4, 1, 2, 0, 1), {0, 0x40, 0, 0x00, 0, 0xE0}, {0, 1}},
+      {"16-bit grey", IhdrData(3, 1, 16, 0), {0, 0x80, 0x01, 0x80, 0x00, 0x10, 0x00}, {0x80, 0x01}},
+      {"16-bit RGB",
+       IhdrData(2, 1, 16, 2),
+       {0, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0x34, 0x00, 0x78, 0x00, 0xBC, 0x00},
+       {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TPNGObject png;
+    ASSERT_EQ(LoadPngBytes(png, MakePng(c.Ihdr, c.Rows, {{"tRNS", c.Key}})), "");
+    TBitmap held;
+    {
+      TPNGObject copy;
+      copy.AssignPNG(png);
+      copy.AssignTo(held);  // over white
+    }
+    ASSERT_FALSE(held.SamePixels(Flat(held.Width(), 1, clWhite)));
+    ASSERT_EQ(Px(held, 0, 0), std::vector<uint8_t>(3, 255));  // pixel 0 is the key
+    const std::vector<uint8_t> file = Save(png);
+    TOracleImage back;
+    ASSERT_TRUE(LibpngDecode(file, back));
+    EXPECT_TRUE(OracleOverWhite(back, png.GammaTable).SamePixels(held));
+    // The picture that was saved still draws the same, and so does the file read again.
+    TBitmap after;
+    png.AssignTo(after);
+    EXPECT_TRUE(after.SamePixels(held));
+    TPNGObject again;
+    ASSERT_EQ(LoadPngBytes(again, file), "");
+    TBitmap reread;
+    again.AssignTo(reread);
+    EXPECT_TRUE(reread.SamePixels(held));
+  }
+}
+
+}  // namespace
