@@ -493,12 +493,15 @@ void TChunktRNS::SetTransparentColor(TColor color) {
   PaletteValues.fill(0);
   BitTransparency = true;
   const uint8_t r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
+  // A 16-bit picture holds the high byte of each sample: the key's samples are the colour's
+  // bytes times 257, so their high bytes are the colour.
+  const uint8_t hi = h->BitDepth == 16;
   switch (h->ColorType) {
     case 0:
-      Data = {0, r};
+      Data = {uint8_t(hi * r), r};
       break;
     case 2:
-      Data = {0, r, 0, g, 0, b};
+      Data = {uint8_t(hi * r), r, uint8_t(hi * g), g, uint8_t(hi * b), b};
       break;
     case 3: {
       int index = 0;

@@ -647,3 +647,39 @@ TEST(PngWriter, AnEmptyPictureIsNotSavedAsAFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key set on a loaded picture names the colour as the picture holds it, at any depth: the
+// pixels of that colour are left out when drawing, and the key reads back as set.
+TEST(PngDraw, ColourKeySetOnAPictureOfAnyDepth) {
+  const struct {
+    const char* What;
+    std::vector<uint8_t> Ihdr, Rows;
+    TColor Key;
+  } cases[] = {
+      {"RGB 8", IhdrData(2, 1, 8, 2), {0, 0x12, 0x34, 0x56, 1, 2, 3}, TColor(0x563412)},
+      {"RGB 16",
+       IhdrData(2, 1, 16, 2),
+       {0, 0x12, 0x99, 0x34, 0x98, 0x56, 0x97, 1, 0, 2, 0, 3, 0},
+       TColor(0x563412)},
+      {"grey 8", IhdrData(2, 1, 8, 0), {0, 0x40, 0x41}, TColor(0x404040)},
+      {"grey 16", IhdrData(2, 1, 16, 0), {0, 0x40, 0x07, 0x41, 0x40}, TColor(0x404040)},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TPNGObject png;
+    ASSERT_EQ(LoadPngBytes(png, MakePng(c.Ihdr, c.Rows)), "");
+    auto trns = std::make_unique<TChunktRNS>(&png);
+    trns->Name = "tRNS";
+    trns->SetTransparentColor(c.Key);
+    EXPECT_EQ(trns->TransparentColor(), c.Key);
+    png.Chunks.insert(png.Chunks.begin() + 1, std::move(trns));
+    TBitmap shown = Flat(2, 1, clBlue);
+    png.Draw(shown.Canvas(), 0, 0);
+    EXPECT_EQ(Px(shown, 0, 0), Px(clBlue));
+    EXPECT_NE(Px(shown, 1, 0), Px(clBlue));
+  }
+}
+
+}  // namespace
