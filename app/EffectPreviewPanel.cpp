@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "app/Unit1.h"
+#include "app/tools/ToolForm.h"
 #include "controls/GradientPanel.h"
 #include "controls/ImgBtn.h"
 #include "imaging/UnitPhotoFunction.h"
@@ -150,29 +151,8 @@ const TFamily kFamilies[4] = {
 
 // The scroll bar's pictures, drawn here: the track, the arrow ends and the thumb in its three
 // states (rest, hovered, pressed).
-TBitmap Paint(int w, int h, const std::function<void(QPainter&)>& draw) {
-  QImage image(w, h, QImage::Format_RGB888);
-  image.fill(Qt::white);
-  {
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    draw(p);
-  }
-  TBitmap b(w, h);
-  for (int y = 0; y < h; ++y) {
-    const uchar* s = image.constScanLine(y);
-    uint8_t* d = b.ScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      d[3 * x] = s[3 * x + 2];
-      d[3 * x + 1] = s[3 * x + 1];
-      d[3 * x + 2] = s[3 * x];
-    }
-  }
-  return b;
-}
-
 TBitmap TrackPicture() {
-  return Paint(20, 60, [](QPainter& p) {
+  return PaintBitmap(20, 60, [](QPainter& p) {
     p.fillRect(0, 0, 20, 60, QColor(0xEE, 0xEE, 0xEE));
     p.setPen(QColor(0xD0, 0xD0, 0xD0));
     p.drawLine(9, 0, 9, 59);
@@ -180,7 +160,7 @@ TBitmap TrackPicture() {
 }
 
 TBitmap ArrowPicture(bool up) {
-  return Paint(20, 19, [up](QPainter& p) {
+  return PaintBitmap(20, 19, [up](QPainter& p) {
     p.fillRect(0, 0, 20, 19, QColor(0xE1, 0xEA, 0xEB));
     p.setPen(QColor(0x83, 0x96, 0xA0));
     p.drawRect(0, 0, 19, 18);
@@ -198,7 +178,7 @@ TBitmap ArrowPicture(bool up) {
 TBitmap ThumbPicture(int state) {
   const QColor face[3] = {QColor(0xC5, 0xD6, 0xD9), QColor(0xD8, 0xE6, 0xE8),
                           QColor(0xA8, 0xBE, 0xC4)};
-  return Paint(20, 100, [&](QPainter& p) {
+  return PaintBitmap(20, 100, [&](QPainter& p) {
     p.fillRect(0, 0, 20, 100, Qt::white);
     p.setBrush(face[state]);
     p.setPen(QColor(0x83, 0x96, 0xA0));

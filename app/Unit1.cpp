@@ -854,36 +854,29 @@ int RatioSide(int64_t a, int64_t b, int64_t c) {
   return static_cast<int>(std::clamp<int64_t>(a * b / c, 1, TBitmap::kMaxSide));
 }
 
+// The size of a W x H picture brought to the ratio Long : Short along its own longer and shorter
+// side. Either the shorter side is kept and the longer one follows from the ratio, or the longer
+// side is kept and the shorter one follows. A crop keeps the shorter side of a picture that is
+// too elongated for the ratio (P >= R); an extension keeps it for one that is not elongated
+// enough (P < R), so each of them stays within, or takes in, the whole picture.
+TSize RatioSize(int w, int h, int Long, int Short, bool crop) {
+  const double r = static_cast<double>(Long) / Short;
+  const double p = static_cast<double>(std::max(w, h)) / std::min(w, h);
+  const bool keepShorter = (p >= r) == crop;
+  if (w >= h)  // landscape or square: the width is the longer side
+    return keepShorter ? TSize{RatioSide(Long, h, Short), h} : TSize{w, RatioSide(Short, w, Long)};
+  return keepShorter ? TSize{w, RatioSide(Long, w, Short)} : TSize{RatioSide(Short, h, Long), h};
+}
+
 }  // namespace
 
 void AutoCropToRatio(TBitmap& Bmp, int Long, int Short) {
   const int w = Bmp.Width(), h = Bmp.Height();
   if (w <= 0 || h <= 0 || Long <= 0 || Short <= 0) return;
-  const double r = static_cast<double>(Long) / Short;
-  const double p = static_cast<double>(std::max(w, h)) / std::min(w, h);
-  int nw, nh, x, y;
-  if (w >= h) {
-    if (p >= r) {
-      nh = h;
-      nw = RatioSide(Long, h, Short);
-    } else {
-      nw = w;
-      nh = RatioSide(Short, w, Long);
-    }
-  } else {
-    if (p >= r) {
-      nw = w;
-      nh = RatioSide(Long, w, Short);
-    } else {
-      nh = h;
-      nw = RatioSide(h, Short, Long);
-    }
-  }
+  const TSize size = RatioSize(w, h, Long, Short, true);
   // A crop never grows the picture, whatever the rounding of the quotients decided.
-  nw = std::min(nw, w);
-  nh = std::min(nh, h);
-  x = (w - nw) / 2;
-  y = (h - nh) / 2;
+  const int nw = std::min(size.cx, w), nh = std::min(size.cy, h);
+  const int x = (w - nw) / 2, y = (h - nh) / 2;
   TBitmap cropped(nw, nh);
   for (int row = 0; row < nh; ++row)
     std::copy_n(Bmp.ScanLine(y + row) + 3 * static_cast<ptrdiff_t>(x), 3 * static_cast<size_t>(nw),
@@ -894,29 +887,9 @@ void AutoCropToRatio(TBitmap& Bmp, int Long, int Short) {
 void AutoExtendToRatio(TBitmap& Bmp, int Long, int Short) {
   const int w = Bmp.Width(), h = Bmp.Height();
   if (w <= 0 || h <= 0 || Long <= 0 || Short <= 0) return;
-  const double r = static_cast<double>(Long) / Short;
-  const double p = static_cast<double>(std::max(w, h)) / std::min(w, h);
-  int nw, nh;
-  if (w >= h) {
-    if (p < r) {
-      nh = h;
-      nw = RatioSide(Long, h, Short);
-    } else {
-      nw = w;
-      nh = RatioSide(Short, w, Long);
-    }
-  } else {
-    if (p < r) {
-      nw = w;
-      nh = RatioSide(w, Long, Short);
-    } else {
-      nh = h;
-      nw = RatioSide(Short, h, Long);
-    }
-  }
+  const TSize size = RatioSize(w, h, Long, Short, false);
   // The canvas holds the whole picture.
-  nw = std::max(nw, w);
-  nh = std::max(nh, h);
+  const int nw = std::max(size.cx, w), nh = std::max(size.cy, h);
   TBitmap extended(nw, nh);
   for (int row = 0; row < nh; ++row) std::fill_n(extended.ScanLine(row), 3 * size_t(nw), 0xFF);
   const int x = (nw - w) / 2, y = (nh - h) / 2;

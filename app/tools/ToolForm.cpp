@@ -156,11 +156,7 @@ namespace {
 // The white corners are the picture's background.
 std::unique_ptr<TGraphic> FacePicture(const char* caption) {
   constexpr int w = 72, h = 22;
-  QImage image(w, h, QImage::Format_RGB888);
-  image.fill(Qt::white);
-  {
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+  const TBitmap face = PaintBitmap(w, h, [caption](QPainter& p) {
     QLinearGradient g(0, 0, 0, h);
     g.setColorAt(0, QColor(0xF4, 0xF7, 0xF8));
     g.setColorAt(1, QColor(0xC5, 0xD6, 0xD9));
@@ -172,17 +168,7 @@ std::unique_ptr<TGraphic> FacePicture(const char* caption) {
     p.setFont(f);
     p.setPen(QColor(0x20, 0x28, 0x30));
     p.drawText(QRect(0, 0, w, h), Qt::AlignCenter, QString::fromUtf8(caption));
-  }
-  TBitmap face(w, h);
-  for (int y = 0; y < h; ++y) {
-    const uchar* s = image.constScanLine(y);
-    uint8_t* d = face.ScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      d[3 * x] = s[3 * x + 2];
-      d[3 * x + 1] = s[3 * x + 1];
-      d[3 * x + 2] = s[3 * x];
-    }
-  }
+  });
   std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic("bmp");
   graphic->Assign(face);
   return graphic;
@@ -206,6 +192,27 @@ TBitmap SliderBackPicture() {
   for (int y = 0; y < 20; ++y) {
     const uint8_t v = static_cast<uint8_t>(236 - std::abs(y - 9) * 3);
     std::fill_n(b.ScanLine(y), 3 * 8, v);
+  }
+  return b;
+}
+
+TBitmap PaintBitmap(int W, int H, const std::function<void(QPainter&)>& draw) {
+  QImage image(W, H, QImage::Format_RGB888);
+  image.fill(Qt::white);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p);
+  }
+  TBitmap b(W, H);
+  for (int y = 0; y < H; ++y) {
+    const uchar* s = image.constScanLine(y);
+    uint8_t* d = b.ScanLine(y);
+    for (int x = 0; x < W; ++x) {
+      d[3 * x] = s[3 * x + 2];
+      d[3 * x + 1] = s[3 * x + 1];
+      d[3 * x + 2] = s[3 * x];
+    }
   }
   return b;
 }

@@ -11,6 +11,7 @@
 
 #include "platform/Graphics.h"
 
+class QPainter;
 class TQorvShadowButton;
 
 class TToolForm : public QWidget {
@@ -69,3 +70,6 @@ TQorvShadowButton* MakeFaceButton(QWidget* Parent, const char* Name, const char*
                                   int Top);
 // The background picture of the tool windows' sliders: a soft silver band, tiled.
 TBitmap SliderBackPicture();
+// A W x H picture that draw paints with an anti-aliasing painter on a white ground: the faces,
+// backgrounds and scroll pictures the windows draw for themselves.
+TBitmap PaintBitmap(int W, int H, const std::function<void(QPainter&)>& draw);

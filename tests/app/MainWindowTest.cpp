@@ -22,24 +22,11 @@
 #include "tests/FakeServices.h"
 #include "tests/QtTestSupport.h"
 #include "tests/TestSupport.h"
+#include "tests/app/AppFixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A picture with a different colour in every pixel, so any misplaced pixel shows.
-TBitmap Pattern(int w, int h, int salt = 0) {
-  TBitmap b(w, h);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* p = b.ScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      p[3 * x] = static_cast<uint8_t>(x * 7 + salt);
-      p[3 * x + 1] = static_cast<uint8_t>(y * 5 + salt);
-      p[3 * x + 2] = static_cast<uint8_t>((x ^ y) + salt);
-    }
-  }
-  return b;
-}
 
 std::vector<uint8_t> Bytes(const std::string& path) {
   return ReadFileBytes(path, 1u << 30);
