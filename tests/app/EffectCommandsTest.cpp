@@ -1,5 +1,8 @@
 // Instant effects, the emboss size rule, Restore, and the effects that read resources failing
 // cleanly when a resource is missing.
+#include "app/tools/UnitLevel.h"
+#include "controls/ShadowBtn2.h"
+#include "controls/tovTracker.h"
 #include "imaging/UnitPhotoFunction.h"
 #include "imaging/UnitSpecialEffect.h"
 #include "imaging/tovFX.h"
@@ -138,6 +141,59 @@ TEST_F(EffectCommandsTest, CommandsWithoutAPictureDoNothing) {
   EXPECT_TRUE(fake_.messages.empty());
   EXPECT_TRUE(fake_.folderTitles.empty());
   EXPECT_FALSE(ImageLoaded);
+}
+
+// Pictures one pixel thin go through every command, every level effect and every preview family:
+// no size ever becomes 0, nothing fails, and the main window is usable after each.
+TEST_F(EffectCommandsTest, SliversGoThroughEveryCommandAndKeepAPixel) {
+  ProvideResources();
+  Start();
+  const char* const commands[] = {"Negative1",   "NotePaper1",      "Emboss1",       "Mirrorright2",
+                                  "Mirrorleft1", "Mirrordown1",     "Mirrorup1",     "Merge11",
+                                  "Merge21",     "Merge31",         "Rotate90CW1",   "Rotate90CCW1",
+                                  "Rotate1801",  "FlipHorizental1", "Flipvertical1", "Crop43",
+                                  "Crop169",     "Extend169",       "Crop2R",        "Extend2R"};
+  const char* const levels[] = {"Autoadjust1",   "NegativeReversalFilm1",
+                                "Olive",         "tranishcolors1",
+                                "Revivecolors1", "Coldgradient1",
+                                "Ghostgreen1",   "Softlight1",
+                                "Artblur1",      "Crystal1",
+                                "Colorpencil1",  "Poster1",
+                                "Addnoise2",     "layout1"};
+  auto expectWhole = [&](const char* what) {
+    for (const TBitmap* b : {&FullBmp, &ViewBmp, &ThumbSourceBmp}) {
+      EXPECT_GE(b->Width(), 1) << what;
+      EXPECT_GE(b->Height(), 1) << what;
+    }
+    EXPECT_TRUE(form_->isEnabled()) << what;
+    EXPECT_FALSE(form_->Animate1()->isVisible()) << what;
+  };
+  const struct { int w, h; } sizes[] = {{1, 1}, {2, 1}, {1, 2}, {5000, 3}, {3, 3000}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+    OpenPattern(size.w, size.h);
+    for (int family = 1; family <= 3; ++family) form_->PanelEffectTypeClick(family);
+    for (const char* item : commands) {
+      Trigger(item);
+      expectWhole(item);
+    }
+    for (const char* item : levels) {
+      Trigger(item);
+      ASSERT_TRUE(FormLevel->isVisible()) << item;
+      FormLevel->TrackBar1->SetValue(3);
+      FormLevel->TrackBar1->DoChangedValue();
+      FormLevel->BtnDefault->Click();
+      FormLevel->BtnOK->Click();
+      QApplication::processEvents();
+      expectWhole(item);
+    }
+    for (const char* button : {"BtnLight", "BtnSaturationA"}) {
+      QMetaObject::invokeMethod(form_->findChild<QWidget*>(button), "click");
+      QApplication::processEvents();
+      expectWhole(button);
+    }
+  }
+  for (const auto& m : fake_.messages) ADD_FAILURE() << m.text;
 }
 
 }  // namespace
