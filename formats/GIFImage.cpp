@@ -554,7 +554,7 @@ TGIFExtensionFactory FindExtensionClass(TStream& Stream) {
         // Unknown identifiers and odd block sizes are kept raw; only a registered identifier
         // gets its own class.
         result = Make<TGIFUnknownAppExtension>;
-        uint8_t size;
+        uint8_t size = 0;
         if (ReadByte(Stream, size) && size == 11) {
           uint8_t id[11];
           if (Stream.Read(id, 11) == 11 &&
