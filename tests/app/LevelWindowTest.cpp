@@ -1,6 +1,8 @@
 // The level window end to end: opening, slider previews, Default, OK with one undo step, Cancel
 // and the close box, and the failures that must leave the document and the main window usable.
 
+#include <fstream>
+
 #include "app/tools/UnitLevel.h"
 #include "controls/ShadowBtn2.h"
 #include "controls/tovTracker.h"
@@ -255,6 +257,28 @@ TEST_F(LevelWindowTest, MissingGradientIsReportedAtOpeningAndAtOk) {
   EXPECT_EQ(fake_.Errors().size(), 2u);
   ExpectClosed();
   ExpectUnchanged();
+}
+
+// The scratch folder can't take the undo step at OK: the effect is applied all the same, the step
+// stays in memory so Undo still works, the problem is told once, and the main window is usable.
+TEST_F(LevelWindowTest, UndoStepThatCannotBeSpilledAtOkIsReportedAndKept) {
+  fake_.memory = 0;  // every new state goes to the scratch folder
+  OpenLarge();
+  Trigger("Olive");
+  ASSERT_TRUE(FormLevel->isVisible());
+  std::filesystem::remove_all(TempFolder());
+  std::ofstream(Path("temp")) << "a file where the scratch folder was";
+  Click(FormLevel->BtnOK);
+  ASSERT_EQ(fake_.Errors().size(), 1u);
+  EXPECT_NE(fake_.Errors()[0].find("undo step"), std::string::npos);
+  TBitmap expected = fullBefore_;
+  SE::Olive(expected);
+  EXPECT_TRUE(FullBmp.SamePixels(expected));
+  EXPECT_EQ(UndoStates(), states_ + 1);
+  ExpectClosed();
+  Trigger("Undo1");
+  EXPECT_TRUE(FullBmp.SamePixels(fullBefore_));
+  EXPECT_EQ(fake_.Errors().size(), 1u);
 }
 
 }  // namespace
