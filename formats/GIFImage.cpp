@@ -1222,7 +1222,6 @@ void TGIFSubImage::RenderBitmap() {
   }
   if (!anySet) FMask.clear();
   FNeedMask = false;
-  FDithered = false;
   FBitmap = std::move(bitmap);
 }
 
@@ -1269,7 +1268,6 @@ void TGIFSubImage::RenderDithered() {
   }
   if (!anySet) FMask.clear();
   FNeedMask = false;
-  FDithered = true;
   FBitmap = std::move(bitmap);
 }
 

@@ -348,7 +348,6 @@ class TGIFSubImage : public TGIFItem {
   // Extension bookkeeping (called by the extensions).
   void SetTransparent(bool Value) { FTransparent = Value; }
   void SetGraphicControlExtension(TGIFGraphicControlExtension* Value) { FGCE = Value; }
-  void NeedMask() { FNeedMask = true; }
 
  private:
   void ImportIndexed(const TIndexedBitmap& Source);
@@ -364,7 +363,6 @@ class TGIFSubImage : public TGIFItem {
   std::unique_ptr<TBitmap> FBitmap;
   std::vector<uint8_t> FMask;
   bool FNeedMask = true;
-  bool FDithered = false;
 };
 
 // ---- extensions ----
