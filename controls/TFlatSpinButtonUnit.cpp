@@ -51,7 +51,12 @@ bool TTimerSpeedButton::HoldsMouse() const {
 
 void TTimerSpeedButton::TimerExpired() {
   timer_->setInterval(100);
-  if (Dragging() && !HoldsMouse()) {
+  if (!Dragging()) {
+    // The press ended without a release here (the button was disabled): nothing to repeat.
+    timer_->stop();
+    return;
+  }
+  if (!HoldsMouse()) {
     // The press was lost: end it as a release off the button, which clicks nothing.
     const QPointF off(-1, -1);
     QMouseEvent release(QEvent::MouseButtonRelease, off, mapToGlobal(off), Qt::LeftButton,
@@ -60,7 +65,7 @@ void TTimerSpeedButton::TimerExpired() {
     return;
   }
   // Off the button while held, the ticks go on without clicking until the pointer comes back.
-  if (State() != TButtonState::Pressed || !Dragging()) return;
+  if (State() != TButtonState::Pressed) return;
   try {
     Click();
   } catch (const std::exception& e) {

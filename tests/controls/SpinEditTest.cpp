@@ -299,6 +299,7 @@ TEST_F(SpinEditTest, RepeatEndsWhenTheArrowLosesTheMouse) {
          QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(150, 80));
        }},
       {"field hidden", [](QWidget&, QWidget& edit) { edit.hide(); }},
+      {"field disabled", [](QWidget&, QWidget& edit) { edit.setEnabled(false); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
