@@ -221,13 +221,10 @@ void TtovTracker::mouseMoveEvent(QMouseEvent* event) {
   const bool horizontal = orientation_ == TttbOrientation::ttbHorizontal;
   int along = horizontal ? pt.x() : pt.y();
   if (!Contains(hitRect_, pt.x(), pt.y())) {
-    // Once a drag is under way, a pointer that ran past an end of the track (a fast drag) takes
-    // the thumb to that end, so both ends of the range can be reached. Leaving the track sideways
-    // freezes the thumb.
-    const int across = horizontal ? pt.y() : pt.x();
-    const int acrossLo = horizontal ? hitRect_.Top : hitRect_.Left;
-    const int acrossHi = horizontal ? hitRect_.Bottom : hitRect_.Right;
-    if (!dragging_ || across < acrossLo || across >= acrossHi) return;
+    // Once a drag is under way, a pointer that ran past an end of the track (a fast drag, which
+    // seldom stays on the track's narrow band) takes the thumb to that end, so both ends of the
+    // range can be reached. Leaving the track sideways, beside it, freezes the thumb.
+    if (!dragging_ || (along >= trackStart_ && along < trackEnd_)) return;
     // A control too small for a track has no end to reach.
     if (trackEnd_ < trackStart_) return;
     along = std::clamp(along, trackStart_, trackEnd_);

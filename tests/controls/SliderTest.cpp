@@ -283,6 +283,27 @@ TEST_F(SliderTest, FlickPastAnEndRightAfterThePressReachesIt) {
   }
 }
 
+// A fast drag to an end seldom stays on the track's narrow band: past an end the thumb goes to
+// that end wherever the pointer lies across the track.
+TEST_F(SliderTest, DragPastAnEndOffTheTrackReachesIt) {
+  struct Case {
+    int x, y, value, pos;
+  } cases[] = {{400, 25, 101, 242},
+               {242, -1, 101, 242},
+               {300, -40, 101, 242},
+               {-20, 40, -100, 18},
+               {17, -1, -100, 18}};
+  for (const Case& c : cases) {
+    Range(-100, 101, 0);
+    Press(130, 10);
+    Drag(150, 10);
+    Drag(c.x, c.y);
+    EXPECT_EQ(s->Value(), c.value) << c.x << "," << c.y;
+    EXPECT_EQ(s->ThumbPos(), c.pos) << c.x << "," << c.y;
+    Release(c.x, c.y);
+  }
+}
+
 TEST_F(SliderTest, LeavingTheTrackSidewaysOrWithoutADragFreezes) {
   Range(-100, 101, 0);
   // Pressed past the end and moved there: no drag has begun.
@@ -296,7 +317,8 @@ TEST_F(SliderTest, LeavingTheTrackSidewaysOrWithoutADragFreezes) {
   const int v = s->Value();
   Drag(200, -1);
   Drag(200, 20);
-  Drag(400, 25);
+  Drag(241, 25);  // beside the track's last pixel, not past its end
+  Drag(18, -1);   // beside its first pixel
   EXPECT_EQ(s->Value(), v);
   EXPECT_EQ(s->ThumbPos(), 100);
   // Back on the track the drag goes on.
