@@ -16,11 +16,12 @@ namespace {
 using UnitPhotoFunction::BilinearStretch;
 using UnitPhotoFunction::ResizeBitmap;
 
-// The stretch written out from its definition: spans a = DstW - 1 and b = DstH - 1, each
-// channel (TL wx wy + TR fx wy + BL wx fy + BR fx fy + ab div 2) div ab.
+// The stretch written out from its definition: spans a = DstW - 1 and b = DstH - 1 (1 for a
+// destination one pixel across), each channel (TL wx wy + TR fx wy + BL wx fy + BR fx fy +
+// ab div 2) div ab.
 TBitmap ReferenceStretch(const TBitmap& src, int dw, int dh) {
   TBitmap out(dw, dh);
-  const uint64_t a = dw - 1, b = dh - 1;
+  const uint64_t a = dw > 1 ? dw - 1 : 1, b = dh > 1 ? dh - 1 : 1;
   for (int y = 0; y < dh; ++y) {
     const uint64_t sy = y * uint64_t(src.Height() - 1) / b, fy = y * uint64_t(src.Height() - 1) % b;
     const uint64_t wy = b - fy, sy2 = fy ? sy + 1 : sy;
@@ -62,6 +63,39 @@ TEST(BilinearStretch, MatchesItsDefinitionOnEveryPixel) {
     TBitmap dst(c.dw, c.dh);
     BilinearStretch(dst, src);
     EXPECT_TRUE(dst.SamePixels(ReferenceStretch(src, c.dw, c.dh)));
+  }
+}
+
+TEST(BilinearStretch, MatchesItsDefinitionAtExtremeSpansAndRatios) {
+  // The division by the product of the spans is taken three ways by its size: below 2^23, below
+  // 2^24, and beyond. Each is checked at its largest spans, where a rounding slip in the quotient
+  // would first show, and at ratios of tens of thousands either way.
+  const struct {
+    int sw, sh, dw, dh;
+  } cases[] = {
+      {2, 2, 139, 60788},  // spans 138 x 60787 = 2^23 - 2, the largest of the first way
+      {5, 3, 4097, 2049},  // 2^23 exactly: the second way
+      {3, 5, 2049, 8193},  // 2048 x 8192 = 2^24: the third way
+      {2, 3, 60001, 3},    // enlarged 60,000 times across
+      {3, 2, 1, 60001},    // one column, enlarged 60,000 times down
+      {60001, 3, 2, 2},    // reduced 30,000 times
+      {1, 40000, 7, 1},    // one row from one column
+      {131072, 1, 3, 1},   // the widest source to three pixels
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " -> " + std::to_string(c.dw) +
+                 "x" + std::to_string(c.dh));
+    const TBitmap src = Noise(c.sw, c.sh, 17);
+    TBitmap dst(c.dw, c.dh);
+    BilinearStretch(dst, src);
+    EXPECT_TRUE(dst.SamePixels(ReferenceStretch(src, c.dw, c.dh)));
+  }
+  // White everywhere: every sum is at its largest, where a quotient lifted too far would wrap.
+  for (auto [dw, dh] : {std::pair{139, 60788}, {2897, 2897}}) {
+    const TBitmap white = Flat(3, 2, clWhite);
+    TBitmap dst(dw, dh);
+    BilinearStretch(dst, white);
+    EXPECT_TRUE(dst.SamePixels(Flat(dw, dh, clWhite))) << dw << "x" << dh;
   }
 }
 
