@@ -652,18 +652,9 @@ namespace {
 using TRowReader = void (*)(const uint8_t* src, uint8_t* dst, uint8_t* alpha, uint32_t width,
                             const uint8_t* gamma);
 
-void ReadPacked(const uint8_t* src, uint8_t* dst, uint8_t*, uint32_t width, const uint8_t*,
-                int depth) {
-  std::memcpy(dst, src, (size_t(width) * depth + 7) / 8);
-}
-void ReadPacked1(const uint8_t* s, uint8_t* d, uint8_t* a, uint32_t w, const uint8_t* g) {
-  ReadPacked(s, d, a, w, g, 1);
-}
-void ReadPacked4(const uint8_t* s, uint8_t* d, uint8_t* a, uint32_t w, const uint8_t* g) {
-  ReadPacked(s, d, a, w, g, 4);
-}
-void ReadPacked8(const uint8_t* s, uint8_t* d, uint8_t* a, uint32_t w, const uint8_t* g) {
-  ReadPacked(s, d, a, w, g, 8);
+template <int Depth>
+void ReadPacked(const uint8_t* src, uint8_t* dst, uint8_t*, uint32_t width, const uint8_t*) {
+  std::memcpy(dst, src, (size_t(width) * Depth + 7) / 8);
 }
 // 2-bit samples into nibbles, first sample high. Grey levels 0..3 become 0, 5, 10, 15 of the
 // 4-bit ramp (0, 85, 170, 255); palette indices stay as they are.
@@ -719,13 +710,13 @@ TRowReader RowReaderFor(int colorType, int depth) {
     case 3:
       switch (depth) {
         case 1:
-          return ReadPacked1;
+          return ReadPacked<1>;
         case 2:
           return colorType == 0 ? Read2To4<5> : Read2To4<1>;
         case 4:
-          return ReadPacked4;
+          return ReadPacked<4>;
         case 8:
-          return ReadPacked8;
+          return ReadPacked<8>;
         case 16:
           return ReadGrey16;
       }
@@ -857,27 +848,13 @@ void UnfilterFixed(int type, uint8_t* row, const uint8_t* prev, size_t n) {
   }
 }
 
+// Filter distances are 1, 2, 3, 4, 6 or 8 bytes (GetPixelInfo's Offset).
 void FilterRow(int type, uint8_t* row, const uint8_t* prev, size_t n, int bpp) {
-  switch (bpp) {
-    case 1:
-      UnfilterFixed<1>(type, row, prev, n);
-      break;
-    case 2:
-      UnfilterFixed<2>(type, row, prev, n);
-      break;
-    case 3:
-      UnfilterFixed<3>(type, row, prev, n);
-      break;
-    case 4:
-      UnfilterFixed<4>(type, row, prev, n);
-      break;
-    case 6:
-      UnfilterFixed<6>(type, row, prev, n);
-      break;
-    default:
-      UnfilterFixed<8>(type, row, prev, n);
-      break;
-  }
+  using TUnfilter = void (*)(int, uint8_t*, const uint8_t*, size_t);
+  static constexpr TUnfilter kByDistance[9] = {
+      UnfilterFixed<8>, UnfilterFixed<1>, UnfilterFixed<2>, UnfilterFixed<3>, UnfilterFixed<4>,
+      UnfilterFixed<8>, UnfilterFixed<6>, UnfilterFixed<8>, UnfilterFixed<8>};
+  kByDistance[std::clamp(bpp, 0, 8)](type, row, prev, n);
 }
 
 // The inflated image data, read across consecutive IDAT chunks.
@@ -904,10 +881,7 @@ class TIdatReader {
           NextChunk();
           continue;
         }
-        const uint32_t n = std::min<uint32_t>(left_, kInputBlock);
-        ReadExact(stream_, input_, n);
-        crc_ = UpdateCrc(crc_, input_, n);
-        left_ -= n;
+        const uint32_t n = ReadBlock();
         // A damaged chunk is reported as such, before its data reaches the inflater.
         if (left_ == 0) CheckCrc();
         z_.next_in = input_;
@@ -926,16 +900,19 @@ class TIdatReader {
 
   // Reads the rest of the current chunk into its CRC, then checks the CRC.
   void Finish() {
-    while (left_ > 0) {
-      const uint32_t n = std::min<uint32_t>(left_, kInputBlock);
-      ReadExact(stream_, input_, n);
-      crc_ = UpdateCrc(crc_, input_, n);
-      left_ -= n;
-    }
+    while (left_ > 0) ReadBlock();
     if (crcPending_) CheckCrc();
   }
 
  private:
+  // Reads the next block of the current chunk's data into the input buffer and its CRC.
+  uint32_t ReadBlock() {
+    const uint32_t n = std::min<uint32_t>(left_, kInputBlock);
+    ReadExact(stream_, input_, n);
+    crc_ = UpdateCrc(crc_, input_, n);
+    left_ -= n;
+    return n;
+  }
   void CheckCrc() {
     uint8_t b[4];
     ReadExact(stream_, b, 4);
@@ -969,32 +946,36 @@ struct TPass {
 constexpr TPass kAdam7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
 
-// Places the pixels of a pass row (held layout, pass width n) at columns x0, x0 + dx, ...
-void ScatterRow(int bpp, const uint8_t* src, const uint8_t* srcAlpha, uint32_t n, uint8_t* dst,
-                uint8_t* dstAlpha, uint32_t x0, uint32_t dx) {
-  uint32_t x = x0;
+// Copies n pixels of the held layout from columns s0, s0 + ds, ... of src to columns d0, d0 + dd,
+// ... of dst (and the same columns of the alpha rows, when given): an Adam7 pass row is spread
+// over the picture's row on reading (s0 0, ds 1) and gathered from it on writing (d0 0, dd 1).
+// Packed pixels are or-ed in, so dst starts zeroed.
+void CopyPassPixels(int bpp, uint32_t n, const uint8_t* src, const uint8_t* srcAlpha, uint32_t s0,
+                    uint32_t ds, uint8_t* dst, uint8_t* dstAlpha, uint32_t d0, uint32_t dd) {
+  uint32_t s = s0, d = d0;
   switch (bpp) {
     case 24:
-      for (uint32_t i = 0; i < n; ++i, x += dx) std::memcpy(dst + 3 * size_t(x), src + 3 * i, 3);
+      for (uint32_t i = 0; i < n; ++i, s += ds, d += dd)
+        std::memcpy(dst + 3 * size_t(d), src + 3 * size_t(s), 3);
       break;
     case 8:
-      for (uint32_t i = 0; i < n; ++i, x += dx) dst[x] = src[i];
+      for (uint32_t i = 0; i < n; ++i, s += ds, d += dd) dst[d] = src[s];
       break;
     case 4:
-      for (uint32_t i = 0; i < n; ++i, x += dx) {
-        const unsigned v = (src[i >> 1] >> ((i & 1) ? 0 : 4)) & 15;
-        dst[x >> 1] = uint8_t(dst[x >> 1] | v << ((x & 1) ? 0 : 4));
+      for (uint32_t i = 0; i < n; ++i, s += ds, d += dd) {
+        const unsigned v = (src[s >> 1] >> ((s & 1) ? 0 : 4)) & 15;
+        dst[d >> 1] = uint8_t(dst[d >> 1] | v << ((d & 1) ? 0 : 4));
       }
       break;
     case 1:
-      for (uint32_t i = 0; i < n; ++i, x += dx) {
-        const unsigned v = (src[i >> 3] >> (7 - (i & 7))) & 1;
-        dst[x >> 3] = uint8_t(dst[x >> 3] | v << (7 - (x & 7)));
+      for (uint32_t i = 0; i < n; ++i, s += ds, d += dd) {
+        const unsigned v = (src[s >> 3] >> (7 - (s & 7))) & 1;
+        dst[d >> 3] = uint8_t(dst[d >> 3] | v << (7 - (d & 7)));
       }
       break;
   }
   if (srcAlpha)
-    for (uint32_t i = 0, xa = x0; i < n; ++i, xa += dx) dstAlpha[xa] = srcAlpha[i];
+    for (uint32_t i = 0; i < n; ++i) dstAlpha[d0 + i * dd] = srcAlpha[s0 + i * ds];
 }
 
 void BuildGrayPalette(TChunkIHDR& h, const std::array<uint8_t, 256>& gamma) {
@@ -1050,8 +1031,8 @@ bool TChunkIDAT::LoadFromStream(TStream& stream, const std::string& name, uint32
         FilterRow(cur[0], cur.data() + 1, prev.data() + 1, passBytes, offset);
         reader(cur.data() + 1, held.data(), h->HasAlpha() ? heldAlpha.data() : nullptr, passWidth,
                gamma);
-        ScatterRow(bpp, held.data(), h->HasAlpha() ? heldAlpha.data() : nullptr, passWidth,
-                   h->ImageRow(y), h->HasAlpha() ? h->AlphaRow(y) : nullptr, p.x0, p.dx);
+        CopyPassPixels(bpp, passWidth, held.data(), h->HasAlpha() ? heldAlpha.data() : nullptr, 0,
+                       1, h->ImageRow(y), h->HasAlpha() ? h->AlphaRow(y) : nullptr, p.x0, p.dx);
         cur.swap(prev);
       }
     }
@@ -1181,21 +1162,9 @@ class TIdatWriter {
  private:
   void Flush() {
     const size_t n = out_.size() - z_.avail_out;
-    if (n) WriteIdatChunk(out_.data(), n);
+    if (n) TChunk::WriteChunk(stream_, "IDAT", out_.data(), n);
     z_.next_out = out_.data();
     z_.avail_out = static_cast<uInt>(out_.size());
-  }
-  void WriteIdatChunk(const uint8_t* data, size_t size) {
-    uint8_t head[8];
-    PutBE32(head, static_cast<uint32_t>(size));
-    std::memcpy(head + 4, "IDAT", 4);
-    uint32_t crc = UpdateCrc(0xFFFFFFFFu, head + 4, 4);
-    crc = UpdateCrc(crc, data, size);
-    uint8_t tail[4];
-    PutBE32(tail, ~crc);
-    stream_.WriteBuffer(head, 8);
-    stream_.WriteBuffer(data, static_cast<int64_t>(size));
-    stream_.WriteBuffer(tail, 4);
   }
 
   TStream& stream_;
@@ -1238,26 +1207,9 @@ bool TChunkIDAT::SaveToStream(TStream& stream) {
       encoder.ResetPrevious(passBytes);
       for (uint32_t y = p.y0; y < h->Height; y += p.dy) {
         // Gather the pass's pixels into a packed row of the held layout.
-        const uint8_t* row = h->ImageRow(y);
         std::fill(held.begin(), held.end(), 0);
-        for (uint32_t i = 0, x = p.x0; i < passWidth; ++i, x += p.dx) {
-          switch (bpp) {
-            case 24:
-              std::memcpy(&held[3 * size_t(i)], row + 3 * size_t(x), 3);
-              break;
-            case 8:
-              held[i] = row[x];
-              break;
-            case 4:
-              held[i >> 1] |=
-                  uint8_t(((row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15) << ((i & 1) ? 0 : 4));
-              break;
-            case 1:
-              held[i >> 3] |= uint8_t(((row[x >> 3] >> (7 - (x & 7))) & 1) << (7 - (i & 7)));
-              break;
-          }
-          if (h->HasAlpha()) heldAlpha[i] = h->AlphaRow(y)[x];
-        }
+        CopyPassPixels(bpp, passWidth, h->ImageRow(y), h->HasAlpha() ? h->AlphaRow(y) : nullptr,
+                       p.x0, p.dx, held.data(), h->HasAlpha() ? heldAlpha.data() : nullptr, 0, 1);
         writer(held.data(), h->HasAlpha() ? heldAlpha.data() : nullptr, encoder.Raw(), passWidth,
                inverse, depth);
         out.Write(encoder.Encode(), passBytes + 1);

@@ -76,11 +76,12 @@ class TChunk {
   TPNGObject* Owner() const { return owner_; }
   uint32_t DataSize() const { return static_cast<uint32_t>(Data.size()); }
 
+  // Writes length, name, data and CRC of a chunk whose data is any buffer.
+  static void WriteChunk(TStream& stream, const char* name, const uint8_t* data, size_t size);
+
  protected:
   // Reads the data and the CRC without checking it; answers whether the CRC matched.
   bool ReadDataAndCrc(TStream& stream, const std::string& name, uint32_t size);
-  // Writes the chunk with data from a buffer other than Data.
-  static void WriteChunk(TStream& stream, const char* name, const uint8_t* data, size_t size);
 
  private:
   TPNGObject* owner_;

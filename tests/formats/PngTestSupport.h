@@ -5,6 +5,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <array>
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
@@ -97,6 +98,21 @@ inline bool LibpngDecode(const std::vector<uint8_t>& file, TOracleImage& out) {
   png_read_end(p, nullptr);
   png_destroy_read_struct(&p, &info, nullptr);
   return true;
+}
+
+// libpng's decode with our gamma table on the colours, blended over white by our formula.
+inline TBitmap OracleOverWhite(const TOracleImage& img, const std::array<uint8_t, 256>& gamma) {
+  TBitmap b(img.Width, img.Height);
+  for (int y = 0; y < img.Height; ++y) {
+    const uint8_t* s = img.Rgba.data() + size_t(y) * img.Width * 4;
+    uint8_t* d = b.ScanLine(y);
+    for (int x = 0; x < img.Width; ++x, s += 4, d += 3) {
+      const unsigned a = s[3];
+      for (int c = 0; c < 3; ++c)
+        d[c] = uint8_t((gamma[s[2 - c]] * a + 255 + (255 - a) * 255) >> 8);
+    }
+  }
+  return b;
 }
 
 // A chunk: length, name, data, CRC.

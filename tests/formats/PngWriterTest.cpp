@@ -45,18 +45,19 @@ std::vector<uint8_t> Save(TPNGObject& png) {
   return StreamBytes(s);
 }
 
-TBitmap OracleOverWhite(const TOracleImage& img, const std::array<uint8_t, 256>& gamma) {
-  TBitmap b(img.Width, img.Height);
-  for (int y = 0; y < img.Height; ++y) {
-    const uint8_t* s = img.Rgba.data() + size_t(y) * img.Width * 4;
-    uint8_t* d = b.ScanLine(y);
-    for (int x = 0; x < img.Width; ++x, s += 4, d += 3) {
-      const unsigned a = s[3];
-      for (int c = 0; c < 3; ++c)
-        d[c] = uint8_t((gamma[s[2 - c]] * a + 255 + (255 - a) * 255) >> 8);
+// Whether libpng reads the file as the bitmap's pixels, every one opaque.
+::testing::AssertionResult LibpngReadsAs(const std::vector<uint8_t>& file, const TBitmap& bmp) {
+  TOracleImage back;
+  if (!LibpngDecode(file, back)) return ::testing::AssertionFailure() << "libpng refuses it";
+  if (back.Width != bmp.Width() || back.Height != bmp.Height())
+    return ::testing::AssertionFailure() << "size " << back.Width << "x" << back.Height;
+  for (int y = 0; y < bmp.Height(); ++y)
+    for (int x = 0; x < bmp.Width(); ++x) {
+      const uint8_t* p = back.Rgba.data() + (size_t(y) * bmp.Width() + x) * 4;
+      if (std::vector<uint8_t>{p[2], p[1], p[0]} != Px(bmp, x, y) || p[3] != 255)
+        return ::testing::AssertionFailure() << "pixel " << x << "," << y;
     }
-  }
-  return b;
+  return ::testing::AssertionSuccess();
 }
 
 // The editor's path: a 24-bit bitmap saved with the defaults.
@@ -79,13 +80,7 @@ TEST(PngWriter, BitmapSavesAsRgb8WithSubRowsThatLibpngReadsBack) {
     ASSERT_EQ(raw.size(), size_t(h) * (3 * w + 1));
     for (int y = 0; y < h; ++y) EXPECT_EQ(raw[size_t(y) * (3 * w + 1)], 1) << "row " << y;
 
-    TOracleImage back;
-    ASSERT_TRUE(LibpngDecode(file, back));
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const uint8_t* p = back.Rgba.data() + (size_t(y) * w + x) * 4;
-        ASSERT_EQ((std::vector<uint8_t>{p[2], p[1], p[0]}), Px(bmp, x, y)) << x << "," << y;
-      }
+    EXPECT_TRUE(LibpngReadsAs(file, bmp));
   }
 }
 
@@ -174,13 +169,7 @@ TEST(PngWriter, EveryFilterSetDecodesToThePicture) {
     png.Assign(bmp);
     png.RowFilters = set;
     png.InterlaceMethod = set == 0x1F ? 1 : 0;
-    TOracleImage back;
-    ASSERT_TRUE(LibpngDecode(Save(png), back));
-    for (int y = 0; y < bmp.Height(); ++y)
-      for (int x = 0; x < bmp.Width(); ++x) {
-        const uint8_t* p = back.Rgba.data() + (size_t(y) * bmp.Width() + x) * 4;
-        ASSERT_EQ((std::vector<uint8_t>{p[2], p[1], p[0]}), Px(bmp, x, y));
-      }
+    EXPECT_TRUE(LibpngReadsAs(Save(png), bmp));
   }
 }
 
@@ -224,7 +213,7 @@ TEST(PngWriter, SavingThroughThePictureFunctionsWritesAPngFile) {
 namespace {
 
 // A file written by libpng: random samples of the layout, every filter allowed, optionally
-// interlaced, with the extra chunks given as (name, data) before the image data.
+// interlaced; palette pictures get the palette given (red, green, blue per entry).
 std::vector<uint8_t> LibpngEncode(int w, int h, int depth, int colorType, bool interlace,
                                   uint32_t seed, const std::vector<uint8_t>& plte = {}) {
   png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
