@@ -109,24 +109,26 @@ void AutoAdjust(TBitmap& Bmp) {
              }));
 }
 
+namespace {
+// The level of one channel (ToGray of a copy), multiplied by its negative with the level as the
+// first operand, then blended over the level at Alpha.
+TBitmap LevelTimesNegative(const TBitmap& Bmp, void (*ToGray)(TBitmap&), uint8_t Alpha) {
+  TBitmap level(Bmp);
+  ToGray(level);
+  TBitmap t(level);
+  UnitPhotoFunction::Invert(t);
+  ApplyBlendModeReversed(t, level, TBlendMode::Multiply);
+  UnitPhotoFunction::BlendBitmaps(t, level, Alpha);
+  return t;
+}
+}  // namespace
+
 void NegativeReversalFilm(TBitmap& Bmp) {
   // Each channel of the result depends on the same channel of the picture alone.
   MapThrough(Bmp, TablesOf([](TBitmap& b) {
+               const TBitmap t1 = LevelTimesNegative(b, UnitPhotoFunction::BlueToGray, 128);
+               const TBitmap t2 = LevelTimesNegative(b, UnitPhotoFunction::GreenToGray, 51);
                TBitmap t0(b);
-               UnitPhotoFunction::BlueToGray(t0);
-               TBitmap t1(t0);
-               UnitPhotoFunction::Invert(t1);
-               ApplyBlendModeReversed(t1, t0, TBlendMode::Multiply);
-               UnitPhotoFunction::BlendBitmaps(t1, t0, 128);
-
-               t0 = b;
-               UnitPhotoFunction::GreenToGray(t0);
-               TBitmap t2(t0);
-               UnitPhotoFunction::Invert(t2);
-               ApplyBlendModeReversed(t2, t0, TBlendMode::Multiply);
-               UnitPhotoFunction::BlendBitmaps(t2, t0, 51);
-
-               t0 = b;
                UnitPhotoFunction::RedToGray(t0);
                TBitmap t3(t0);
                ApplyBlendModeReversed(t3, t0, TBlendMode::Burn);
