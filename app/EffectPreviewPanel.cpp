@@ -188,9 +188,15 @@ TBitmap ThumbPicture(int state) {
 
 }  // namespace
 
+void TPreviewImage::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) pressed_ = true;
+}
+
 void TPreviewImage::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-    emit Clicked();
+  if (event->button() != Qt::LeftButton) return;
+  const bool pressed = pressed_;
+  pressed_ = false;
+  if (pressed && rect().contains(event->position().toPoint())) emit Clicked();
 }
 
 void TileTrackImage(const TBitmap& Src, TBitmap& Dst, int H) {

@@ -15,7 +15,9 @@ class TFormMain;
 class TGradientPanel;
 class TImgBtn;
 
-// A preview picture: shows its bitmap at its own size and reports clicks.
+// A preview picture: shows its bitmap at its own size and reports clicks. A click is a press and
+// a release on the picture: a release alone (the end of a double-click that closed a dialog over
+// the panel, a press a pop-up menu took) runs nothing.
 class TPreviewImage : public TImageView {
   Q_OBJECT
  public:
@@ -24,7 +26,11 @@ class TPreviewImage : public TImageView {
   void Clicked();
 
  protected:
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  bool pressed_ = false;
 };
 
 // Dst gets Src's width and height H: the top and bottom 20 rows of Src at its ends and Src's middle

@@ -269,6 +269,31 @@ TEST_F(PreviewPanelTest, ClickRunsTheEntrysCommandButNotWhileFilling) {
   EXPECT_TRUE(form_->isEnabled());
 }
 
+// Only a press and a release on the same picture is a click: the release that ends a double-click
+// in a dialog closed over the panel, or a press that began elsewhere, runs nothing.
+TEST_F(PreviewPanelTest, AReleaseWithoutItsPressOnThePictureRunsNothing) {
+  Start();
+  OpenPattern(300, 200);
+  form_->P3Click();
+  const TBitmap before = FullBmp;
+  QWidget* mirror = Panel()->img[0];  // deform: mirror right, at once
+  SendMouse(mirror, QEvent::MouseButtonRelease, 5);
+  QApplication::processEvents();
+  EXPECT_TRUE(FullBmp.SamePixels(before));
+  EXPECT_EQ(UndoStates(), 1);
+  SendMouse(mirror, QEvent::MouseButtonPress, 5);
+  SendMouse(mirror, QEvent::MouseButtonRelease, 5);
+  QApplication::processEvents();
+  TBitmap mirrored = before;
+  tovFX::MirrorRight(mirrored);
+  EXPECT_TRUE(FullBmp.SamePixels(mirrored));
+  EXPECT_EQ(UndoStates(), 2);
+  // The press was used up by that click.
+  SendMouse(mirror, QEvent::MouseButtonRelease, 5);
+  QApplication::processEvents();
+  EXPECT_EQ(UndoStates(), 2);
+}
+
 TEST_F(PreviewPanelTest, MissingMaskDuringTheArtFillIsReportedAndTheWindowStaysUsable) {
   ProvideResources();
   std::filesystem::remove(Path("source/lomo.ssl"));
