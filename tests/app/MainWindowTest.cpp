@@ -32,55 +32,8 @@ std::vector<uint8_t> Bytes(const std::string& path) {
   return ReadFileBytes(path, 1u << 30);
 }
 
-class MainWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    EnsureApplication();
-    dir_ = tmp_.Path();
-    SetAppFolder(dir_);
-    SetServices(&fake_);
-    // The generated data beside the test program: the preview panel's resources.
-    fs::create_directory_symlink(QCoreApplication::applicationDirPath().toStdString() + "/source",
-                                 dir_ + "source");
-  }
-
-  void TearDown() override {
-    form_.reset();
-    SetServices(nullptr);
-  }
-
-  void Start() {
-    form_ = std::make_unique<TFormMain>();
-    form_->resize(1006, 706);
-    form_->show();
-    QApplication::processEvents();
-  }
-
-  std::string Path(const std::string& name) const { return dir_ + name; }
-
-  std::string WritePicture(const std::string& name, const TBitmap& b, const std::string& type) {
-    SavePictureFile(b, Path(name), type);
-    return Path(name);
-  }
-
-  void Open(const std::string& path) {
-    fake_.openAnswers.push_back({path});
-    form_->Action("Open1")->trigger();
-    QApplication::processEvents();
-  }
-
-  void Trigger(const char* name) {
-    form_->Action(name)->trigger();
-    QApplication::processEvents();
-  }
-
-  std::string Status(int i) const { return form_->StatusPanel(i)->text().toStdString(); }
-
-  TTempDir tmp_;
-  std::string dir_;
-  TFakeServices fake_;
-  std::unique_ptr<TFormMain> form_;
-};
+// The main window in a scratch program folder that sees the build's generated data.
+using MainWindowTest = AppFixture;
 
 TEST_F(MainWindowTest, StartsReadyWithoutDocumentAndBuildsRecentMenuFromIni) {
   {
