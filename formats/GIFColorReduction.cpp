@@ -583,45 +583,30 @@ void DitherRows(const TDIBReader& reader, TDIBWriter& writer, TEngine& engine, T
   }
 }
 
+// Maps every row with a new engine of the given kind.
+template <class TEngine, class TLookup>
+void DitherWithEngine(const TDIBReader& reader, TDIBWriter& writer, TLookup& lookup) {
+  TEngine engine(reader.Width(), lookup);
+  DitherRows(reader, writer, engine, lookup);
+}
+
 template <class TLookup>
 void DitherWithMode(const TDIBReader& reader, TDIBWriter& writer, int mode, TLookup& lookup) {
-  const int w = reader.Width();
   switch (mode) {
-    case 0: {
-      TDitherEngine e(w, lookup);
-      DitherRows(reader, writer, e, lookup);
-      break;
-    }
-    case 1: {
-      TFloydSteinbergDitherer e(w, lookup);
-      DitherRows(reader, writer, e, lookup);
-      break;
-    }
-    case 2: {
-      TStuckiDitherer e(w, lookup);
-      DitherRows(reader, writer, e, lookup);
-      break;
-    }
-    case 3: {
-      TSierraDitherer e(w, lookup);
-      DitherRows(reader, writer, e, lookup);
-      break;
-    }
-    case 4: {
-      TJaJuNiDitherer e(w, lookup);
-      DitherRows(reader, writer, e, lookup);
-      break;
-    }
-    case 5: {
-      TSteveArcheDitherer e(w, lookup);
-      DitherRows(reader, writer, e, lookup);
-      break;
-    }
-    case 6: {
-      TBurkesDitherer e(w, lookup);
-      DitherRows(reader, writer, e, lookup);
-      break;
-    }
+    case 0:
+      return DitherWithEngine<TDitherEngine>(reader, writer, lookup);
+    case 1:
+      return DitherWithEngine<TFloydSteinbergDitherer>(reader, writer, lookup);
+    case 2:
+      return DitherWithEngine<TStuckiDitherer>(reader, writer, lookup);
+    case 3:
+      return DitherWithEngine<TSierraDitherer>(reader, writer, lookup);
+    case 4:
+      return DitherWithEngine<TJaJuNiDitherer>(reader, writer, lookup);
+    case 5:
+      return DitherWithEngine<TSteveArcheDitherer>(reader, writer, lookup);
+    case 6:
+      return DitherWithEngine<TBurkesDitherer>(reader, writer, lookup);
   }
 }
 

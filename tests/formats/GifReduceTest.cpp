@@ -385,23 +385,28 @@ std::vector<uint8_t> PlainDiffusion(const TBitmap& bmp, const Kernel& k, TLookup
   return out;
 }
 
+// Besides a photo, pictures narrower than the kernels' reach on both sides and single rows and
+// columns, where shares fall into the margins and must never come back.
 TEST(GifReduce, EnginesMatchPlainErrorDiffusion) {
-  const TBitmap bmp = PhotoLike(53, 29, 13);
-  TNetscapeColorLookup web;
-  TMonochromeLookup mono;
-  TGrayScaleLookup grey;
-  TSlowColorLookup custom(kCustom);
-  for (const auto& [dither, kernel] : Kernels()) {
-    SCOPED_TRACE("dither " + std::to_string(dither));
-    EXPECT_EQ(ReduceBitmapColors(bmp, 6, dither, nullptr, 8).Indices,
-              PlainDiffusion(bmp, kernel, web));
-    EXPECT_EQ(ReduceBitmapColors(bmp, 4, dither, nullptr, 8).Indices,
-              PlainDiffusion(bmp, kernel, mono));
-    EXPECT_EQ(ReduceBitmapColors(bmp, 5, dither, nullptr, 8).Indices,
-              PlainDiffusion(bmp, kernel, grey));
-    EXPECT_EQ(ReduceBitmapColors(bmp, 9, dither, &kCustom, 8).Indices,
-              PlainDiffusion(bmp, kernel, custom));
-  }
+  for (const auto& [w, h] :
+       std::vector<std::pair<int, int>>{{53, 29}, {1, 1}, {1, 9}, {9, 1}, {2, 7}, {3, 6}, {5, 5}})
+    for (const auto& [dither, kernel] : Kernels()) {
+      SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ", dither " +
+                   std::to_string(dither));
+      const TBitmap bmp = PhotoLike(w, h, uint32_t(13 + w));
+      TNetscapeColorLookup web;
+      TMonochromeLookup mono;
+      TGrayScaleLookup grey;
+      TSlowColorLookup custom(kCustom);
+      EXPECT_EQ(ReduceBitmapColors(bmp, 6, dither, nullptr, 8).Indices,
+                PlainDiffusion(bmp, kernel, web));
+      EXPECT_EQ(ReduceBitmapColors(bmp, 4, dither, nullptr, 8).Indices,
+                PlainDiffusion(bmp, kernel, mono));
+      EXPECT_EQ(ReduceBitmapColors(bmp, 5, dither, nullptr, 8).Indices,
+                PlainDiffusion(bmp, kernel, grey));
+      EXPECT_EQ(ReduceBitmapColors(bmp, 9, dither, &kCustom, 8).Indices,
+                PlainDiffusion(bmp, kernel, custom));
+    }
 }
 
 TEST(GifReduce, EnginesWalkRowsInSerpentineOrder) {
