@@ -177,6 +177,8 @@ struct CodeTrace {
   std::vector<int> widths;
   int maxAssigned = 0;        // highest table entry a decoder would have made
   bool badReference = false;  // a code beyond the decoder's next free entry
+  int64_t pixels = 0;         // pixels the codes before the end code stand for
+  bool endsCleanly = false;   // the end code, then only zero bits of its last byte
 };
 
 CodeTrace TraceCodes(const std::vector<uint8_t>& data) {
@@ -188,6 +190,9 @@ CodeTrace TraceCodes(const std::vector<uint8_t>& data) {
   const int clear = 1 << minSize, eoi = clear + 1;
   int width = minSize + 1, next = clear + 2;
   bool first = true;
+  int previous = 0;
+  std::vector<int64_t> length(4096, 0);  // pixels per table entry
+  std::fill(length.begin(), length.begin() + clear, 1);
   size_t bit = 0;
   while (bit + size_t(width) <= bytes.size() * 8) {
     int code = 0;
@@ -200,14 +205,24 @@ CodeTrace TraceCodes(const std::vector<uint8_t>& data) {
       first = true;
       continue;
     }
-    if (code == eoi) break;
-    if (code > next || (first && code >= clear)) t.badReference = true;
+    if (code == eoi) {
+      t.endsCleanly =
+          bytes.size() * 8 - bit < 8 && (bit % 8 == 0 || bytes.back() >> (bit % 8) == 0);
+      break;
+    }
+    if (code > next || (first && code >= clear)) {
+      t.badReference = true;
+      break;
+    }
+    t.pixels += code == next ? length[size_t(previous)] + 1 : length[size_t(code)];
     if (!first && next < 4096) {
+      length[size_t(next)] = length[size_t(previous)] + 1;
       t.maxAssigned = std::max(t.maxAssigned, next);
       ++next;
       if (next == (1 << width) && width < 12) ++width;
     }
     first = false;
+    previous = code;
   }
   return t;
 }
@@ -235,6 +250,10 @@ TEST_P(GifEncodeRoundTrip, GiflibDecodesTheSameIndicesAtEveryCodeSize) {
         const CodeTrace trace = TraceCodes(data);
         EXPECT_FALSE(trace.badReference);
         EXPECT_LE(trace.maxAssigned, 4094);
+        // Strict decoders want the end code right after the last pixel, at the width they are
+        // reading, and nothing behind it.
+        EXPECT_EQ(trace.pixels, int64_t(px.size()));
+        EXPECT_TRUE(trace.endsCleanly);
         const Decoded d = GiflibDecode(WrapGif(data, bits, interlaced, c.w, c.h));
         ASSERT_TRUE(d.ok) << d.error;
         EXPECT_EQ(d.palette, TestPalette(bits));
