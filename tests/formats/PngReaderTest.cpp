@@ -683,3 +683,50 @@ TEST(PngDraw, ColourKeySetOnAPictureOfAnyDepth) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ancillary chunks of odd sizes or without their separators are kept without reading past their
+// data; the picture loads, and what is saved loads again, with us and with libpng.
+TEST(PngReader, MalformedTextAndTimeChunksAreHarmless) {
+  const struct {
+    const char* What;
+    const char* Name;
+    std::vector<uint8_t> Data;
+    std::string Keyword, Text;
+  } cases[] = {
+      {"zTXt without a zero byte", "zTXt", {'a', 'b', 'c', 'd', 'e'}, "abcde", ""},
+      {"zTXt without a method byte", "zTXt", {'a', 'b', 'c', 0}, "abc", ""},
+      {"zTXt with a method byte only", "zTXt", {'a', 'b', 0, 0}, "ab", ""},
+      {"zTXt of garbage", "zTXt", {'k', 0, 0, 1, 2, 3, 4}, "k", ""},
+      {"tEXt of 2 bytes", "tEXt", {'a', 0}, "", ""},
+      {"tEXt without a zero byte", "tEXt", {'a', 'b', 'c'}, "abc", ""},
+      {"tIME of 6 bytes", "tIME", {7, 0xE6, 1, 2, 3, 4}, "", ""},
+      {"tIME of 8 bytes", "tIME", {7, 0xE6, 1, 2, 3, 4, 5, 6}, "", ""},
+      {"empty tIME", "tIME", {}, "", ""},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const auto file = MakePng(IhdrData(2, 2, 8, 2), kRgbRows, {{c.Name, c.Data}});
+    TPNGObject png;
+    ASSERT_EQ(LoadPngBytes(png, file), "");
+    ASSERT_EQ(png.Chunks.size(), 4u);
+    if (auto* t = dynamic_cast<TChunktEXt*>(png.Chunks[1].get())) {
+      EXPECT_EQ(t->Keyword, c.Keyword);
+      EXPECT_EQ(t->Text, c.Text);
+    }
+    if (auto* t = dynamic_cast<TChunktIME*>(png.Chunks[1].get())) EXPECT_EQ(t->Year, 0);
+    TMemoryStream out;
+    png.SaveToStream(out);
+    TPNGObject again;
+    ASSERT_EQ(LoadPngBytes(again, StreamBytes(out)), "");
+    TOracleImage back;
+    EXPECT_TRUE(LibpngDecode(StreamBytes(out), back));
+    TBitmap a, b;
+    png.AssignTo(a);
+    again.AssignTo(b);
+    EXPECT_TRUE(a.SamePixels(b));
+  }
+}
+
+}  // namespace
