@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QKeySequence>
 #include <QPainter>
 #include <QPalette>
 #include <QRegion>
@@ -182,6 +183,27 @@ QChar AcceleratorChar(const QString& caption) {
     ++i;
   }
   return QChar();
+}
+
+void GrabAccelerator(QWidget* control, const QString& caption, int& shortcutId) {
+  if (shortcutId) control->releaseShortcut(shortcutId);
+  shortcutId = 0;
+  const QKeySequence key = QKeySequence::mnemonic(caption);
+  if (!key.isEmpty()) shortcutId = control->grabShortcut(key);
+}
+
+void DrawCaption(QPainter& canvas, const QWidget* control, const QRect& r, int flags,
+                 const QString& text) {
+  canvas.setFont(control->font());
+  if (control->isEnabled()) {
+    canvas.setPen(control->palette().color(QPalette::WindowText));
+    canvas.drawText(r, flags, text);
+    return;
+  }
+  canvas.setPen(ToQColor(clBtnHighlight));
+  canvas.drawText(r.translated(1, 1), flags, text);
+  canvas.setPen(ToQColor(clBtnShadow));
+  canvas.drawText(r, flags, text);
 }
 
 void CalcButtonLayout(const QFont& Font, const TRect& Client, TPoint Offset, const QString& Caption,

@@ -96,6 +96,13 @@ TColor CalcAdvancedColor(TColor ParentColor, TColor BaseColor, uint8_t Percent, 
 QString DisplayCaption(const QString& caption);
 // The accelerator character of a caption (lower case), or a null QChar.
 QChar AcceleratorChar(const QString& caption);
+// Gives up control's shortcut shortcutId and grabs the accelerator of caption (Alt+x) instead;
+// shortcutId becomes the new one, or 0 when the caption has none.
+void GrabAccelerator(QWidget* control, const QString& caption, int& shortcutId);
+// Draws text in r with control's font: in its palette's text colour, or embossed while the control
+// is disabled (a highlight copy one pixel right and down, the shadow in place).
+void DrawCaption(QPainter& canvas, const QWidget* control, const QRect& r, int flags,
+                 const QString& text);
 
 // Places one glyph cell (Glyph's width / NumGlyphs) and the caption inside Client. Margin and
 // Spacing of -1 mean "centre" and "share what is left"; Offset is the pressed offset.

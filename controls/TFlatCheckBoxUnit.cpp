@@ -2,7 +2,6 @@
 
 #include <QEnterEvent>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcutEvent>
@@ -25,10 +24,7 @@ void TFlatCheckControl::SetTransparent(bool Value) {
 
 void TFlatCheckControl::SetCaption(const QString& Value) {
   caption_ = Value;
-  if (shortcutId_) releaseShortcut(shortcutId_);
-  shortcutId_ = 0;
-  const QKeySequence key = QKeySequence::mnemonic(caption_);
-  if (!key.isEmpty()) shortcutId_ = grabShortcut(key);
+  GrabAccelerator(this, caption_, shortcutId_);
   update();
 }
 
@@ -229,18 +225,7 @@ void TFlatCheckControl::DrawCaption(QPainter& canvas) {
   if (r.IsEmpty()) return;
   const int flags = Qt::TextWordWrap | Qt::TextShowMnemonic | Qt::AlignTop |
                     (layoutRight_ ? Qt::AlignRight : Qt::AlignLeft);
-  canvas.setFont(font());
-  const QRect box = ToQRect(r);
-  if (isEnabled()) {
-    canvas.setPen(palette().color(QPalette::WindowText));
-    canvas.drawText(box, flags, caption_);
-  } else {
-    // Embossed: a highlight copy one pixel right and down, the shadow in place.
-    canvas.setPen(ToQColor(clBtnHighlight));
-    canvas.drawText(box.translated(1, 1), flags, caption_);
-    canvas.setPen(ToQColor(clBtnShadow));
-    canvas.drawText(box, flags, caption_);
-  }
+  FlatUtilitys::DrawCaption(canvas, this, ToQRect(r), flags, caption_);
 }
 
 TFlatCheckBox::TFlatCheckBox(QWidget* parent) : TFlatCheckControl(parent) {

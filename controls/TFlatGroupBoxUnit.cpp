@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QFontMetrics>
-#include <QKeySequence>
 #include <QPainter>
 #include <QShortcutEvent>
 #include <algorithm>
@@ -45,15 +44,8 @@ void TFlatGroupBox::SetTransparent(bool Value) {
 
 void TFlatGroupBox::SetCaption(const QString& Value) {
   caption_ = Value;
-  UpdateAccelerator();
+  GrabAccelerator(this, caption_, shortcutId_);
   update();
-}
-
-void TFlatGroupBox::UpdateAccelerator() {
-  if (shortcutId_) releaseShortcut(shortcutId_);
-  shortcutId_ = 0;
-  const QKeySequence key = QKeySequence::mnemonic(caption_);
-  if (!key.isEmpty()) shortcutId_ = grabShortcut(key);
 }
 
 void TFlatGroupBox::SetColorBorder(TColor Value) {
@@ -144,14 +136,5 @@ void TFlatGroupBox::paintEvent(QPaintEvent*) {
 
   if (caption_.isEmpty()) return;
   const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic;
-  canvas.setFont(font());
-  if (isEnabled()) {
-    canvas.setPen(palette().color(QPalette::WindowText));
-    canvas.drawText(captionRect, flags, caption_);
-  } else {
-    canvas.setPen(ToQColor(clBtnHighlight));
-    canvas.drawText(captionRect.translated(1, 1), flags, caption_);
-    canvas.setPen(ToQColor(clBtnShadow));
-    canvas.drawText(captionRect, flags, caption_);
-  }
+  DrawCaption(canvas, this, captionRect, flags, caption_);
 }

@@ -48,7 +48,6 @@ class TFlatGroupBox : public QWidget {
  private:
   void CalcAdvancedColors();
   void ApplyColor();
-  void UpdateAccelerator();
 
   bool transparent_ = false;
   bool useAdvColors_ = false;

@@ -6,25 +6,6 @@
 
 using namespace FlatUtilitys;
 
-namespace {
-
-// The caption in the font's colour, or embossed when disabled.
-void DrawCaption(QPainter& canvas, const QWidget* w, const QRect& r, int flags,
-                 const QString& text) {
-  canvas.setFont(w->font());
-  if (w->isEnabled()) {
-    canvas.setPen(w->palette().color(QPalette::WindowText));
-    canvas.drawText(r, flags, text);
-    return;
-  }
-  canvas.setPen(ToQColor(clBtnHighlight));
-  canvas.drawText(r.translated(1, 1), flags, text);
-  canvas.setPen(ToQColor(clBtnShadow));
-  canvas.drawText(r, flags, text);
-}
-
-}  // namespace
-
 TFlatPanel::TFlatPanel(QWidget* parent) : QWidget(parent) {
   resize(185, 41);
   setAttribute(Qt::WA_OpaquePaintEvent, false);

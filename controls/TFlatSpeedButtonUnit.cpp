@@ -3,7 +3,6 @@
 #include <QCursor>
 #include <QDialog>
 #include <QEnterEvent>
-#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcutEvent>
@@ -136,15 +135,8 @@ void TFlatSpeedButton::ButtonPressed(int group, TFlatSpeedButton* sender) {
 
 void TFlatSpeedButton::SetCaption(const QString& Value) {
   caption_ = Value;
-  UpdateAccelerator();
+  GrabAccelerator(this, caption_, shortcutId_);
   update();
-}
-
-void TFlatSpeedButton::UpdateAccelerator() {
-  if (shortcutId_) releaseShortcut(shortcutId_);
-  shortcutId_ = 0;
-  const QKeySequence key = QKeySequence::mnemonic(caption_);
-  if (!key.isEmpty()) shortcutId_ = grabShortcut(key);
 }
 
 void TFlatSpeedButton::SetGlyph(const TBitmap& Value) {
@@ -363,21 +355,8 @@ void TFlatSpeedButton::paintEvent(QPaintEvent*) {
   if (glyph_.Empty()) {
     if (caption_.isEmpty()) return;
     const int flags = Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic;
-    canvas.setFont(font());
-    if (state_ == TButtonState::Disabled) {
-      TRect shifted = textBounds_;
-      shifted.Left += 1;
-      shifted.Right += 1;
-      shifted.Top += 1;
-      shifted.Bottom += 1;
-      canvas.setPen(ToQColor(clBtnHighlight));
-      canvas.drawText(ToQRect(shifted), flags, caption_);
-      canvas.setPen(ToQColor(clBtnShadow));
-      canvas.drawText(ToQRect(textBounds_), flags, caption_);
-    } else {
-      canvas.setPen(palette().color(QPalette::WindowText));
-      canvas.drawText(ToQRect(textBounds_), flags, caption_);
-    }
+    // The state is Disabled exactly while the button is (settled above): the caption embosses.
+    DrawCaption(canvas, this, ToQRect(textBounds_), flags, caption_);
     return;
   }
 

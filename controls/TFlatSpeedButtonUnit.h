@@ -121,7 +121,6 @@ class TFlatSpeedButton : public QWidget {
   // Tells the other buttons of the group that this one went down (or changed AllowAllUp).
   void UpdateExclusive();
   void ButtonPressed(int group, TFlatSpeedButton* sender);
-  void UpdateAccelerator();
 
   TTransparentMode transparentMode_ = tmNone;
   bool useAdvColors_ = false;
