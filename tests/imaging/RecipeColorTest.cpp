@@ -49,7 +49,7 @@ TEST(RecipeColorTest, WorkedPixels) {
        [](TBitmap& b) { use::ColorFilter(b, 4); },
        {10, 100, 200},
        {10, 100, 156}},
-      // Colour 5 is red 5: blue and green burned by 0 become 0; red 200 burned by 5 is 0 too.
+      // Colour 5 is red 5: blue and green burned by 0 become 0; red 255 burned by 5 stays 255.
       {"ColorFilter 5 burns with dark red",
        [](TBitmap& b) { use::ColorFilter(b, 5); },
        {200, 200, 255},
@@ -212,13 +212,23 @@ TEST(RecipeColorTest, RecipesFollowTheirSteps) {
          BurnWithFlat(b, RGB(216, 214, 186));
        }},
   };
-  const TBitmap src = Noise(53, 17, 7);
-  for (const ChainCase& c : cases) {
-    TBitmap got(src), want(src);
-    c.recipe(got);
-    c.steps(want);
-    EXPECT_TRUE(got.SamePixels(want)) << c.name;
-  }
+  // Noise, and a picture with every value in every channel beside every value of the others,
+  // so that a table entry no noise sample reaches is checked too.
+  TBitmap every(256, 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      uint8_t* p = every.ScanLine(y) + 3 * x;
+      p[0] = static_cast<uint8_t>(x);
+      p[1] = static_cast<uint8_t>(y);
+      p[2] = static_cast<uint8_t>(x * 7 + y * 3);
+    }
+  for (const TBitmap& src : {Noise(53, 17, 7), every})
+    for (const ChainCase& c : cases) {
+      TBitmap got(src), want(src);
+      c.recipe(got);
+      c.steps(want);
+      EXPECT_TRUE(got.SamePixels(want)) << c.name << " on " << src.Width() << "x" << src.Height();
+    }
 }
 
 TEST(RecipeColorTest, ColdGradientBurnsWithTheStretchedGradient) {
