@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -109,6 +110,24 @@ TEST_F(ResGenTest, EveryPackedPictureIsABaselineThreeComponentJPEG) {
     const TUnpacked u = Unpack(dir_->Path(name));
     EXPECT_EQ(FrameKind(u.jpeg), std::make_pair(0xC0, 3));
     EXPECT_FALSE(u.bmp.Empty());
+  }
+}
+
+TEST_F(ResGenTest, ReadersFindEveryResourceAsTheyNameIt) {
+  // The names as the recipes, the preview panel and the batch window write them; the lookup
+  // ignores case, so "canvas A" must find the texture the texture window calls "Canvas A".
+  const char* const names[] = {"gradientcool.ssl",
+                               "lomo.ssl",
+                               "maskyunying.ssl",
+                               "gradient/1.ssl",
+                               "gradient/2.ssl",
+                               "\\texture\\canvas A.ssl",
+                               "texture/sandstone A.ssl",
+                               "texture\\brick c.ssl",
+                               "thumbnail/art effects/Lomo plus.jpg"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(FileExists(FindResourceFile(dir_->Path(), name)));
   }
 }
 
@@ -280,6 +299,26 @@ TEST_F(ResGenTest, StockThumbnailsShowTheirOwnEffects) {
       EXPECT_GE(std::min(p[1], p[2]), 200) << x << "," << y;
     }
   }
+}
+
+TEST_F(ResGenTest, GeneratingAgainWritesTheSameBytes) {
+  // Fixed seeds, no shared state between the threads, no byte left unwritten: a second run
+  // writes every file exactly as the first.
+  TTempDir again;
+  GenerateEffectResources(again.Path());
+  GenerateTextures(again.Path());
+  GenerateStockThumbnails(again.Path());
+  namespace fs = std::filesystem;
+  int files = 0;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir_->Path())) {
+    if (!e.is_regular_file()) continue;
+    const std::string relative = fs::relative(e.path(), dir_->Path()).string();
+    SCOPED_TRACE(relative);
+    ++files;
+    EXPECT_TRUE(ReadFileBytes(e.path().string(), 64 << 20) ==
+                ReadFileBytes(again.Path(relative), 64 << 20));
+  }
+  EXPECT_EQ(files, 5 + 15 + 32);
 }
 
 TEST(ResGenPictures, ThumbnailsRefuseToBeMadeWithoutTheirResources) {
