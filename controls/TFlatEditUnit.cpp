@@ -6,7 +6,9 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <algorithm>
+#include <type_traits>
 
 using namespace FlatUtilitys;
 
@@ -35,52 +37,50 @@ void TFlatEditColors::PaintFrame(QPainter& canvas, int width, int height, bool h
   }
 }
 
-TCustomFlatEdit::TCustomFlatEdit(QWidget* parent) : QLineEdit(parent) {
-  setFrame(false);
-  setContentsMargins(3, 3, 3, 3);
-  resize(121, 19);
-  if (parent) colors_.ParentColorChanged(ParentColorOf(this, colors_.ColorFlat));
-  connect(this, &QLineEdit::textChanged, this, [this] { emit onChange(); });
-  RedrawBorder();
-}
-
-void TCustomFlatEdit::SetColorFocused(TColor Value) {
+template <class Base>
+void TFlatEditFrame<Base>::SetColorFocused(TColor Value) {
   colors_.ColorFocused = Value;
   RedrawBorder();
 }
 
-void TCustomFlatEdit::SetColorBorder(TColor Value) {
+template <class Base>
+void TFlatEditFrame<Base>::SetColorBorder(TColor Value) {
   colors_.ColorBorder = Value;
   RedrawBorder();
 }
 
-void TCustomFlatEdit::SetColorFlat(TColor Value) {
+template <class Base>
+void TFlatEditFrame<Base>::SetColorFlat(TColor Value) {
   colors_.ColorFlat = Value;
   colors_.ParentColor = false;
   colors_.CalcAdvancedColors();
   RedrawBorder();
 }
 
-void TCustomFlatEdit::SetParentColor(bool Value) {
+template <class Base>
+void TFlatEditFrame<Base>::SetParentColor(bool Value) {
   colors_.ParentColor = Value;
   if (Value) colors_.ColorFlat = ParentColorOf(this, colors_.ColorFlat);
   colors_.CalcAdvancedColors();
   RedrawBorder();
 }
 
-void TCustomFlatEdit::SetAdvColorFocused(int Value) {
+template <class Base>
+void TFlatEditFrame<Base>::SetAdvColorFocused(int Value) {
   colors_.AdvColorFocused = std::clamp(Value, 0, 100);
   colors_.CalcAdvancedColors();
   RedrawBorder();
 }
 
-void TCustomFlatEdit::SetAdvColorBorder(int Value) {
+template <class Base>
+void TFlatEditFrame<Base>::SetAdvColorBorder(int Value) {
   colors_.AdvColorBorder = std::clamp(Value, 0, 100);
   colors_.CalcAdvancedColors();
   RedrawBorder();
 }
 
-void TCustomFlatEdit::SetUseAdvColors(bool Value) {
+template <class Base>
+void TFlatEditFrame<Base>::SetUseAdvColors(bool Value) {
   colors_.UseAdvColors = Value;
   colors_.ParentColor = Value;
   if (Value) colors_.ColorFlat = ParentColorOf(this, colors_.ColorFlat);
@@ -88,24 +88,79 @@ void TCustomFlatEdit::SetUseAdvColors(bool Value) {
   RedrawBorder();
 }
 
-bool TCustomFlatEdit::Highlighted() const {
-  if (hasFocus()) return true;
+template <class Base>
+bool TFlatEditFrame<Base>::Highlighted() const {
+  if (this->hasFocus()) return true;
   if (!mouseInControl_) return false;
   // Another control of this kind holding the focus keeps the highlight to itself.
   const QWidget* focused = QApplication::focusWidget();
-  return !(focused && focused->metaObject() == metaObject());
+  return !(focused && focused->metaObject() == this->metaObject());
 }
 
-void TCustomFlatEdit::RedrawBorder() {
-  QPalette pal = palette();
-  const QColor face = ToQColor(Color());
+template <class Base>
+void TFlatEditFrame<Base>::RedrawBorder() {
+  QPalette pal = this->palette();
+  const QColor face = ToQColor(Highlighted() ? colors_.ColorFocused : colors_.ColorFlat);
   // Only the text background: the window colour stays inherited, so a change of the parent's
   // colour still reaches this control.
   if (pal.color(QPalette::Base) != face) {
     pal.setColor(QPalette::Base, face);
-    setPalette(pal);
+    this->setPalette(pal);
   }
-  update();
+  this->update();
+  if constexpr (std::is_base_of_v<QAbstractScrollArea, Base>) this->viewport()->update();
+}
+
+template <class Base>
+void TFlatEditFrame<Base>::FollowParentColor() {
+  // Our own palette change (the face colour) comes back as a palette change too: only a
+  // different parent colour counts.
+  const TColor parentColor = ParentColorOf(this, colors_.ColorFlat);
+  if ((colors_.ParentColor || colors_.UseAdvColors) && parentColor != colors_.ColorFlat) {
+    colors_.ParentColorChanged(parentColor);
+    RedrawBorder();
+  }
+}
+
+template <class Base>
+void TFlatEditFrame<Base>::enterEvent(QEnterEvent* event) {
+  // A disabled control takes no mouse input, the hover included (Qt still reports the entry).
+  if (this->isEnabled() && QApplication::activeWindow()) {
+    mouseInControl_ = true;
+    RedrawBorder();
+  }
+  Base::enterEvent(event);
+}
+
+template <class Base>
+void TFlatEditFrame<Base>::leaveEvent(QEvent* event) {
+  mouseInControl_ = false;
+  RedrawBorder();
+  Base::leaveEvent(event);
+}
+
+template <class Base>
+void TFlatEditFrame<Base>::focusInEvent(QFocusEvent* event) {
+  Base::focusInEvent(event);
+  RedrawBorder();
+}
+
+template <class Base>
+void TFlatEditFrame<Base>::focusOutEvent(QFocusEvent* event) {
+  Base::focusOutEvent(event);
+  RedrawBorder();
+}
+
+template class TFlatEditFrame<QLineEdit>;
+template class TFlatEditFrame<QPlainTextEdit>;
+
+TCustomFlatEdit::TCustomFlatEdit(QWidget* parent) : TFlatEditFrame(parent) {
+  setFrame(false);
+  setContentsMargins(3, 3, 3, 3);
+  resize(121, 19);
+  if (parent) colors_.ParentColorChanged(ParentColorOf(this, colors_.ColorFlat));
+  connect(this, &QLineEdit::textChanged, this, [this] { emit onChange(); });
+  RedrawBorder();
 }
 
 void TCustomFlatEdit::paintEvent(QPaintEvent* event) {
@@ -137,31 +192,6 @@ void TCustomFlatEdit::keyPressEvent(QKeyEvent* event) {
   QLineEdit::keyPressEvent(event);
 }
 
-void TCustomFlatEdit::enterEvent(QEnterEvent* event) {
-  // A disabled control takes no mouse input, the hover included (Qt still reports the entry).
-  if (isEnabled() && QApplication::activeWindow()) {
-    mouseInControl_ = true;
-    RedrawBorder();
-  }
-  QLineEdit::enterEvent(event);
-}
-
-void TCustomFlatEdit::leaveEvent(QEvent* event) {
-  mouseInControl_ = false;
-  RedrawBorder();
-  QLineEdit::leaveEvent(event);
-}
-
-void TCustomFlatEdit::focusInEvent(QFocusEvent* event) {
-  QLineEdit::focusInEvent(event);
-  RedrawBorder();
-}
-
-void TCustomFlatEdit::focusOutEvent(QFocusEvent* event) {
-  QLineEdit::focusOutEvent(event);
-  RedrawBorder();
-}
-
 void TCustomFlatEdit::changeEvent(QEvent* event) {
   QLineEdit::changeEvent(event);
   switch (event->type()) {
@@ -172,16 +202,9 @@ void TCustomFlatEdit::changeEvent(QEvent* event) {
         RedrawBorder();
       }
       break;
-    case QEvent::PaletteChange: {
-      // Our own palette change (the face colour) comes back here too: only a different parent
-      // colour counts.
-      const TColor parentColor = ParentColorOf(this, colors_.ColorFlat);
-      if ((colors_.ParentColor || colors_.UseAdvColors) && parentColor != colors_.ColorFlat) {
-        colors_.ParentColorChanged(parentColor);
-        RedrawBorder();
-      }
+    case QEvent::PaletteChange:
+      FollowParentColor();
       break;
-    }
     case QEvent::FontChange:
       AdjustHeight();
       break;

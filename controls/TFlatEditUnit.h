@@ -28,11 +28,13 @@ class TFlatEditColors {
   void PaintFrame(QPainter& canvas, int width, int height, bool highlighted) const;
 };
 
-class TCustomFlatEdit : public QLineEdit {
-  Q_OBJECT
-
+// What the flat edit and the flat memo add alike to their Qt text control: the colour properties
+// (each repaints), the highlight while focused or hovered, and the hover and focus handling that
+// switches it. Instantiated for QLineEdit and QPlainTextEdit.
+template <class Base>
+class TFlatEditFrame : public Base {
  public:
-  explicit TCustomFlatEdit(QWidget* parent = nullptr);
+  using Base::Base;
 
   TColor ColorFocused() const { return colors_.ColorFocused; }
   void SetColorFocused(TColor Value);
@@ -53,8 +55,31 @@ class TCustomFlatEdit : public QLineEdit {
   void SetUseAdvColors(bool Value);
 
   bool MouseInControl() const { return mouseInControl_; }
-  // Focused, or under the mouse while the focus is not in another flat edit.
+  // Focused, or under the mouse while the focus is not in another control of the same kind.
   bool Highlighted() const;
+
+ protected:
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+  // Applies the face colour (ColorFocused while highlighted, else ColorFlat) to the text area and
+  // repaints the frame.
+  void RedrawBorder();
+  // ColorFlat follows a parent's colour that differs from it, while ParentColor or UseAdvColors.
+  void FollowParentColor();
+
+  TFlatEditColors colors_;
+  bool mouseInControl_ = false;
+};
+
+class TCustomFlatEdit : public TFlatEditFrame<QLineEdit> {
+  Q_OBJECT
+
+ public:
+  explicit TCustomFlatEdit(QWidget* parent = nullptr);
+
   // The face colour now in use: ColorFocused while highlighted, else ColorFlat.
   TColor Color() const { return Highlighted() ? colors_.ColorFocused : colors_.ColorFlat; }
 
@@ -67,22 +92,13 @@ class TCustomFlatEdit : public QLineEdit {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
-  // Applies the face colour to the text area and repaints the frame.
-  void RedrawBorder();
   // Height = the font's cell height + 6.
   virtual void AdjustHeight();
   // Whether a typed character may reach onKeyPress and the text (true here).
   virtual bool AcceptTypedChar(QChar key);
-
-  TFlatEditColors colors_;
-  bool mouseInControl_ = false;
 };
 
 class TFlatEdit : public TCustomFlatEdit {

@@ -1,7 +1,5 @@
 #include "controls/TFlatMemoUnit.h"
 
-#include <QApplication>
-#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -9,7 +7,7 @@
 
 using namespace FlatUtilitys;
 
-TFlatMemo::TFlatMemo(QWidget* parent) : QPlainTextEdit(parent) {
+TFlatMemo::TFlatMemo(QWidget* parent) : TFlatEditFrame(parent) {
   // A plain 3-pixel frame makes the room of our rings: the viewport and the scroll bars are laid
   // out inside it, and the frame's own painting is replaced by ours.
   setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -20,50 +18,6 @@ TFlatMemo::TFlatMemo(QWidget* parent) : QPlainTextEdit(parent) {
   SetScrollBars(ssNone);
   if (parent) colors_.ParentColorChanged(ParentColorOf(this, colors_.ColorFlat));
   connect(this, &QPlainTextEdit::textChanged, this, [this] { emit onChange(); });
-  RedrawBorder();
-}
-
-void TFlatMemo::SetColorFocused(TColor Value) {
-  colors_.ColorFocused = Value;
-  RedrawBorder();
-}
-
-void TFlatMemo::SetColorBorder(TColor Value) {
-  colors_.ColorBorder = Value;
-  RedrawBorder();
-}
-
-void TFlatMemo::SetColorFlat(TColor Value) {
-  colors_.ColorFlat = Value;
-  colors_.ParentColor = false;
-  colors_.CalcAdvancedColors();
-  RedrawBorder();
-}
-
-void TFlatMemo::SetParentColor(bool Value) {
-  colors_.ParentColor = Value;
-  if (Value) colors_.ColorFlat = ParentColorOf(this, colors_.ColorFlat);
-  colors_.CalcAdvancedColors();
-  RedrawBorder();
-}
-
-void TFlatMemo::SetAdvColorFocused(int Value) {
-  colors_.AdvColorFocused = std::clamp(Value, 0, 100);
-  colors_.CalcAdvancedColors();
-  RedrawBorder();
-}
-
-void TFlatMemo::SetAdvColorBorder(int Value) {
-  colors_.AdvColorBorder = std::clamp(Value, 0, 100);
-  colors_.CalcAdvancedColors();
-  RedrawBorder();
-}
-
-void TFlatMemo::SetUseAdvColors(bool Value) {
-  colors_.UseAdvColors = Value;
-  colors_.ParentColor = Value;
-  if (Value) colors_.ColorFlat = ParentColorOf(this, colors_.ColorFlat);
-  colors_.CalcAdvancedColors();
   RedrawBorder();
 }
 
@@ -97,24 +51,6 @@ QStringList TFlatMemo::Lines() const {
 
 void TFlatMemo::SetLines(const QStringList& Value) {
   setPlainText(Value.join(u'\n'));
-}
-
-bool TFlatMemo::Highlighted() const {
-  if (hasFocus()) return true;
-  if (!mouseInControl_) return false;
-  const QWidget* focused = QApplication::focusWidget();
-  return !(focused && focused->metaObject() == metaObject());
-}
-
-void TFlatMemo::RedrawBorder() {
-  const QColor face = ToQColor(Highlighted() ? colors_.ColorFocused : colors_.ColorFlat);
-  QPalette pal = palette();
-  if (pal.color(QPalette::Base) != face) {
-    pal.setColor(QPalette::Base, face);
-    setPalette(pal);
-  }
-  update();
-  viewport()->update();
 }
 
 void TFlatMemo::PaintNonClient() {
@@ -151,40 +87,11 @@ void TFlatMemo::keyPressEvent(QKeyEvent* event) {
   QPlainTextEdit::keyPressEvent(event);
 }
 
-void TFlatMemo::enterEvent(QEnterEvent* event) {
-  // A disabled control takes no mouse input, the hover included (Qt still reports the entry).
-  if (isEnabled() && QApplication::activeWindow()) {
-    mouseInControl_ = true;
-    RedrawBorder();
-  }
-  QPlainTextEdit::enterEvent(event);
-}
-
-void TFlatMemo::leaveEvent(QEvent* event) {
-  mouseInControl_ = false;
-  RedrawBorder();
-  QPlainTextEdit::leaveEvent(event);
-}
-
-void TFlatMemo::focusInEvent(QFocusEvent* event) {
-  QPlainTextEdit::focusInEvent(event);
-  RedrawBorder();
-}
-
-void TFlatMemo::focusOutEvent(QFocusEvent* event) {
-  QPlainTextEdit::focusOutEvent(event);
-  RedrawBorder();
-}
-
 void TFlatMemo::changeEvent(QEvent* event) {
   QPlainTextEdit::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) {
-    const TColor parentColor = ParentColorOf(this, colors_.ColorFlat);
-    if ((colors_.ParentColor || colors_.UseAdvColors) && parentColor != colors_.ColorFlat) {
-      colors_.ParentColorChanged(parentColor);
-      RedrawBorder();
-    }
-  } else if (event->type() == QEvent::EnabledChange) {
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+    FollowParentColor();
+  else if (event->type() == QEvent::EnabledChange) {
     update();
   }
 }

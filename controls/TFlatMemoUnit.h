@@ -8,27 +8,11 @@
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
-class TFlatMemo : public QPlainTextEdit {
+class TFlatMemo : public TFlatEditFrame<QPlainTextEdit> {
   Q_OBJECT
 
  public:
   explicit TFlatMemo(QWidget* parent = nullptr);
-
-  TColor ColorFocused() const { return colors_.ColorFocused; }
-  void SetColorFocused(TColor Value);
-  TColor ColorBorder() const { return colors_.ColorBorder; }
-  void SetColorBorder(TColor Value);
-  // Setting it clears ParentColor.
-  TColor ColorFlat() const { return colors_.ColorFlat; }
-  void SetColorFlat(TColor Value);
-  bool ParentColor() const { return colors_.ParentColor; }
-  void SetParentColor(bool Value);
-  int AdvColorFocused() const { return colors_.AdvColorFocused; }
-  void SetAdvColorFocused(int Value);
-  int AdvColorBorder() const { return colors_.AdvColorBorder; }
-  void SetAdvColorBorder(int Value);
-  bool UseAdvColors() const { return colors_.UseAdvColors; }
-  void SetUseAdvColors(bool Value);
 
   TAlign Align() const { return FlatUtilitys::GetAlign(this); }
   void SetAlign(TAlign Value) { FlatUtilitys::SetAlign(this, Value); }
@@ -51,28 +35,17 @@ class TFlatMemo : public QPlainTextEdit {
   QString Text() const { return toPlainText(); }
   void SetText(const QString& Value) { setPlainText(Value); }
 
-  bool MouseInControl() const { return mouseInControl_; }
-  // Focused, or under the mouse while the focus is not in another flat memo.
-  bool Highlighted() const;
-
  signals:
   void onChange();
 
  protected:
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
-  void RedrawBorder();
   void PaintNonClient();
 
-  TFlatEditColors colors_;
-  bool mouseInControl_ = false;
   TScrollStyle scrollBars_ = ssNone;
   bool wordWrap_ = true;
   bool wantReturns_ = true;
