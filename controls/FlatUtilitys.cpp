@@ -426,3 +426,91 @@ void AlignChildren(QWidget* parent) {
 }
 
 }  // namespace FlatUtilitys
+
+TFlatColorControl::TFlatColorControl(QWidget* parent, TColor colorFocused)
+    : QWidget(parent), colorFocused_(colorFocused) {}
+
+TColor TFlatColorControl::Color() const {
+  return parentColor_ ? FlatUtilitys::ParentColorOf(this, color_) : color_;
+}
+
+void TFlatColorControl::SetColor(TColor Value) {
+  color_ = Value;
+  parentColor_ = false;
+  CalcAdvancedColors();
+  update();
+}
+
+void TFlatColorControl::SetParentColor(bool Value) {
+  parentColor_ = Value;
+  CalcAdvancedColors();
+  update();
+}
+
+void TFlatColorControl::SetColorFocused(TColor Value) {
+  SetStateColor(colorFocused_, Value);
+}
+
+void TFlatColorControl::SetColorDown(TColor Value) {
+  SetStateColor(colorDown_, Value);
+}
+
+void TFlatColorControl::SetColorBorder(TColor Value) {
+  SetStateColor(colorBorder_, Value);
+}
+
+void TFlatColorControl::SetAdvColorFocused(int Value) {
+  SetAdvColor(advColorFocused_, Value);
+}
+
+void TFlatColorControl::SetAdvColorDown(int Value) {
+  SetAdvColor(advColorDown_, Value);
+}
+
+void TFlatColorControl::SetAdvColorBorder(int Value) {
+  SetAdvColor(advColorBorder_, Value);
+}
+
+void TFlatColorControl::SetUseAdvColors(bool Value) {
+  useAdvColors_ = Value;
+  parentColor_ = Value;
+  CalcAdvancedColors();
+  update();
+}
+
+void TFlatColorControl::SetStateColor(TColor& Field, TColor Value) {
+  Field = Value;
+  update();
+}
+
+void TFlatColorControl::SetAdvColor(int& Field, int Value) {
+  Field = std::clamp(Value, 0, 100);
+  CalcAdvancedColors();
+  update();
+}
+
+void TFlatColorControl::CalcAdvancedColors() {
+  if (!useAdvColors_) return;
+  const TColor base = Color();
+  colorFocused_ = FlatUtilitys::CalcAdvancedColor(base, colorFocused_, advColorFocused_, false);
+  colorDown_ = FlatUtilitys::CalcAdvancedColor(base, colorDown_, advColorDown_, true);
+  colorBorder_ = FlatUtilitys::CalcAdvancedColor(base, colorBorder_, advColorBorder_, true);
+}
+
+void TFlatColorControl::FollowParentColor() {
+  if (!useAdvColors_) return;
+  parentColor_ = true;
+  CalcAdvancedColors();
+}
+
+void TFlatColorControl::MouseEnter() {
+  if (!isEnabled() || mouseInControl_) return;
+  mouseInControl_ = true;
+  update();
+}
+
+void TFlatColorControl::MouseLeave() {
+  if (!isEnabled() || !mouseInControl_ || MouseHeld()) return;
+  mouseInControl_ = false;
+  update();
+}

@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QRect>
 #include <QString>
+#include <QWidget>
 #include <cstdint>
 #include <initializer_list>
 
@@ -20,7 +21,6 @@
 #include "platform/Types.h"
 
 class QPainter;
-class QWidget;
 
 // Where a button's glyph sits relative to its caption.
 enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
@@ -121,3 +121,66 @@ inline uint16_t Min(uint16_t A, uint16_t B) {
 }
 
 }  // namespace FlatUtilitys
+
+// What the flat button and the flat check controls share: a face colour that can follow the
+// parent's, the colours of the focused (hot), pressed and border looks, the AdvColor percentages
+// that derive those three from the face colour while UseAdvColors is set, and whether the mouse is
+// over the control. Every setter repaints.
+class TFlatColorControl : public QWidget {
+  Q_OBJECT
+
+ public:
+  // While ParentColor is set this is the parent's colour; setting it clears ParentColor.
+  TColor Color() const;
+  void SetColor(TColor Value);
+  bool ParentColor() const { return parentColor_; }
+  void SetParentColor(bool Value);
+  TColor ColorFocused() const { return colorFocused_; }
+  void SetColorFocused(TColor Value);
+  TColor ColorDown() const { return colorDown_; }
+  void SetColorDown(TColor Value);
+  TColor ColorBorder() const { return colorBorder_; }
+  void SetColorBorder(TColor Value);
+  // Percentages 0..100 of the shades derived from Color while UseAdvColors is set.
+  int AdvColorFocused() const { return advColorFocused_; }
+  void SetAdvColorFocused(int Value);
+  int AdvColorDown() const { return advColorDown_; }
+  void SetAdvColorDown(int Value);
+  int AdvColorBorder() const { return advColorBorder_; }
+  void SetAdvColorBorder(int Value);
+  // Derives ColorFocused, ColorDown and ColorBorder from Color; also sets ParentColor alike.
+  bool UseAdvColors() const { return useAdvColors_; }
+  void SetUseAdvColors(bool Value);
+
+  bool MouseInControl() const { return mouseInControl_; }
+
+ protected:
+  TFlatColorControl(QWidget* parent, TColor colorFocused);
+
+  // Writes one of the colour fields and repaints.
+  void SetStateColor(TColor& Field, TColor Value);
+  void CalcAdvancedColors();
+  // The parent's colour changed: with UseAdvColors, Color follows it and the shades are derived
+  // again.
+  void FollowParentColor();
+  // The mouse came over the enabled control, or left it; while MouseHeld it stays over.
+  void MouseEnter();
+  void MouseLeave();
+  // Whether a button held down on the control keeps it hot after the pointer left.
+  virtual bool MouseHeld() const = 0;
+
+  bool mouseInControl_ = false;
+
+ private:
+  void SetAdvColor(int& Field, int Value);
+
+  TColor color_ = 0xE1EAEB;
+  bool parentColor_ = true;
+  TColor colorFocused_;
+  TColor colorDown_ = 0xC5D6D9;
+  TColor colorBorder_ = 0x8396A0;
+  int advColorFocused_ = 10;
+  int advColorDown_ = 10;
+  int advColorBorder_ = 50;
+  bool useAdvColors_ = false;
+};

@@ -11,7 +11,7 @@
 
 using namespace FlatUtilitys;
 
-TFlatCheckControl::TFlatCheckControl(QWidget* parent) : QWidget(parent) {
+TFlatCheckControl::TFlatCheckControl(QWidget* parent) : TFlatColorControl(parent, clWhite) {
   resize(121, 17);
 }
 
@@ -28,76 +28,12 @@ void TFlatCheckControl::SetCaption(const QString& Value) {
   update();
 }
 
-TColor TFlatCheckControl::Color() const {
-  return parentColor_ ? ParentColorOf(this, color_) : color_;
-}
-
-void TFlatCheckControl::SetColor(TColor Value) {
-  color_ = Value;
-  parentColor_ = false;
-  CalcAdvancedColors();
-  update();
-}
-
-void TFlatCheckControl::SetParentColor(bool Value) {
-  parentColor_ = Value;
-  CalcAdvancedColors();
-  update();
-}
-
-void TFlatCheckControl::SetColorFocused(TColor Value) {
-  SetStateColor(colorFocused_, Value);
-}
-
-void TFlatCheckControl::SetColorDown(TColor Value) {
-  SetStateColor(colorDown_, Value);
-}
-
 void TFlatCheckControl::SetColorMark(TColor Value) {
   SetStateColor(colorMark_, Value);
 }
 
-void TFlatCheckControl::SetColorBorder(TColor Value) {
-  SetStateColor(colorBorder_, Value);
-}
-
-void TFlatCheckControl::SetAdvColorFocused(int Value) {
-  SetAdvColor(advColorFocused_, Value);
-}
-
-void TFlatCheckControl::SetAdvColorDown(int Value) {
-  SetAdvColor(advColorDown_, Value);
-}
-
-void TFlatCheckControl::SetAdvColorBorder(int Value) {
-  SetAdvColor(advColorBorder_, Value);
-}
-
-void TFlatCheckControl::SetStateColor(TColor& Field, TColor Value) {
-  Field = Value;
-  update();
-}
-
-void TFlatCheckControl::SetAdvColor(int& Field, int Value) {
-  Field = std::clamp(Value, 0, 100);
-  CalcAdvancedColors();
-  update();
-}
-
 void TFlatCheckControl::SetUseAdvColors(bool Value) {
-  if (Value == useAdvColors_) return;
-  useAdvColors_ = Value;
-  parentColor_ = Value;
-  CalcAdvancedColors();
-  update();
-}
-
-void TFlatCheckControl::CalcAdvancedColors() {
-  if (!useAdvColors_) return;
-  const TColor base = Color();
-  colorFocused_ = CalcAdvancedColor(base, colorFocused_, advColorFocused_, false);
-  colorDown_ = CalcAdvancedColor(base, colorDown_, advColorDown_, true);
-  colorBorder_ = CalcAdvancedColor(base, colorBorder_, advColorBorder_, true);
+  if (Value != UseAdvColors()) TFlatColorControl::SetUseAdvColors(Value);
 }
 
 void TFlatCheckControl::SetLayoutRight(bool Value) {
@@ -109,18 +45,6 @@ TRect TFlatCheckControl::BoxRect() const {
   const int size = BoxSize();
   return layoutRight_ ? Rect(width() - 1 - size, 3, width() - 1, 3 + size)
                       : Rect(1, 3, 1 + size, 3 + size);
-}
-
-void TFlatCheckControl::MouseEnter() {
-  if (!isEnabled() || mouseInControl_) return;
-  mouseInControl_ = true;
-  update();
-}
-
-void TFlatCheckControl::MouseLeave() {
-  if (!isEnabled() || !mouseInControl_ || mouseDown_) return;
-  mouseInControl_ = false;
-  update();
 }
 
 void TFlatCheckControl::enterEvent(QEnterEvent* event) {
@@ -176,10 +100,7 @@ void TFlatCheckControl::changeEvent(QEvent* event) {
       update();
       break;
     case QEvent::PaletteChange:
-      if (useAdvColors_) {
-        parentColor_ = true;
-        CalcAdvancedColors();
-      }
+      FollowParentColor();
       update();
       break;
     case QEvent::FontChange:

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "controls/FlatUtilitys.h"
 #include "platform/Colors.h"
 #include "platform/Types.h"
 
@@ -14,7 +15,7 @@ class QPainter;
 
 // The check box and the radio button. Hot means the mouse is over the control; a control stays
 // hot while its left button is held, also when the pointer leaves it.
-class TFlatCheckControl : public QWidget {
+class TFlatCheckControl : public TFlatColorControl {
   Q_OBJECT
 
  public:
@@ -29,31 +30,11 @@ class TFlatCheckControl : public QWidget {
   // "&x" marks the accelerator x (Alt+x).
   const QString& Caption() const { return caption_; }
   void SetCaption(const QString& Value);
-  // The box fill at rest. While ParentColor is set it is the parent's colour; setting it clears
-  // ParentColor.
-  TColor Color() const;
-  void SetColor(TColor Value);
-  bool ParentColor() const { return parentColor_; }
-  void SetParentColor(bool Value);
-  // Box fill while focused or hot, and while the left button is held.
-  TColor ColorFocused() const { return colorFocused_; }
-  void SetColorFocused(TColor Value);
-  TColor ColorDown() const { return colorDown_; }
-  void SetColorDown(TColor Value);
-  TColor ColorBorder() const { return colorBorder_; }
-  void SetColorBorder(TColor Value);
-  // Percentages 0..100 of the shades derived from Color while UseAdvColors is set.
-  int AdvColorFocused() const { return advColorFocused_; }
-  void SetAdvColorFocused(int Value);
-  int AdvColorDown() const { return advColorDown_; }
-  void SetAdvColorDown(int Value);
-  int AdvColorBorder() const { return advColorBorder_; }
-  void SetAdvColorBorder(int Value);
-  // Derives ColorFocused, ColorDown and ColorBorder from Color; also sets ParentColor alike.
-  bool UseAdvColors() const { return useAdvColors_; }
+  // The box fill at rest (Color), while focused or hot (ColorFocused), while the left button is
+  // held (ColorDown), and the border: TFlatColorControl. Setting UseAdvColors to the value it
+  // already has changes nothing.
   void SetUseAdvColors(bool Value);
 
-  bool MouseInControl() const { return mouseInControl_; }
   bool MouseDown() const { return mouseDown_; }
   bool Focused() const { return focused_; }
   // The box, in client coordinates.
@@ -88,33 +69,18 @@ class TFlatCheckControl : public QWidget {
   // The left button came up at p (client coordinates) after a press on the control.
   virtual void MouseUp(QPoint p) = 0;
   void Click() { emit onClick(); }
+  bool MouseHeld() const override { return mouseDown_; }
 
   bool checked_ = false;
-  bool mouseInControl_ = false;
   bool mouseDown_ = false;
   bool focused_ = false;
 
  private:
-  // The shared writers of the colour properties and of the AdvColor percentages.
-  void SetStateColor(TColor& Field, TColor Value);
-  void SetAdvColor(int& Field, int Value);
-  void CalcAdvancedColors();
-  void MouseEnter();
-  void MouseLeave();
   void DrawCaption(QPainter& canvas);
 
   bool transparent_ = false;
   QString caption_;
-  TColor color_ = 0xE1EAEB;
-  bool parentColor_ = true;
-  TColor colorFocused_ = clWhite;
-  TColor colorDown_ = 0xC5D6D9;
   TColor colorMark_ = clBlack;
-  TColor colorBorder_ = 0x8396A0;
-  int advColorFocused_ = 10;
-  int advColorDown_ = 10;
-  int advColorBorder_ = 50;
-  bool useAdvColors_ = false;
   bool layoutRight_ = false;
   int shortcutId_ = 0;
 };

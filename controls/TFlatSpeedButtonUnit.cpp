@@ -10,85 +10,24 @@
 
 using namespace FlatUtilitys;
 
-TFlatSpeedButton::TFlatSpeedButton(QWidget* parent) : QWidget(parent) {
+TFlatSpeedButton::TFlatSpeedButton(QWidget* parent) : TFlatColorControl(parent, 0xE1EAEB) {
   resize(25, 25);
   setMouseTracking(false);
 }
 
 TFlatSpeedButton::~TFlatSpeedButton() = default;
 
-TColor TFlatSpeedButton::Color() const {
-  return parentColor_ ? ParentColorOf(this, color_) : color_;
-}
-
-void TFlatSpeedButton::SetColor(TColor Value) {
-  color_ = Value;
-  parentColor_ = false;
-  CalcAdvancedColors();
-  update();
-}
-
-void TFlatSpeedButton::SetParentColor(bool Value) {
-  parentColor_ = Value;
-  CalcAdvancedColors();
-  update();
-}
-
 void TFlatSpeedButton::SetTransparentMode(TTransparentMode Value) {
   transparentMode_ = Value;
   update();
 }
 
-void TFlatSpeedButton::SetColorFocused(TColor Value) {
-  colorFocused_ = Value;
-  update();
-}
-void TFlatSpeedButton::SetColorDown(TColor Value) {
-  colorDown_ = Value;
-  update();
-}
-void TFlatSpeedButton::SetColorBorder(TColor Value) {
-  colorBorder_ = Value;
-  update();
-}
 void TFlatSpeedButton::SetColorHighLight(TColor Value) {
-  colorHighLight_ = Value;
-  update();
+  SetStateColor(colorHighLight_, Value);
 }
+
 void TFlatSpeedButton::SetColorShadow(TColor Value) {
-  colorShadow_ = Value;
-  update();
-}
-
-void TFlatSpeedButton::SetAdvColorFocused(int Value) {
-  advColorFocused_ = std::clamp(Value, 0, 100);
-  CalcAdvancedColors();
-  update();
-}
-void TFlatSpeedButton::SetAdvColorDown(int Value) {
-  advColorDown_ = std::clamp(Value, 0, 100);
-  CalcAdvancedColors();
-  update();
-}
-void TFlatSpeedButton::SetAdvColorBorder(int Value) {
-  advColorBorder_ = std::clamp(Value, 0, 100);
-  CalcAdvancedColors();
-  update();
-}
-
-void TFlatSpeedButton::SetUseAdvColors(bool Value) {
-  useAdvColors_ = Value;
-  parentColor_ = Value;
-  CalcAdvancedColors();
-  update();
-}
-
-void TFlatSpeedButton::CalcAdvancedColors() {
-  if (!useAdvColors_) return;
-  const TColor base = Color();
-  colorFocused_ = CalcAdvancedColor(base, colorFocused_, advColorFocused_, false);
-  colorDown_ = CalcAdvancedColor(base, colorDown_, advColorDown_, true);
-  colorBorder_ = CalcAdvancedColor(base, colorBorder_, advColorBorder_, true);
+  SetStateColor(colorShadow_, Value);
 }
 
 void TFlatSpeedButton::SetGroupIndex(int Value) {
@@ -181,20 +120,6 @@ bool TFlatSpeedButton::InsideForRelease(int x, int y) const {
   return x >= 0 && x < width() && y >= 0 && y <= height();
 }
 
-void TFlatSpeedButton::MouseEnter() {
-  if (isEnabled() && !mouseInControl_) {
-    mouseInControl_ = true;
-    update();
-  }
-}
-
-void TFlatSpeedButton::MouseLeave() {
-  if (isEnabled() && mouseInControl_ && !dragging_) {
-    mouseInControl_ = false;
-    update();
-  }
-}
-
 void TFlatSpeedButton::enterEvent(QEnterEvent* event) {
   MouseEnter();
   emit onMouseEnter();
@@ -283,10 +208,7 @@ void TFlatSpeedButton::changeEvent(QEvent* event) {
       update();
       break;
     case QEvent::PaletteChange:
-      if (useAdvColors_) {
-        parentColor_ = true;
-        CalcAdvancedColors();
-      }
+      FollowParentColor();
       update();
       break;
     case QEvent::FontChange:
@@ -330,16 +252,16 @@ void TFlatSpeedButton::paintEvent(QPaintEvent*) {
     TColor face = Color();
     switch (state_) {
       case TButtonState::Up:
-        face = mouseInControl_ ? colorFocused_ : Color();
+        face = mouseInControl_ ? ColorFocused() : Color();
         break;
       case TButtonState::Disabled:
         face = Color();
         break;
       case TButtonState::Pressed:
-        face = colorDown_;
+        face = ColorDown();
         break;
       case TButtonState::Exclusive:
-        face = mouseInControl_ ? colorFocused_ : colorDown_;
+        face = mouseInControl_ ? ColorFocused() : ColorDown();
         break;
     }
     FillRect(canvas, client, face);
@@ -350,7 +272,7 @@ void TFlatSpeedButton::paintEvent(QPaintEvent*) {
   else if (state_ == TButtonState::Up && mouseInControl_)
     Frame3D(canvas, client, colorHighLight_, colorShadow_, 1);
   else
-    Frame3D(canvas, client, colorBorder_, colorBorder_, 1);
+    Frame3D(canvas, client, ColorBorder(), ColorBorder(), 1);
 
   if (glyph_.Empty()) {
     if (caption_.isEmpty()) return;

@@ -16,7 +16,7 @@ enum TTransparentMode { tmAlways, tmNotFocused, tmNone };
 // Up; Disabled; Pressed (held by the mouse); Exclusive (down as part of a group).
 enum class TButtonState { Up, Disabled, Pressed, Exclusive };
 
-class TFlatSpeedButton : public QWidget {
+class TFlatSpeedButton : public TFlatColorControl {
   Q_OBJECT
 
  public:
@@ -29,32 +29,12 @@ class TFlatSpeedButton : public QWidget {
   // the value on to the rest of the group.
   bool AllowAllUp() const { return allowAllUp_; }
   void SetAllowAllUp(bool Value);
-  // The face colour. While ParentColor is set it is the parent's colour; setting it clears
-  // ParentColor.
-  TColor Color() const;
-  void SetColor(TColor Value);
-  bool ParentColor() const { return parentColor_; }
-  void SetParentColor(bool Value);
-  TColor ColorFocused() const { return colorFocused_; }
-  void SetColorFocused(TColor Value);
-  TColor ColorDown() const { return colorDown_; }
-  void SetColorDown(TColor Value);
-  TColor ColorBorder() const { return colorBorder_; }
-  void SetColorBorder(TColor Value);
+  // Color, ParentColor, ColorFocused, ColorDown, ColorBorder, the AdvColor percentages and
+  // UseAdvColors come from TFlatColorControl.
   TColor ColorHighLight() const { return colorHighLight_; }
   void SetColorHighLight(TColor Value);
   TColor ColorShadow() const { return colorShadow_; }
   void SetColorShadow(TColor Value);
-  // Percentages 0..100 of the shades derived from Color while UseAdvColors is set.
-  int AdvColorFocused() const { return advColorFocused_; }
-  void SetAdvColorFocused(int Value);
-  int AdvColorDown() const { return advColorDown_; }
-  void SetAdvColorDown(int Value);
-  int AdvColorBorder() const { return advColorBorder_; }
-  void SetAdvColorBorder(int Value);
-  // Derives ColorFocused, ColorDown and ColorBorder from Color; also sets ParentColor alike.
-  bool UseAdvColors() const { return useAdvColors_; }
-  void SetUseAdvColors(bool Value);
   // 0: a plain button. Buttons of one parent with the same non-zero index form a group in which
   // at most one is down.
   int GroupIndex() const { return groupIndex_; }
@@ -83,7 +63,6 @@ class TFlatSpeedButton : public QWidget {
   void SetModalResult(int Value) { modalResult_ = Value; }
 
   TButtonState State() const { return state_; }
-  bool MouseInControl() const { return mouseInControl_; }
   bool Dragging() const { return dragging_; }
   // Where the last painting placed the glyph and the caption.
   TPoint GlyphPos() const { return glyphPos_; }
@@ -113,30 +92,20 @@ class TFlatSpeedButton : public QWidget {
   virtual bool ClickOnRelease() const { return true; }
   // Inside for the press tracking: X 0..ClientWidth-1, Y 0..ClientHeight.
   bool InsideForRelease(int x, int y) const;
-  void MouseEnter();
-  void MouseLeave();
+  // A drag that began here keeps the button hot.
+  bool MouseHeld() const override { return dragging_; }
 
  private:
-  void CalcAdvancedColors();
   // Tells the other buttons of the group that this one went down (or changed AllowAllUp).
   void UpdateExclusive();
   void ButtonPressed(int group, TFlatSpeedButton* sender);
 
   TTransparentMode transparentMode_ = tmNone;
-  bool useAdvColors_ = false;
-  int advColorFocused_ = 10;
-  int advColorDown_ = 10;
-  int advColorBorder_ = 50;
   TRect textBounds_;
   TPoint glyphPos_;
   int numGlyphs_ = 1;
-  TColor color_ = 0xE1EAEB;
-  bool parentColor_ = true;
-  TColor colorDown_ = 0xC5D6D9;
-  TColor colorBorder_ = 0x8396A0;
   TColor colorHighLight_ = clWhite;
   TColor colorShadow_ = clBlack;
-  TColor colorFocused_ = 0xE1EAEB;
   int groupIndex_ = 0;
   TBitmap glyph_;
   bool down_ = false;
@@ -145,7 +114,6 @@ class TFlatSpeedButton : public QWidget {
   TButtonLayout layout_ = blGlyphTop;
   int spacing_ = 4;
   int margin_ = -1;
-  bool mouseInControl_ = false;
   int modalResult_ = 0;
   TButtonState state_ = TButtonState::Up;
   QString caption_;
