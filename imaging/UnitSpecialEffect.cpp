@@ -88,6 +88,31 @@ TBitmap Crop(const TBitmap& Src, int x, int y, int w, int h) {
   return part;
 }
 
+// The W x H layer (both positive) the texture overlay lays over a picture of that size.
+TBitmap TextureLayer(int W, int H, const TBitmap& Texture) {
+  const int64_t TW = Texture.Width(), TH = Texture.Height();
+  TBitmap layer(W, H);
+  if (TW >= W && TH >= H) {
+    layer.Canvas().CopyRect(TRect{0, 0, W, H}, Texture, TRect{0, 0, W, H});
+  } else {
+    // The largest top-left rectangle of the picture's proportions inside the texture, at least
+    // one pixel each way, stretched over the whole picture.
+    int64_t cw, ch;
+    if (TW * H <= TH * W) {
+      cw = TW;
+      ch = H * TW / W;
+    } else {
+      ch = TH;
+      cw = W * TH / H;
+    }
+    cw = std::clamp<int64_t>(cw, 1, TW);
+    ch = std::clamp<int64_t>(ch, 1, TH);
+    layer.Canvas().CopyRect(TRect{0, 0, W, H}, Texture,
+                            TRect{0, 0, static_cast<int>(cw), static_cast<int>(ch)});
+  }
+  return layer;
+}
+
 // Src stretched over w x h with nearest-neighbour sampling.
 TBitmap Stretched(const TBitmap& Src, int w, int h) {
   TBitmap out(w, h);
@@ -376,15 +401,18 @@ void InvertedSoftLight(TBitmap& Bmp) {
 }
 
 bool NotePaper(TBitmap& Bmp) {
-  // The texture first: a picture that can't be finished is left as it was.
+  // The texture and its layer first: a picture that can't be finished, for want of the file or
+  // of memory, is left as it was.
   TBitmap texture;
   if (!LoadResourceBitmap("source/texture/sandstone A.ssl", texture) || texture.Empty())
     return false;
+  if (Bmp.Empty()) return true;
+  const TBitmap layer = TextureLayer(Bmp.Width(), Bmp.Height(), texture);
   ByLumaThreshold(Bmp, 128, [](uint8_t* p, bool dark) {
     const uint8_t v = dark ? 180 : 240;
     p[0] = p[1] = p[2] = v;
   });
-  TextureOverlay(Bmp, texture);
+  ApplyBlendMode(Bmp, layer, TBlendMode::Overlay);
   return true;
 }
 
@@ -449,28 +477,7 @@ void Lomo(TBitmap& Bmp, TBitmap& Mask, int Size, int Strength) {
 
 void TextureOverlay(TBitmap& Bmp, const TBitmap& Texture) {
   if (Texture.Empty() || Bmp.Empty()) return;
-  const int W = Bmp.Width(), H = Bmp.Height();
-  const int64_t TW = Texture.Width(), TH = Texture.Height();
-  TBitmap layer(W, H);
-  if (TW >= W && TH >= H) {
-    layer.Canvas().CopyRect(TRect{0, 0, W, H}, Texture, TRect{0, 0, W, H});
-  } else {
-    // The largest top-left rectangle of the picture's proportions inside the texture, at least
-    // one pixel each way, stretched over the whole picture.
-    int64_t cw, ch;
-    if (TW * H <= TH * W) {
-      cw = TW;
-      ch = H * TW / W;
-    } else {
-      ch = TH;
-      cw = W * TH / H;
-    }
-    cw = std::clamp<int64_t>(cw, 1, TW);
-    ch = std::clamp<int64_t>(ch, 1, TH);
-    layer.Canvas().CopyRect(TRect{0, 0, W, H}, Texture,
-                            TRect{0, 0, static_cast<int>(cw), static_cast<int>(ch)});
-  }
-  ApplyBlendMode(Bmp, layer, TBlendMode::Overlay);
+  ApplyBlendMode(Bmp, TextureLayer(Bmp.Width(), Bmp.Height(), Texture), TBlendMode::Overlay);
 }
 
 namespace {

@@ -1,8 +1,11 @@
 // Art effect recipes: thresholds, the blurred-copy blends, the sketches and notepaper with its
 // texture from a fake resource loader.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <fstream>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -198,6 +201,44 @@ TEST(RecipeArtTest, NotePaperWithoutItsTextureLeavesThePicture) {
   loader.pictures.push_back({"source/texture/sandstone A.ssl", TBitmap()});
   EXPECT_FALSE(use::NotePaper(b));
   EXPECT_TRUE(b.SamePixels(src));
+}
+
+TEST(RecipeArtTest, NotePaperShortOfMemoryForItsTextureLeavesThePicture) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#else
+  // The address space is capped at what the process holds now plus less than one more copy of
+  // the picture: the texture layer, as large as the picture, can't be had. The picture must not
+  // be posterised by then.
+  FakeLoader loader;
+  loader.pictures.push_back({"source/texture/sandstone A.ssl", Noise(16, 16, 3)});
+  // 37 MB: above the largest block the C library takes from its heap, so the layer is always
+  // mapped afresh and never fits a hole left by earlier tests.
+  const TBitmap src = Noise(3500, 3500, 8);
+  TBitmap b(src);
+  long vmKb = 0;
+  std::ifstream status("/proc/self/status");
+  for (std::string key; status >> key;)
+    if (key == "VmSize:") {
+      status >> vmKb;
+      break;
+    }
+  ASSERT_GT(vmKb, 0);
+  rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+  rlimit capped = old;
+  capped.rlim_cur = static_cast<rlim_t>(vmKb) * 1024 + (12 << 20);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+  bool threw = false;
+  try {
+    use::NotePaper(b);
+  } catch (const std::bad_alloc&) {
+    threw = true;
+  }
+  setrlimit(RLIMIT_AS, &old);
+  EXPECT_TRUE(threw);
+  EXPECT_TRUE(b.SamePixels(src)) << "posterised, then out of memory";
+#endif
 }
 
 }  // namespace
