@@ -503,6 +503,21 @@ void TFlatColorControl::FollowParentColor() {
   CalcAdvancedColors();
 }
 
+void TFlatColorControl::changeEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::PaletteChange:
+      FollowParentColor();
+      update();
+      break;
+    case QEvent::FontChange:
+      update();
+      break;
+    default:
+      break;
+  }
+  QWidget::changeEvent(event);
+}
+
 void TFlatColorControl::MouseEnter() {
   if (!isEnabled() || mouseInControl_) return;
   mouseInControl_ = true;

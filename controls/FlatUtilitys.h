@@ -157,12 +157,13 @@ class TFlatColorControl : public QWidget {
  protected:
   TFlatColorControl(QWidget* parent, TColor colorFocused);
 
+  // A change of the palette (the parent's colour) or of the font repaints; with UseAdvColors the
+  // shades follow the parent's colour.
+  void changeEvent(QEvent* event) override;
+
   // Writes one of the colour fields and repaints.
   void SetStateColor(TColor& Field, TColor Value);
   void CalcAdvancedColors();
-  // The parent's colour changed: with UseAdvColors, Color follows it and the shades are derived
-  // again.
-  void FollowParentColor();
   // The mouse came over the enabled control, or left it; while MouseHeld it stays over.
   void MouseEnter();
   void MouseLeave();
@@ -173,6 +174,9 @@ class TFlatColorControl : public QWidget {
 
  private:
   void SetAdvColor(int& Field, int Value);
+  // The parent's colour changed: with UseAdvColors, Color follows it and the shades are derived
+  // again.
+  void FollowParentColor();
 
   TColor color_ = 0xE1EAEB;
   bool parentColor_ = true;

@@ -90,24 +90,13 @@ void TFlatCheckControl::focusOutEvent(QFocusEvent* event) {
 }
 
 void TFlatCheckControl::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  switch (event->type()) {
-    case QEvent::EnabledChange:
-      if (!isEnabled()) {
-        mouseInControl_ = false;
-        mouseDown_ = false;
-      }
-      update();
-      break;
-    case QEvent::PaletteChange:
-      FollowParentColor();
-      update();
-      break;
-    case QEvent::FontChange:
-      update();
-      break;
-    default:
-      break;
+  TFlatColorControl::changeEvent(event);
+  if (event->type() == QEvent::EnabledChange) {
+    if (!isEnabled()) {
+      mouseInControl_ = false;
+      mouseDown_ = false;
+    }
+    update();
   }
 }
 

@@ -196,28 +196,17 @@ void TFlatSpeedButton::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TFlatSpeedButton::changeEvent(QEvent* event) {
-  switch (event->type()) {
-    case QEvent::EnabledChange:
-      if (!isEnabled()) {
-        state_ = TButtonState::Disabled;
-        dragging_ = false;
-        mouseInControl_ = false;
-      } else if (underMouse()) {
-        MouseEnter();
-      }
-      update();
-      break;
-    case QEvent::PaletteChange:
-      FollowParentColor();
-      update();
-      break;
-    case QEvent::FontChange:
-      update();
-      break;
-    default:
-      break;
+  if (event->type() == QEvent::EnabledChange) {
+    if (!isEnabled()) {
+      state_ = TButtonState::Disabled;
+      dragging_ = false;
+      mouseInControl_ = false;
+    } else if (underMouse()) {
+      MouseEnter();
+    }
+    update();
   }
-  QWidget::changeEvent(event);
+  TFlatColorControl::changeEvent(event);
 }
 
 bool TFlatSpeedButton::event(QEvent* event) {
