@@ -17,12 +17,16 @@ std::string TextureFile() {
   return AppFolder() + "source/texture/Burlap.ssl";
 }
 
+// False, with the benchmark marked as skipped, when the installation data has not been built.
+bool HaveTextureFile(benchmark::State& state) {
+  if (FileExists(TextureFile())) return true;
+  state.SkipWithError("build the installation data first (target vemla_resources)");
+  return false;
+}
+
 void BM_LoadPackedResource(benchmark::State& state) {
   const std::string path = TextureFile();
-  if (!FileExists(path)) {
-    state.SkipWithError("build the installation data first (target vemla_resources)");
-    return;
-  }
+  if (!HaveTextureFile(state)) return;
   int64_t bytes = 0;
   for (auto _ : state) {
     TMemoryStream s;
@@ -37,10 +41,7 @@ BENCHMARK(BM_LoadPackedResource)->Unit(benchmark::kMillisecond);
 // The unscrambling alone: one byte after the other, each key waiting for the one before.
 void BM_DescrambleFile(benchmark::State& state) {
   const std::string path = TextureFile();
-  if (!FileExists(path)) {
-    state.SkipWithError("build the installation data first (target vemla_resources)");
-    return;
-  }
+  if (!HaveTextureFile(state)) return;
   for (auto _ : state) {
     TMemoryStream plain;
     DescrambleFileToStream(path, plain, Ucompress::kStartKey);
@@ -51,10 +52,7 @@ BENCHMARK(BM_DescrambleFile)->Unit(benchmark::kMillisecond);
 
 void BM_ZlibUncompressPeer(benchmark::State& state) {
   const std::string path = TextureFile();
-  if (!FileExists(path)) {
-    state.SkipWithError("build the installation data first (target vemla_resources)");
-    return;
-  }
+  if (!HaveTextureFile(state)) return;
   TMemoryStream plain;
   DescrambleFileToStream(path, plain, Ucompress::kStartKey);
   std::vector<uint8_t> out(Ucompress::kMaxPayloadBytes);
