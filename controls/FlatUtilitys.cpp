@@ -322,6 +322,14 @@ void PublishColor(QWidget* control, TColor color) {
   control->setPalette(pal);
 }
 
+void ApplyOwnColor(QWidget* control, bool parentColor, TColor color) {
+  if (parentColor)
+    control->setPalette(QPalette());
+  else
+    PublishColor(control, color);
+  control->update();
+}
+
 namespace {
 
 constexpr const char* kAlignProperty = "vemlaAlign";

@@ -53,6 +53,9 @@ void DrawBitmap(QPainter& canvas, int x, int y, const TBitmap& bmp, bool transpa
 TColor ParentColorOf(const QWidget* control, TColor fallback);
 // Makes color the background its children see as their parent's colour.
 void PublishColor(QWidget* control, TColor color);
+// Children read their parent's colour from the palette: publishes color unless parentColor, where
+// the control drops its own palette and follows its parent's again. Repaints the control.
+void ApplyOwnColor(QWidget* control, bool parentColor, TColor color);
 
 // ---- The system beep ----
 

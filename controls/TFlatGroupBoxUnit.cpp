@@ -20,21 +20,13 @@ void TFlatGroupBox::SetColor(TColor Value) {
   color_ = Value;
   parentColor_ = false;
   CalcAdvancedColors();
-  ApplyColor();
+  ApplyOwnColor(this, parentColor_, color_);
 }
 
 void TFlatGroupBox::SetParentColor(bool Value) {
   parentColor_ = Value;
   CalcAdvancedColors();
-  ApplyColor();
-}
-
-void TFlatGroupBox::ApplyColor() {
-  if (parentColor_)
-    setPalette(QPalette());
-  else
-    PublishColor(this, color_);
-  update();
+  ApplyOwnColor(this, parentColor_, color_);
 }
 
 void TFlatGroupBox::SetTransparent(bool Value) {
@@ -68,7 +60,7 @@ void TFlatGroupBox::SetUseAdvColors(bool Value) {
   useAdvColors_ = Value;
   parentColor_ = Value;
   CalcAdvancedColors();
-  ApplyColor();
+  ApplyOwnColor(this, parentColor_, color_);
 }
 
 void TFlatGroupBox::CalcAdvancedColors() {

@@ -47,7 +47,6 @@ class TFlatGroupBox : public QWidget {
 
  private:
   void CalcAdvancedColors();
-  void ApplyColor();
 
   bool transparent_ = false;
   bool useAdvColors_ = false;

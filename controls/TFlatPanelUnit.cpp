@@ -18,21 +18,12 @@ TColor TFlatPanel::Color() const {
 void TFlatPanel::SetColor(TColor Value) {
   color_ = Value;
   parentColor_ = false;
-  ApplyColor();
+  ApplyOwnColor(this, parentColor_, color_);
 }
 
 void TFlatPanel::SetParentColor(bool Value) {
   parentColor_ = Value;
-  ApplyColor();
-}
-
-void TFlatPanel::ApplyColor() {
-  // Children read their parent's colour from the palette: publish ours unless we follow ours.
-  if (parentColor_)
-    setPalette(QPalette());
-  else
-    PublishColor(this, color_);
-  update();
+  ApplyOwnColor(this, parentColor_, color_);
 }
 
 void TFlatPanel::SetTransparent(bool Value) {

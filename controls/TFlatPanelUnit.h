@@ -44,8 +44,6 @@ class TFlatPanel : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
-  void ApplyColor();
-
   TAlignment alignment_ = taCenter;
   bool transparent_ = false;
   TColor colorHighLight_ = 0x8396A0;
