@@ -83,7 +83,7 @@ TEST_F(PictureFormatsTest, DamagedPngOrGifIsReportedAndTheDocumentStays) {
     const char* name;
     std::string bytes;
   } cases[] = {
-      {"cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0", 20)},
+      {"cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0", 18)},
       {"cut.gif", std::string("GIF89a\x10\0\x10\0\x80\0\0", 13)},
   };
   for (const auto& c : cases) {
