@@ -39,6 +39,15 @@ TBitmap ReferenceStretch(const TBitmap& src, int dw, int dh) {
   return out;
 }
 
+// src stretched to dw x dh, every pixel against the definition.
+void ExpectStretchAsDefined(const TBitmap& src, int dw, int dh) {
+  SCOPED_TRACE(std::to_string(src.Width()) + "x" + std::to_string(src.Height()) + " -> " +
+               std::to_string(dw) + "x" + std::to_string(dh));
+  TBitmap dst(dw, dh);
+  BilinearStretch(dst, src);
+  EXPECT_TRUE(dst.SamePixels(ReferenceStretch(src, dw, dh)));
+}
+
 // The banded resize done the long way round: copy a strip of the source, stretch it on its own,
 // draw it into place.
 void StripInto(TBitmap& dst, const TBitmap& src, TRect srcRect, TRect dstRect) {
@@ -56,14 +65,7 @@ TEST(BilinearStretch, MatchesItsDefinitionOnEveryPixel) {
     int sw, sh, dw, dh;
   } cases[] = {{4, 4, 7, 7}, {5, 3, 2, 2}, {7, 5, 13, 2},      {2, 2, 3, 3},     {1, 5, 3, 3},
                {1, 1, 4, 4}, {9, 9, 3, 5}, {300, 200, 97, 61}, {3, 200, 1500, 9}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " -> " + std::to_string(c.dw) +
-                 "x" + std::to_string(c.dh));
-    const TBitmap src = Noise(c.sw, c.sh, 7);
-    TBitmap dst(c.dw, c.dh);
-    BilinearStretch(dst, src);
-    EXPECT_TRUE(dst.SamePixels(ReferenceStretch(src, c.dw, c.dh)));
-  }
+  for (const auto& c : cases) ExpectStretchAsDefined(Noise(c.sw, c.sh, 7), c.dw, c.dh);
 }
 
 TEST(BilinearStretch, MatchesItsDefinitionAtExtremeSpansAndRatios) {
@@ -82,14 +84,7 @@ TEST(BilinearStretch, MatchesItsDefinitionAtExtremeSpansAndRatios) {
       {1, 40000, 7, 1},    // one row from one column
       {131072, 1, 3, 1},   // the widest source to three pixels
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " -> " + std::to_string(c.dw) +
-                 "x" + std::to_string(c.dh));
-    const TBitmap src = Noise(c.sw, c.sh, 17);
-    TBitmap dst(c.dw, c.dh);
-    BilinearStretch(dst, src);
-    EXPECT_TRUE(dst.SamePixels(ReferenceStretch(src, c.dw, c.dh)));
-  }
+  for (const auto& c : cases) ExpectStretchAsDefined(Noise(c.sw, c.sh, 17), c.dw, c.dh);
   // White everywhere: every sum is at its largest, where a quotient lifted too far would wrap.
   for (auto [dw, dh] : {std::pair{139, 60788}, {2897, 2897}}) {
     const TBitmap white = Flat(3, 2, clWhite);
