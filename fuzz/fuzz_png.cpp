@@ -1,5 +1,5 @@
-// libFuzzer target of the PNG reader: any bytes either load (and then draw and save) or raise
-// an exception; nothing else may happen.
+// libFuzzer target of the PNG reader: any bytes either load (and then draw, save and load again
+// to the same pixels) or raise an exception; nothing else may happen.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -16,17 +16,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const std::exception&) {
     return 0;
   }
-  try {
-    // Small pictures go the whole way: copied, saved and drawn.
-    if (int64_t(png.Width()) * png.Height() <= 1 << 20) {
-      TPNGObject copy;
-      copy.AssignPNG(png);
-      TMemoryStream out;
-      copy.SaveToStream(out);
-      TBitmap bmp;
-      png.AssignTo(bmp);
-    }
-  } catch (const std::exception&) {
-  }
+  // Small pictures go the whole way: copied, saved and drawn. What we save we must be able to
+  // open again, with the same pixels.
+  if (int64_t(png.Width()) * png.Height() > 1 << 20) return 0;
+  TPNGObject copy;
+  copy.AssignPNG(png);
+  TMemoryStream out;
+  copy.SaveToStream(out);
+  out.SetPosition(0);
+  TPNGObject again;
+  again.LoadFromStream(out);
+  TBitmap bmp, back;
+  png.AssignTo(bmp);
+  again.AssignTo(back);
+  if (!bmp.SamePixels(back)) __builtin_trap();
   return 0;
 }
