@@ -38,7 +38,7 @@ void BM_LoadPackedResource(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadPackedResource)->Unit(benchmark::kMillisecond);
 
-// The unscrambling alone: one byte after the other, each key waiting for the one before.
+// The file read and the unscrambling alone, without the inflating.
 void BM_DescrambleFile(benchmark::State& state) {
   const std::string path = TextureFile();
   if (!HaveTextureFile(state)) return;
