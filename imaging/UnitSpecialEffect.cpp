@@ -288,23 +288,29 @@ void GrayscaleTinted(TBitmap& Bmp) {
 // ---- Art effect recipes ----
 
 void DreamStudio(TBitmap& Bmp, int Mode) {
-  MapThrough(Bmp, TablesOf([Mode](TBitmap& b) {
-               switch (Mode) {
-                 case 1:
-                   UnitPhotoFunction::ColorBalance(b, b, 0, 40, 60);
-                   break;
-                 case 2:
-                   UnitPhotoFunction::ColorBalance(b, b, 50, 30, 0);
-                   break;
-                 case 3:
-                   UnitPhotoFunction::ColorBalance(b, b, 0, 30, 0);
-                   break;
-                 default:
-                   break;
-               }
-               tovFX::Lightness(b, -40);
-             }));
-  BlendWithBlurred(Bmp, TBlendMode::Overlay);
+  const ChannelTables lift = TablesOf([Mode](TBitmap& b) {
+    switch (Mode) {
+      case 1:
+        UnitPhotoFunction::ColorBalance(b, b, 0, 40, 60);
+        break;
+      case 2:
+        UnitPhotoFunction::ColorBalance(b, b, 50, 30, 0);
+        break;
+      case 3:
+        UnitPhotoFunction::ColorBalance(b, b, 0, 30, 0);
+        break;
+      default:
+        break;
+    }
+    tovFX::Lightness(b, -40);
+  });
+  // The blurred copy of the lifted picture is made before the picture itself is lifted, so that
+  // a picture too large for the copy is left as it was.
+  TBitmap t(Bmp.Width(), Bmp.Height());
+  UnitPhotoFunction::MapChannels(Bmp, t, lift.t[0], lift.t[1], lift.t[2]);
+  UnitPhotoFunction::FastBlur(t, 2);
+  MapThrough(Bmp, lift);
+  ApplyBlendMode(Bmp, t, TBlendMode::Overlay);
 }
 
 void SoftLight(TBitmap& Bmp) {
@@ -435,19 +441,23 @@ __attribute__((target_clones("avx2", "default"))) void VignetteRow(uint8_t* p, c
 
 }  // namespace
 
-void LomoPlus(TBitmap& Bmp, TBitmap& Mask, TColor Color, int Size, int Strength) {
-  if (Mask.Empty()) return;
-  const int W = Bmp.Width(), H = Bmp.Height();
-  // The trim leaves at least one pixel of the mask, however far Size is from 100.
+namespace {
+
+// The mask trimmed by |100 - Size| pixels on every side, at most so far that one pixel remains,
+// and scaled to W x H.
+TBitmap ScaledLomoMask(const TBitmap& Mask, int Size, int W, int H) {
   const int64_t limit = (std::min(Mask.Width(), Mask.Height()) - 1) / 2;
   const int d = static_cast<int>(std::min<int64_t>(std::abs(int64_t(100) - Size), limit));
   const TBitmap trimmed = Crop(Mask, d, d, Mask.Width() - 2 * d, Mask.Height() - 2 * d);
   TBitmap scaled(W, H);
   UnitPhotoFunction::ResizeBitmap(scaled, trimmed);
-  Mask.Swap(scaled);
+  return scaled;
+}
 
-  // Bmp := (Color m + Bmp (255 - m)) div 255 with m the mask's luma, then blended with the
-  // picture as it came at the strength's alpha; both in one pass.
+// Bmp := (Color m + Bmp (255 - m)) div 255 with m the luma of the scaled mask, then blended with
+// the picture as it came at the strength's alpha; both in one pass.
+void LayVignette(TBitmap& Bmp, const TBitmap& Scaled, TColor Color, int Strength) {
+  const int W = Bmp.Width(), H = Bmp.Height();
   const TColor c = ColorToRGB(Color);
   std::vector<uint8_t> color(3 * static_cast<size_t>(W)), weight(4 * static_cast<size_t>(W));
   for (int x = 0; x < W; ++x) {
@@ -459,20 +469,32 @@ void LomoPlus(TBitmap& Bmp, TBitmap& Mask, TColor Color, int Size, int Strength)
   uint8_t* m = weight.data();
   uint8_t* k = m + W;
   for (int y = 0; y < H; ++y) {
-    UnitPhotoFunction::LumaRow(Mask.ScanLine(y), m, W);
+    UnitPhotoFunction::LumaRow(Scaled.ScanLine(y), m, W);
     for (int x = 0; x < W; ++x) k[3 * x] = k[3 * x + 1] = k[3 * x + 2] = m[x];
     VignetteRow(Bmp.ScanLine(y), color.data(), k, 3 * W, alpha);
   }
 }
 
+}  // namespace
+
+void LomoPlus(TBitmap& Bmp, TBitmap& Mask, TColor Color, int Size, int Strength) {
+  if (Mask.Empty()) return;
+  TBitmap scaled = ScaledLomoMask(Mask, Size, Bmp.Width(), Bmp.Height());
+  Mask.Swap(scaled);
+  LayVignette(Bmp, Mask, Color, Strength);
+}
+
 void Lomo(TBitmap& Bmp, TBitmap& Mask, int Size, int Strength) {
   if (Mask.Empty()) return;
+  // The scaled mask before any change, so that a picture too large for it is left as it was.
+  TBitmap scaled = ScaledLomoMask(Mask, Size, Bmp.Width(), Bmp.Height());
+  Mask.Swap(scaled);
   MapThrough(Bmp, TablesOf([](TBitmap& b) {
                UnitPhotoFunction::ColorBalance(b, b, 0, 0, -20);
                tovFX::Darkness(b, -30);
                tovFX::Lightness(b, -30);
              }));
-  LomoPlus(Bmp, Mask, clBlack, Size, Strength);
+  LayVignette(Bmp, Mask, clBlack, Strength);
 }
 
 void TextureOverlay(TBitmap& Bmp, const TBitmap& Texture) {

@@ -203,19 +203,9 @@ TEST(RecipeArtTest, NotePaperWithoutItsTextureLeavesThePicture) {
   EXPECT_TRUE(b.SamePixels(src));
 }
 
-TEST(RecipeArtTest, NotePaperShortOfMemoryForItsTextureLeavesThePicture) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
-#else
-  // The address space is capped at what the process holds now plus less than one more copy of
-  // the picture: the texture layer, as large as the picture, can't be had. The picture must not
-  // be posterised by then.
-  FakeLoader loader;
-  loader.pictures.push_back({"source/texture/sandstone A.ssl", Noise(16, 16, 3)});
-  // 37 MB: above the largest block the C library takes from its heap, so the layer is always
-  // mapped afresh and never fits a hole left by earlier tests.
-  const TBitmap src = Noise(3500, 3500, 8);
-  TBitmap b(src);
+// Runs op with the address space capped at what the process holds now plus 12 MB; returns
+// whether op ran out of memory.
+bool RunsOutOfMemory(const std::function<void()>& op) {
   long vmKb = 0;
   std::ifstream status("/proc/self/status");
   for (std::string key; status >> key;)
@@ -223,21 +213,51 @@ TEST(RecipeArtTest, NotePaperShortOfMemoryForItsTextureLeavesThePicture) {
       status >> vmKb;
       break;
     }
-  ASSERT_GT(vmKb, 0);
+  EXPECT_GT(vmKb, 0);
   rlimit old;
-  ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+  if (vmKb <= 0 || getrlimit(RLIMIT_AS, &old) != 0) return false;
   rlimit capped = old;
   capped.rlim_cur = static_cast<rlim_t>(vmKb) * 1024 + (12 << 20);
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+  if (setrlimit(RLIMIT_AS, &capped) != 0) return false;
   bool threw = false;
   try {
-    use::NotePaper(b);
+    op();
   } catch (const std::bad_alloc&) {
     threw = true;
   }
   setrlimit(RLIMIT_AS, &old);
-  EXPECT_TRUE(threw);
-  EXPECT_TRUE(b.SamePixels(src)) << "posterised, then out of memory";
+  return threw;
+}
+
+TEST(RecipeArtTest, RecipesShortOfMemoryForTheirCopiesLeaveThePicture) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#else
+  // The picture is 37 MB: above the largest block the C library takes from its heap, so each
+  // copy as large as the picture is mapped afresh and never fits a hole left by earlier tests.
+  // With less than one more such copy to be had, each recipe must fail before it changes
+  // anything: notepaper before posterising, dream studio before lifting the channels, lomo
+  // before lowering blue.
+  FakeLoader loader;
+  loader.pictures.push_back({"source/texture/sandstone A.ssl", Noise(16, 16, 3)});
+  const TBitmap src = Noise(3500, 3500, 8);
+  const struct {
+    const char* name;
+    std::function<void(TBitmap&)> recipe;
+  } cases[] = {
+      {"NotePaper", [](TBitmap& b) { use::NotePaper(b); }},
+      {"DreamStudio", [](TBitmap& b) { use::DreamStudio(b, 1); }},
+      {"Lomo",
+       [](TBitmap& b) {
+         TBitmap mask = Noise(64, 64, 4);
+         use::Lomo(b, mask, 90, 100);
+       }},
+  };
+  for (const auto& c : cases) {
+    TBitmap b(src);
+    EXPECT_TRUE(RunsOutOfMemory([&] { c.recipe(b); })) << c.name;
+    EXPECT_TRUE(b.SamePixels(src)) << c.name << " changed the picture, then ran out of memory";
+  }
 #endif
 }
 
