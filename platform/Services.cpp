@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <chrono>
+#include <cstdio>
 
 #include "platform/SysUtils.h"
 
@@ -37,6 +38,12 @@ QStringList NameFilters(const std::string& filter) {
 class TQtServices final : public TServices {
  public:
   void MessageBox(const std::string& text, const std::string& caption, TMsgDlgType type) override {
+    // A program without windows (the data generator) has no application object: a message box
+    // would abort it, so the text goes to the error stream instead.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+      std::fprintf(stderr, "%s\n", text.c_str());
+      return;
+    }
     QWidget* parent = QApplication::activeWindow();
     const QString c = Q(caption.empty() ? "Vemla Photo Editor" : caption);
     switch (type) {
@@ -53,6 +60,7 @@ class TQtServices final : public TServices {
   }
 
   bool Confirm(const std::string& text, const std::string& caption) override {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
     return QMessageBox::question(QApplication::activeWindow(),
                                  Q(caption.empty() ? "Vemla Photo Editor" : caption),
                                  Q(text)) == QMessageBox::Yes;
