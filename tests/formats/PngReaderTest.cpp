@@ -730,3 +730,37 @@ TEST(PngReader, MalformedTextAndTimeChunksAreHarmless) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the file ends and what comes before what.
+TEST(PngReader, ChunkOrderAtTheEdges) {
+  const auto whole = MakePng(IhdrData(4, 1, 8, 3), kIndexRow, {{"PLTE", kPlte}});
+  auto noIend = whole;
+  noIend.resize(noIend.size() - 12);
+  auto trailing = whole;
+  trailing.insert(trailing.end(), {0xDE, 0xAD, 0xBE, 0xEF, 0, 0, 0});
+  const auto trnsFirst = MakePng(IhdrData(4, 1, 8, 3), kIndexRow, {{"tRNS", {0}}, {"PLTE", kPlte}});
+  const struct {
+    const char* What;
+    std::vector<uint8_t> File;
+    const char* Error;
+    bool Transparent;
+  } cases[] = {
+      {"IEND missing", noIend, "EPngUnexpectedEnd", false},
+      {"bytes after IEND", trailing, "", false},
+      {"tRNS before PLTE", trnsFirst, "", false},
+      {"tRNS after PLTE",
+       MakePng(IhdrData(4, 1, 8, 3), kIndexRow, {{"PLTE", kPlte}, {"tRNS", {0}}}), "", true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TPNGObject png;
+    EXPECT_EQ(LoadPngBytes(png, c.File), c.Error);
+    if (*c.Error) continue;
+    EXPECT_EQ(png.Transparent(), c.Transparent);
+    EXPECT_EQ(Px(Decoded(c.File, clBlack), 0, 0), c.Transparent ? Px(clBlack) : Px(clRed));
+  }
+}
+
+}  // namespace
