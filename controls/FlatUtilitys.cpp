@@ -537,3 +537,27 @@ void TFlatColorControl::MouseLeave() {
   mouseInControl_ = false;
   update();
 }
+
+TFlatContainer::TFlatContainer(QWidget* parent, TColor color) : QWidget(parent), color_(color) {}
+
+void TFlatContainer::SetTransparent(bool Value) {
+  transparent_ = Value;
+  update();
+}
+
+TColor TFlatContainer::Color() const {
+  return parentColor_ ? FlatUtilitys::ParentColorOf(this, color_) : color_;
+}
+
+void TFlatContainer::SetColor(TColor Value) {
+  color_ = Value;
+  parentColor_ = false;
+  CalcAdvancedColors();
+  FlatUtilitys::ApplyOwnColor(this, parentColor_, color_);
+}
+
+void TFlatContainer::SetParentColor(bool Value) {
+  parentColor_ = Value;
+  CalcAdvancedColors();
+  FlatUtilitys::ApplyOwnColor(this, parentColor_, color_);
+}

@@ -191,3 +191,33 @@ class TFlatColorControl : public QWidget {
   int advColorBorder_ = 50;
   bool useAdvColors_ = false;
 };
+
+// What the flat panel and the flat group box share: a fill colour that is also the one their
+// children see as their parent's, following the parent's own while ParentColor is set; the
+// parent's painting shown through instead with Transparent; and docking by Align.
+class TFlatContainer : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Shows the parent's painting beneath the control instead of filling with Color.
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool Value);
+  // While ParentColor is set this is the parent's colour; setting it clears ParentColor.
+  TColor Color() const;
+  void SetColor(TColor Value);
+  bool ParentColor() const { return parentColor_; }
+  void SetParentColor(bool Value);
+  TAlign Align() const { return FlatUtilitys::GetAlign(this); }
+  void SetAlign(TAlign Value) { FlatUtilitys::SetAlign(this, Value); }
+
+ protected:
+  TFlatContainer(QWidget* parent, TColor color);
+
+  // Derives colours from Color before a change of it is shown (none here).
+  virtual void CalcAdvancedColors() {}
+
+ private:
+  bool transparent_ = false;
+  TColor color_;
+  bool parentColor_ = true;
+};

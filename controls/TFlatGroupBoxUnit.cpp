@@ -8,30 +8,8 @@
 
 using namespace FlatUtilitys;
 
-TFlatGroupBox::TFlatGroupBox(QWidget* parent) : QWidget(parent) {
+TFlatGroupBox::TFlatGroupBox(QWidget* parent) : TFlatContainer(parent, clWindow) {
   resize(185, 105);
-}
-
-TColor TFlatGroupBox::Color() const {
-  return parentColor_ ? ParentColorOf(this, color_) : color_;
-}
-
-void TFlatGroupBox::SetColor(TColor Value) {
-  color_ = Value;
-  parentColor_ = false;
-  CalcAdvancedColors();
-  ApplyOwnColor(this, parentColor_, color_);
-}
-
-void TFlatGroupBox::SetParentColor(bool Value) {
-  parentColor_ = Value;
-  CalcAdvancedColors();
-  ApplyOwnColor(this, parentColor_, color_);
-}
-
-void TFlatGroupBox::SetTransparent(bool Value) {
-  transparent_ = Value;
-  update();
 }
 
 void TFlatGroupBox::SetCaption(const QString& Value) {
@@ -58,9 +36,7 @@ void TFlatGroupBox::SetAdvColorBorder(int Value) {
 
 void TFlatGroupBox::SetUseAdvColors(bool Value) {
   useAdvColors_ = Value;
-  parentColor_ = Value;
-  CalcAdvancedColors();
-  ApplyOwnColor(this, parentColor_, color_);
+  SetParentColor(Value);
 }
 
 void TFlatGroupBox::CalcAdvancedColors() {
@@ -70,7 +46,7 @@ void TFlatGroupBox::CalcAdvancedColors() {
 void TFlatGroupBox::changeEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::PaletteChange:
-      if (useAdvColors_ && parentColor_) CalcAdvancedColors();
+      if (useAdvColors_ && ParentColor()) CalcAdvancedColors();
       update();
       break;
     case QEvent::EnabledChange:
@@ -85,12 +61,12 @@ void TFlatGroupBox::changeEvent(QEvent* event) {
 
 void TFlatGroupBox::moveEvent(QMoveEvent* event) {
   // What shows through depends on where the box stands.
-  if (transparent_) update();
+  if (Transparent()) update();
   QWidget::moveEvent(event);
 }
 
 void TFlatGroupBox::resizeEvent(QResizeEvent* event) {
-  if (transparent_) update();
+  if (Transparent()) update();
   QWidget::resizeEvent(event);
 }
 
@@ -113,7 +89,7 @@ void TFlatGroupBox::paintEvent(QPaintEvent*) {
   const int M = T + H / 2;
   const QRect captionRect(L + 10, T, std::max(0, R - 10 - (L + 10)), H);
 
-  if (transparent_)
+  if (Transparent())
     DrawParentImage(this, canvas);
   else
     FillRect(canvas, Rect(L, T, R, B), Color());

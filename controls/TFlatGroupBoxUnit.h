@@ -9,24 +9,16 @@
 // The whole frame, or only the top line with the caption in its gap.
 enum TGroupBoxBorder { brFull, brOnlyTopLine };
 
-class TFlatGroupBox : public QWidget {
+class TFlatGroupBox : public TFlatContainer {
   Q_OBJECT
 
  public:
   explicit TFlatGroupBox(QWidget* parent = nullptr);
 
-  bool Transparent() const { return transparent_; }
-  void SetTransparent(bool Value);
-  TAlign Align() const { return FlatUtilitys::GetAlign(this); }
-  void SetAlign(TAlign Value) { FlatUtilitys::SetAlign(this, Value); }
   // "&x" marks the accelerator that focuses the group box.
   QString Caption() const { return caption_; }
   void SetCaption(const QString& Value);
-  // While ParentColor is set this is the parent's colour; setting it clears ParentColor.
-  TColor Color() const;
-  void SetColor(TColor Value);
-  bool ParentColor() const { return parentColor_; }
-  void SetParentColor(bool Value);
+  // Transparent, the fill colour (Color, ParentColor) and Align come from TFlatContainer.
   TColor ColorBorder() const { return colorBorder_; }
   void SetColorBorder(TColor Value);
   TGroupBoxBorder Border() const { return border_; }
@@ -45,16 +37,13 @@ class TFlatGroupBox : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;
 
- private:
-  void CalcAdvancedColors();
+  void CalcAdvancedColors() override;
 
-  bool transparent_ = false;
+ private:
   bool useAdvColors_ = false;
   int advColorBorder_ = 50;
   TColor colorBorder_ = 0x8396A0;
   TGroupBoxBorder border_ = brFull;
-  TColor color_ = clWindow;
-  bool parentColor_ = true;
   QString caption_;
   int shortcutId_ = 0;
 };

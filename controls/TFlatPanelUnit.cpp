@@ -6,29 +6,9 @@
 
 using namespace FlatUtilitys;
 
-TFlatPanel::TFlatPanel(QWidget* parent) : QWidget(parent) {
+TFlatPanel::TFlatPanel(QWidget* parent) : TFlatContainer(parent, clBtnFace) {
   resize(185, 41);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
-}
-
-TColor TFlatPanel::Color() const {
-  return parentColor_ ? ParentColorOf(this, color_) : color_;
-}
-
-void TFlatPanel::SetColor(TColor Value) {
-  color_ = Value;
-  parentColor_ = false;
-  ApplyOwnColor(this, parentColor_, color_);
-}
-
-void TFlatPanel::SetParentColor(bool Value) {
-  parentColor_ = Value;
-  ApplyOwnColor(this, parentColor_, color_);
-}
-
-void TFlatPanel::SetTransparent(bool Value) {
-  transparent_ = Value;
-  update();
 }
 
 void TFlatPanel::SetCaption(const QString& Value) {
@@ -72,7 +52,7 @@ void TFlatPanel::mouseDoubleClickEvent(QMouseEvent* event) {
 void TFlatPanel::paintEvent(QPaintEvent*) {
   QPainter canvas(this);
   const TRect client = Rect(0, 0, width(), height());
-  if (transparent_)
+  if (Transparent())
     DrawParentImage(this, canvas);
   else
     FillRect(canvas, client, Color());
