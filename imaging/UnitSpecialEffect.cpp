@@ -304,12 +304,12 @@ void DreamStudio(TBitmap& Bmp, int Mode) {
     }
     tovFX::Lightness(b, -40);
   });
-  // The blurred copy of the lifted picture is made before the picture itself is lifted, so that
-  // a picture too large for the copy is left as it was.
+  // The copy to blur is had before the picture is lifted, so that a picture too large for it is
+  // left as it was; only the blur's own small working copies come after.
   TBitmap t(Bmp.Width(), Bmp.Height());
-  UnitPhotoFunction::MapChannels(Bmp, t, lift.t[0], lift.t[1], lift.t[2]);
-  UnitPhotoFunction::FastBlur(t, 2);
   MapThrough(Bmp, lift);
+  t.Assign(Bmp);
+  UnitPhotoFunction::FastBlur(t, 2);
   ApplyBlendMode(Bmp, t, TBlendMode::Overlay);
 }
 
