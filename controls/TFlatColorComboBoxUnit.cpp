@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QPainter>
-#include <QStyledItemDelegate>
 #include <algorithm>
 
 #include "platform/Services.h"
@@ -25,25 +24,20 @@ constexpr NamedColor kColors[] = {
     {"Blue", clBlue},     {"Fuchsia", clFuchsia}, {"Aqua", clAqua},   {"White", clWhite},
 };
 
-class TColorItemDelegate : public QStyledItemDelegate {
+// The item height of the combo, each item painted by the combo.
+class TColorItemDelegate : public TItemHeightDelegate {
  public:
   explicit TColorItemDelegate(TFlatColorComboBox* combo)
-      : QStyledItemDelegate(combo), combo_(combo) {}
+      : TItemHeightDelegate(combo), colorCombo_(combo) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    combo_->DrawItem(*painter, index.row(), option.rect,
-                     option.state & (QStyle::State_Selected | QStyle::State_MouseOver));
-  }
-
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QSize s = QStyledItemDelegate::sizeHint(option, index);
-    s.setHeight(combo_->ItemHeight());
-    return s;
+    colorCombo_->DrawItem(*painter, index.row(), option.rect,
+                          option.state & (QStyle::State_Selected | QStyle::State_MouseOver));
   }
 
  private:
-  TFlatColorComboBox* combo_;
+  const TFlatColorComboBox* colorCombo_;
 };
 
 }  // namespace

@@ -5,28 +5,19 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyledItemDelegate>
 #include <algorithm>
 
 using namespace FlatUtilitys;
 
-namespace {
+TItemHeightDelegate::TItemHeightDelegate(TFlatComboBox* combo)
+    : QStyledItemDelegate(combo), combo_(combo) {}
 
-// List items of the combo's ItemHeight.
-class TItemHeightDelegate : public QStyledItemDelegate {
- public:
-  explicit TItemHeightDelegate(TFlatComboBox* combo) : QStyledItemDelegate(combo), combo_(combo) {}
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QSize s = QStyledItemDelegate::sizeHint(option, index);
-    s.setHeight(combo_->ItemHeight());
-    return s;
-  }
-
- private:
-  TFlatComboBox* combo_;
-};
-
-}  // namespace
+QSize TItemHeightDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+  QSize s = QStyledItemDelegate::sizeHint(option, index);
+  s.setHeight(combo_->ItemHeight());
+  return s;
+}
 
 TFlatComboBox::TFlatComboBox(QWidget* parent) : QComboBox(parent) {
   resize(145, 21);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QStyledItemDelegate>
 
 #include "controls/FlatUtilitys.h"
 
@@ -88,4 +89,14 @@ class TFlatComboBox : public QComboBox {
   int buttonWidth_ = 11;
   int itemHeight_ = 13;
   bool droppedDown_ = false;
+};
+
+// List items of the combo's ItemHeight.
+class TItemHeightDelegate : public QStyledItemDelegate {
+ public:
+  explicit TItemHeightDelegate(TFlatComboBox* combo);
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  TFlatComboBox* combo_;
 };
