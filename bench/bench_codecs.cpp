@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "platform/BitmapFile.h"
 #include "platform/JPEG.h"
 
@@ -20,23 +21,8 @@ namespace {
 
 constexpr int kW = 6000, kH = 4000;
 
-// Something like a photo: smooth shading with fine noise, so the entropy coder has work to do.
 const TBitmap& Photo() {
-  static const TBitmap bmp = [] {
-    TBitmap b(kW, kH);
-    uint32_t seed = 12345;
-    for (int y = 0; y < kH; ++y) {
-      uint8_t* p = b.ScanLine(y);
-      for (int x = 0; x < kW; ++x, p += 3) {
-        seed = seed * 1664525u + 1013904223u;
-        const int n = static_cast<int>(seed >> 28) - 8;
-        p[0] = static_cast<uint8_t>(std::clamp(x * 255 / kW + n, 0, 255));
-        p[1] = static_cast<uint8_t>(std::clamp(y * 255 / kH + n, 0, 255));
-        p[2] = static_cast<uint8_t>(std::clamp(((x / 97 + y / 61) & 1) * 120 + 60 + n, 0, 255));
-      }
-    }
-    return b;
-  }();
+  static const TBitmap bmp = PhotoLike(kW, kH);
   return bmp;
 }
 
