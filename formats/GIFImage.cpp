@@ -1668,29 +1668,51 @@ bool TGIFImage::Painting() const {
 }
 
 void TGIFImage::StopDraw() {
-  // Stops the own painter and waits until it has gone.
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(FPainterLock);
-      if (!FPainter) return;
-      FPainter->SignalStop();
-    }
-    ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+  WaitForPainters(true);
 }
 
 void TGIFImage::StopPainters() {
+  WaitForPainters(false);
+  FreeBitmap();
+}
+
+namespace {
+
+// The painters whose synchronised steps (an event handler, a paint) are running on this thread,
+// innermost last.
+thread_local std::vector<const TGIFPainter*> tRunningSteps;
+
+}  // namespace
+
+void TGIFImage::WaitForPainters(bool OwnOnly) {
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(FPainterLock);
-      for (TGIFPainter* p : FPainters) p->SignalStop();
-      if (FPainters.empty()) break;
+      std::vector<TGIFPainter*> targets;
+      if (!OwnOnly)
+        targets = FPainters;
+      else if (FPainter)
+        targets.push_back(FPainter);
+      if (targets.empty()) return;
+      bool waiting = false;
+      for (TGIFPainter* p : targets) {
+        p->SignalStop();
+        // A painter whose step is running on this thread (a handler that stops or frees its
+        // image) waits for this thread to return and cannot end while we wait for it: it is let
+        // go, and once stopped it touches the image no more.
+        if (std::find(tRunningSteps.begin(), tRunningSteps.end(), p) == tRunningSteps.end()) {
+          waiting = true;
+          continue;
+        }
+        p->FDetached = true;
+        FPainters.erase(std::remove(FPainters.begin(), FPainters.end(), p), FPainters.end());
+        if (FPainter == p) FPainter = nullptr;
+      }
+      if (!waiting) return;
     }
     ProcessMessages();
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  FreeBitmap();
 }
 
 // ---- animation painter ----
@@ -1767,6 +1789,7 @@ void TGIFPainter::RunSynchronous(TGIFPainter* Painter) {
 }
 
 void TGIFPainter::Finish() {
+  if (FDetached) return;
   std::lock_guard<std::mutex> lock(FImage->FPainterLock);
   auto& list = FImage->FPainters;
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
@@ -1797,10 +1820,18 @@ bool TGIFPainter::WaitStop(int64_t Ms) {
 }
 
 void TGIFPainter::Sync(const std::function<void()>& Step) {
-  if (FDrawOptions & gdThreaded)
-    Synchronize(Step);
-  else
+  // Whichever thread runs the step records it, so stopping from inside it does not wait for us.
+  auto run = [this, &Step] {
+    tRunningSteps.push_back(this);
+    struct TPop {
+      ~TPop() { tRunningSteps.pop_back(); }
+    } pop;
     Step();
+  };
+  if (FDrawOptions & gdThreaded)
+    Synchronize(run);
+  else
+    run();
 }
 
 void TGIFPainter::DoEvent(const TNotifyEvent& Event) {
@@ -1816,6 +1847,7 @@ void TGIFPainter::Execute() {
     return;
   }
   const bool threaded = (FDrawOptions & gdThreaded) != 0;
+  const int count = FImage->Count();  // read while the image is surely there
   FActiveImage = 0;
   DoEvent(FOnStartPaint);
   FFirstFramePainted = false;
@@ -1826,7 +1858,6 @@ void TGIFPainter::Execute() {
   FOldDisposal = 1;
   uint32_t lastTime = TimeGetTime();
   int64_t lastWait = 0;
-  const int count = FImage->Count();
 
   do {
     if ((loopCount == 0 && !(FDrawOptions & gdLoopForever)) || Terminated()) break;

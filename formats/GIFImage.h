@@ -546,6 +546,8 @@ class TGIFImage : public TGraphic {
  private:
   friend class TGIFPainter;
   void StopPainters();
+  // Asks the painters (all, or only the own one) to stop and waits until they have gone.
+  void WaitForPainters(bool OwnOnly);
   void FreeBitmap();
 
   TGIFImageList FImages;
@@ -610,4 +612,8 @@ class TGIFPainter {
   bool FStopSignalled = false;
   std::exception_ptr FException;
   TNotifyEvent FOnStartPaint, FOnPaint, FOnAfterPaint, FOnLoop, FOnEndPaint;
+  // Set when the image let the painter go while one of its steps was running; the image may be
+  // gone then, so the painter no longer looks at it.
+  std::atomic<bool> FDetached{false};
+  friend class TGIFImage;
 };

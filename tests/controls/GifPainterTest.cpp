@@ -48,6 +48,42 @@ TEST_F(GifPainterGui, EventsRunOnTheInterfaceThread) {
   EXPECT_EQ(elsewhere.load(), 0);
 }
 
+// A handler runs on this thread while the painter's thread waits for it: stopping or freeing
+// the image from there must not wait for that painter, or both threads would wait for ever.
+TEST_F(GifPainterGui, HandlerOnTheInterfaceThreadMayStopOrFreeTheImage) {
+  for (const bool free : {false, true}) {
+    auto* image = new TGIFImage;
+    image->LoadFromFile(kSuite + "animated_loop.gif");
+    image->AnimationSpeed = 2000;
+    std::atomic<int> paints{0};
+    std::atomic<bool> returned{false};
+    image->OnPaint = [&, image](void*) {
+      if (++paints != 2) return;
+      if (free)
+        delete image;
+      else
+        image->StopDraw();
+      returned = true;
+    };
+    TBitmap canvas(image->Width(), image->Height());
+    image->Draw(canvas.Canvas(), Rect(0, 0, canvas.Width(), canvas.Height()));
+    for (int i = 0; i < 1000 && !returned; ++i) {
+      ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(returned.load()) << "free " << free;
+    for (int i = 0; i < 20; ++i) {
+      ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(paints.load(), 2) << "free " << free;
+    if (!free) {
+      EXPECT_FALSE(image->Painting());
+      delete image;
+    }
+  }
+}
+
 TEST_F(GifPainterGui, OpeningAnAnimatedGifGivesItsFirstFrame) {
   RegisterGifFormat();
   TBitmap bmp;

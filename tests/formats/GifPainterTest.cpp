@@ -159,3 +159,35 @@ TEST(GifPainter, DrawReturnsWithTheFirstFrameOnTheCanvas) {
 }
 
 }  // namespace
+
+// An event handler runs while its painter waits for it to return, so a handler that stops,
+// clears or frees its own image must not wait for that painter to end: it would wait forever.
+// The painter ends on its own afterwards and touches the image no more.
+TEST(GifPainter, HandlerMayStopClearOrFreeItsOwnImage) {
+  enum TAction { aStop, aClear, aFree };
+  for (TAction action : {aStop, aClear, aFree}) {
+    auto* w = new TWarnedImage;
+    w->Load(Animation(0));
+    w->Image.DrawOptions = gdThreaded | gdAnimate | gdLoop | gdDirectDraw;
+    w->Image.AnimationSpeed = 1000;
+    std::atomic<int> paints{0};
+    std::atomic<bool> returned{false};
+    TGIFImage* image = &w->Image;
+    w->Image.OnPaint = [&, image](void*) {
+      if (++paints != 2) return;
+      if (action == aStop) image->StopDraw();
+      if (action == aClear) image->Clear();
+      if (action == aFree) delete w;
+      returned = true;
+    };
+    TBitmap target(2, 2);
+    w->Image.Draw(target.Canvas(), Rect(0, 0, 2, 2));
+    ASSERT_TRUE(WaitFor([&] { return returned.load(); })) << "action " << action;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(paints.load(), 2) << "action " << action;  // the painter ended
+    if (action != aFree) {
+      EXPECT_FALSE(w->Image.Painting());
+      delete w;
+    }
+  }
+}
