@@ -144,25 +144,23 @@ const TBitmap& TSpinButton::DownGlyph() const {
 }
 
 void TSpinButton::SetUpGlyph(const TBitmap& Value) {
-  if (!Value.Empty()) {
-    upButton_->SetGlyph(Value);
-    return;
-  }
-  upButton_->SetGlyph(FlatUpBitmap());
-  upButton_->SetNumGlyphs(1);
-  upButton_->SetMargin(2);
-  upButton_->SetLayout(blGlyphTop);
+  SetArrowGlyph(upButton_, Value, FlatUpBitmap(), blGlyphTop);
 }
 
 void TSpinButton::SetDownGlyph(const TBitmap& Value) {
+  SetArrowGlyph(downButton_, Value, FlatDownBitmap(), blGlyphBottom);
+}
+
+void TSpinButton::SetArrowGlyph(TTimerSpeedButton* button, const TBitmap& Value,
+                                const TBitmap& builtIn, TButtonLayout layout) {
   if (!Value.Empty()) {
-    downButton_->SetGlyph(Value);
+    button->SetGlyph(Value);
     return;
   }
-  downButton_->SetGlyph(FlatDownBitmap());
-  downButton_->SetNumGlyphs(1);
-  downButton_->SetMargin(2);
-  downButton_->SetLayout(blGlyphBottom);
+  button->SetGlyph(builtIn);
+  button->SetNumGlyphs(1);
+  button->SetMargin(2);
+  button->SetLayout(layout);
 }
 
 int TSpinButton::UpNumGlyphs() const {

@@ -83,6 +83,10 @@ class TSpinButton : public QWidget {
   void AdjustSize();
   void SetFocusBtn(TTimerSpeedButton* button);
   void ArrowPressed(TTimerSpeedButton* button);
+  // Value on the button, or the built-in arrow (one cell, 2 pixels from the outer edge) for an
+  // empty Value.
+  static void SetArrowGlyph(TTimerSpeedButton* button, const TBitmap& Value, const TBitmap& builtIn,
+                            TButtonLayout layout);
 
   TTimerSpeedButton* upButton_;
   TTimerSpeedButton* downButton_;
