@@ -75,10 +75,15 @@ ChannelTables ColorModeTables(TColor Color, TBlendMode Mode) {
 }
 
 // The picture with a fast-blurred copy of itself, per byte Bmp := Mode(Bmp, blurred).
+// The copy goes into Spare, a bitmap of the picture's size that a recipe takes before it changes
+// the picture, so that a picture too large for the copy is left as it was.
+void BlendWithBlurred(TBitmap& Bmp, TBlendMode Mode, TBitmap Spare) {
+  Spare.Assign(Bmp);
+  UnitPhotoFunction::FastBlur(Spare, 2);
+  ApplyBlendMode(Bmp, Spare, Mode);
+}
 void BlendWithBlurred(TBitmap& Bmp, TBlendMode Mode) {
-  TBitmap t(Bmp);
-  UnitPhotoFunction::FastBlur(t, 2);
-  ApplyBlendMode(Bmp, t, Mode);
+  BlendWithBlurred(Bmp, Mode, TBitmap(Bmp.Width(), Bmp.Height()));
 }
 
 // A copy of the rectangle (x, y, w, h) of Src.
@@ -272,9 +277,10 @@ void ColdGradient(TBitmap& Bmp, TBitmap& Gradient) {
 }
 
 void GrayscaleSoft(TBitmap& Bmp) {
+  TBitmap spare(Bmp.Width(), Bmp.Height());
   UnitPhotoFunction::GrayScaleFast(Bmp);
   tovFX::Contrast(Bmp, 50);
-  SoftLight(Bmp);
+  BlendWithBlurred(Bmp, TBlendMode::Screen, std::move(spare));  // the soft light recipe
 }
 
 void GrayscaleTinted(TBitmap& Bmp) {
@@ -304,13 +310,9 @@ void DreamStudio(TBitmap& Bmp, int Mode) {
     }
     tovFX::Lightness(b, -40);
   });
-  // The copy to blur is had before the picture is lifted, so that a picture too large for it is
-  // left as it was; only the blur's own small working copies come after.
-  TBitmap t(Bmp.Width(), Bmp.Height());
+  TBitmap spare(Bmp.Width(), Bmp.Height());
   MapThrough(Bmp, lift);
-  t.Assign(Bmp);
-  UnitPhotoFunction::FastBlur(t, 2);
-  ApplyBlendMode(Bmp, t, TBlendMode::Overlay);
+  BlendWithBlurred(Bmp, TBlendMode::Overlay, std::move(spare));
 }
 
 void SoftLight(TBitmap& Bmp) {
@@ -326,8 +328,10 @@ void Crystal(TBitmap& Bmp) {
 }
 
 void Sketch(TBitmap& Bmp) {
+  // The gray copy's memory first, so that a picture too large for it is left as it was.
+  TBitmap gray(Bmp.Width(), Bmp.Height());
   UnitPhotoFunction::GrayScaleFast(Bmp);
-  const TBitmap gray(Bmp);
+  gray.Assign(Bmp);
   UnitPhotoFunction::Invert(Bmp);
   UnitPhotoFunction::FastBlur(Bmp, 1);
   ApplyBlendModeReversed(Bmp, gray, TBlendMode::Dodge);

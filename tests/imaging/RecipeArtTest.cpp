@@ -236,8 +236,8 @@ TEST(RecipeArtTest, RecipesShortOfMemoryForTheirCopiesLeaveThePicture) {
   // The picture is 37 MB: above the largest block the C library takes from its heap, so each
   // copy as large as the picture is mapped afresh and never fits a hole left by earlier tests.
   // With less than one more such copy to be had, each recipe must fail before it changes
-  // anything: notepaper before posterising, dream studio before lifting the channels, lomo
-  // before lowering blue.
+  // anything: notepaper before posterising, dream studio before lifting the channels, the gray
+  // recipes before turning the picture gray, lomo before lowering blue.
   FakeLoader loader;
   loader.pictures.push_back({"source/texture/sandstone A.ssl", Noise(16, 16, 3)});
   const TBitmap src = Noise(3500, 3500, 8);
@@ -247,6 +247,9 @@ TEST(RecipeArtTest, RecipesShortOfMemoryForTheirCopiesLeaveThePicture) {
   } cases[] = {
       {"NotePaper", [](TBitmap& b) { use::NotePaper(b); }},
       {"DreamStudio", [](TBitmap& b) { use::DreamStudio(b, 1); }},
+      {"GrayscaleSoft", use::GrayscaleSoft},
+      {"Sketch", use::Sketch},
+      {"SketchBurnColor", [](TBitmap& b) { use::SketchBurnColor(b, 0x30A0F0); }},
       {"Lomo",
        [](TBitmap& b) {
          TBitmap mask = Noise(64, 64, 4);
