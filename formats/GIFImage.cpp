@@ -1678,8 +1678,8 @@ void TGIFImage::StopPainters() {
 
 namespace {
 
-// The painters whose synchronised steps (an event handler, a paint) are running on this thread,
-// innermost last.
+// The painters that this thread is running a step of (an event handler, a paint), or that run
+// on this thread altogether (without a thread of their own), innermost last.
 thread_local std::vector<const TGIFPainter*> tRunningSteps;
 
 }  // namespace
@@ -1777,11 +1777,14 @@ void TGIFPainter::Start() {
 }
 
 void TGIFPainter::RunSynchronous(TGIFPainter* Painter) {
+  // The whole run is on this thread: the events its waits let run must not wait for it.
+  tRunningSteps.push_back(Painter);
   try {
     Painter->Execute();
   } catch (...) {
     Painter->FException = std::current_exception();
   }
+  tRunningSteps.pop_back();
   Painter->Finish();
   std::exception_ptr failure = Painter->FException;
   delete Painter;

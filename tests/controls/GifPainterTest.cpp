@@ -84,6 +84,35 @@ TEST_F(GifPainterGui, HandlerOnTheInterfaceThreadMayStopOrFreeTheImage) {
   }
 }
 
+// A painter without a thread of its own runs inside Draw and lets pending events run while it
+// waits; an event that stops or clears the image then cannot wait for that painter, which is
+// further down the same call stack. Draw returns instead of hanging.
+TEST_F(GifPainterGui, EventDuringAnUnthreadedAnimationMayStopOrClearTheImage) {
+  for (const bool clear : {false, true}) {
+    TGIFImage image;
+    image.LoadFromFile(kSuite + "animated_loop.gif");
+    image.DrawOptions = gdAnimate | gdLoop | gdLoopForever | gdDirectDraw;
+    std::atomic<int> paints{0};
+    // The first frame posts the event; the wait before the second lets it run.
+    image.OnPaint = [&](void*) {
+      if (++paints != 1) return;
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [&] {
+            if (clear)
+              image.Clear();
+            else
+              image.StopDraw();
+          },
+          Qt::QueuedConnection);
+    };
+    TBitmap canvas(image.Width(), image.Height());
+    image.Draw(canvas.Canvas(), Rect(0, 0, canvas.Width(), canvas.Height()));
+    EXPECT_EQ(paints.load(), 1) << "clear " << clear;
+    EXPECT_FALSE(image.Painting()) << "clear " << clear;
+  }
+}
+
 TEST_F(GifPainterGui, OpeningAnAnimatedGifGivesItsFirstFrame) {
   RegisterGifFormat();
   TBitmap bmp;
