@@ -160,6 +160,81 @@ TEST(GifReader, EveryLegalSubBlockSizeDecodesAlike) {
   }
 }
 
+// A plain string-table decoder to hold the reader against on long streams.
+std::vector<uint8_t> ReferenceDecode(int mcs, const std::vector<int>& codes) {
+  const int clear = 1 << mcs, end = clear + 1;
+  std::vector<std::vector<uint8_t>> table;
+  std::vector<uint8_t> out, previous;
+  auto reset = [&] {
+    table.assign(size_t(clear) + 2, {});
+    for (int i = 0; i < clear; ++i) table[size_t(i)] = {uint8_t(i)};
+    previous.clear();
+  };
+  reset();
+  for (int c : codes) {
+    if (c == clear) {
+      reset();
+      continue;
+    }
+    if (c == end) break;
+    std::vector<uint8_t> s;
+    if (c < int(table.size()))
+      s = table[size_t(c)];
+    else {
+      s = previous;
+      s.push_back(previous[0]);
+    }
+    if (!previous.empty() && table.size() < 4096) {
+      std::vector<uint8_t> entry = previous;
+      entry.push_back(s[0]);
+      table.push_back(entry);
+    }
+    out.insert(out.end(), s.begin(), s.end());
+    previous = s;
+  }
+  return out;
+}
+
+TEST(GifReader, FullTableWithoutClearAndCodeWidthAtItsEnd) {
+  // Random legal codes (literals, table entries, the entry about to be made) that fill the table,
+  // keep using it at 12 bits without a clear for a while, then clear and start again; each
+  // stream in sub-blocks of 1 and of 255 bytes.
+  System::SetRandSeed(5);
+  std::vector<int> codes;
+  for (int round = 0; round < 2; ++round) {
+    codes.push_back(C);
+    int next = C + 2;
+    bool first = true;
+    for (int i = 0; i < 4096 + 700; ++i) {
+      int c;
+      if (first || System::Random(3) == 0)
+        c = System::Random(4);
+      else if (next < 4096 && System::Random(8) == 0)
+        c = next;  // the string about to be defined
+      else
+        c = std::max(C + 2, next - 1 - System::Random(40));
+      if (c == next && next >= 4096) c = 4095;
+      codes.push_back(c);
+      if (first)
+        first = false;
+      else if (next < 4096)
+        ++next;
+    }
+  }
+  codes.push_back(E);
+  const std::vector<uint8_t> want = ReferenceDecode(2, codes);
+  const int w = 500, h = int(want.size() / 500);
+  ASSERT_GT(h, 10);
+  for (int block : {1, 255}) {
+    TWarnedImage img;
+    img.Load(OneFrame(w, h, codes, block));
+    ASSERT_EQ(img.Image.Count(), 1);
+    EXPECT_TRUE(std::equal(want.begin(), want.begin() + long(w) * h, Pixels(img.Image).begin()))
+        << "sub-blocks of " << block;
+    EXPECT_TRUE(img.Warnings.empty()) << block;
+  }
+}
+
 TEST(GifReader, InterlacedRowsMatchGiflib) {
   for (int h : {1, 2, 3, 5, 8, 9, 17, 30}) {
     const int w = 7;
