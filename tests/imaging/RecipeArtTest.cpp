@@ -229,8 +229,16 @@ bool RunsOutOfMemory(const std::function<void()>& op) {
   return threw;
 }
 
-TEST(RecipeArtTest, RecipesShortOfMemoryForTheirCopiesLeaveThePicture) {
 #if defined(__SANITIZE_ADDRESS__)
+#define RECIPE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RECIPE_TEST_ASAN 1
+#endif
+#endif
+
+TEST(RecipeArtTest, RecipesShortOfMemoryForTheirCopiesLeaveThePicture) {
+#if defined(RECIPE_TEST_ASAN)
   GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
 #else
   // The picture is 37 MB: above the largest block the C library takes from its heap, so each
