@@ -507,21 +507,16 @@ TEST(GifReader, ApplicationExtensions) {
     g.Descriptor(0, 0, 2, 1).Codes(2, Widths(2, {C, 2, 1, E})).Trailer();
     w.Load(g.B);
   };
-  auto id = [](const std::string& s, std::vector<int> rest) {
-    std::vector<int> v;
+  // The block size byte, the identifier, then the data sub-blocks.
+  auto id = [](int size, const std::string& s, std::vector<int> rest) {
+    std::vector<int> v{size};
     for (char ch : s) v.push_back(uint8_t(ch));
     v.insert(v.end(), rest.begin(), rest.end());
     return v;
   };
   {
     TWarnedImage w;
-    load(
-        [&] {
-          auto v = id("ANIMEXTS1.0", {3, 1, 5, 0, 0});
-          v.insert(v.begin(), 11);
-          return v;
-        }(),
-        w);
+    load(id(11, "ANIMEXTS1.0", {3, 1, 5, 0, 0}), w);
     auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(w.Image.Images()[0]->Extensions()[0]);
     ASSERT_NE(loop, nullptr);
     EXPECT_EQ(loop->Loops, 5);
@@ -529,13 +524,7 @@ TEST(GifReader, ApplicationExtensions) {
   {
     // A block size above 11 is kept as an unknown extension, and the frame still loads.
     TWarnedImage w;
-    load(
-        [&] {
-          auto v = id("XYZWABCD123", {0x7E, 2, 8, 9, 0});
-          v.insert(v.begin(), 12);
-          return v;
-        }(),
-        w);
+    load(id(12, "XYZWABCD123", {0x7E, 2, 8, 9, 0}), w);
     ASSERT_EQ(w.Image.Count(), 1);
     auto* raw = dynamic_cast<TGIFUnknownAppExtension*>(w.Image.Images()[0]->Extensions()[0]);
     ASSERT_NE(raw, nullptr);
@@ -554,13 +543,7 @@ TEST(GifReader, ApplicationExtensions) {
   {
     TWarnedImage w;
     try {
-      load(
-          [&] {
-            auto v = id("NETSCAPE2.0", {2, 1, 5, 0});
-            v.insert(v.begin(), 11);
-            return v;
-          }(),
-          w);
+      load(id(11, "NETSCAPE2.0", {2, 1, 5, 0}), w);
       ADD_FAILURE();
     } catch (const GIFException& e) {
       EXPECT_STREQ(e.what(), "Invalid GIF data");
