@@ -1220,7 +1220,10 @@ void EmbossBounded(TBitmap& Bmp) {
 void TFormMain::InstantEffect(const std::function<bool(TBitmap&)>& operation) {
   if (!ImageLoaded) return;
   BusyOn();
-  if (operation(FullBmp)) {
+  TBitmap work = FullBmp;
+  if (operation(work)) {
+    FullBmp.Swap(work);
+    work = TBitmap();  // the old picture's memory goes back before the undo step takes its copy
     ImgMainResize(FullBmp);
     ProcessMessages();
     SetUndoRedo();

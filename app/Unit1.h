@@ -245,6 +245,11 @@ class TFormMain : public QMainWindow {
   void Batchrename1Click();
   void Batchdate1Click();
 
+  // An instant effect on FullBmp, run on a copy that replaces the picture only when the effect
+  // has finished: an effect that throws half way (memory runs out) leaves the picture whole.
+  // The operation returns false when it could not run (it has reported why).
+  void InstantEffect(const std::function<bool(TBitmap&)>& operation);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -266,9 +271,6 @@ class TFormMain : public QMainWindow {
   void RatioCommand(void (*operation)(TBitmap&, int, int), int Long, int Short);
   void QuickAdjust(void (*operation)(TBitmap&, int), int Amount);
   void QuickSaturation(int Amount);
-  // An instant effect on FullBmp; the operation returns false when it could not run (it has
-  // reported why and left the picture as it was).
-  void InstantEffect(const std::function<bool(TBitmap&)>& operation);
   // Copy to and Move to: the file copied into a chosen folder; the target's name, or empty when
   // nothing was copied.
   std::string CopyCurrentFileTo(const std::string& title);

@@ -197,3 +197,19 @@ TEST_F(EffectCommandsTest, SliversGoThroughEveryCommandAndKeepAPixel) {
 }
 
 }  // namespace
+
+// An effect that runs out of memory half way must not leave a half-done picture: the work is
+// done on a copy that replaces the picture only at the end.
+TEST_F(EffectCommandsTest, AnEffectFailingHalfWayLeavesThePictureWhole) {
+  Start();
+  OpenPattern(40, 30);
+  const TBitmap before = FullBmp;
+  const int states = UndoStates();
+  EXPECT_THROW(form_->InstantEffect([](TBitmap& b) -> bool {
+    UnitPhotoFunction::Invert(b);
+    throw std::bad_alloc();
+  }),
+               std::bad_alloc);
+  EXPECT_TRUE(FullBmp.SamePixels(before));
+  EXPECT_EQ(UndoStates(), states);
+}
