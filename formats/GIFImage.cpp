@@ -1426,6 +1426,7 @@ TColor TGIFImage::BackgroundColor() {
 }
 
 void TGIFImage::FreeBitmap() {
+  StopDraw();  // the own painter may be painting into the cached picture
   std::lock_guard<std::recursive_mutex> guard(SynchronizeLock());
   FBitmap.reset();
 }

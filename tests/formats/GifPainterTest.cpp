@@ -191,3 +191,26 @@ TEST(GifPainter, HandlerMayStopClearOrFreeItsOwnImage) {
     }
   }
 }
+
+// The own painter paints into the image's cached picture; whatever frees that picture (a new
+// size, a frame added) stops the painter first, so it never paints into freed memory.
+TEST(GifPainter, FreeingTheCachedPictureStopsTheOwnPainter) {
+  for (int step = 0; step < 3; ++step) {
+    TWarnedImage w;
+    w.Load(Animation(0));
+    w.Image.AnimationSpeed = 1000;
+    TCounter n;
+    n.Attach(w.Image);
+    TBitmap canvas(2, 2);
+    w.Image.Draw(canvas.Canvas(), Rect(0, 0, 2, 2));
+    ASSERT_TRUE(w.Image.Painting());
+    ASSERT_TRUE(WaitFor([&] { return n.Paints.load() > 3; }));
+    if (step == 0) w.Image.SetWidth(5);
+    if (step == 1) w.Image.SetHeight(5);
+    if (step == 2) w.Image.AddGraphic(Flat(2, 2, clRed));
+    EXPECT_FALSE(w.Image.Painting()) << "step " << step;
+    const int painted = n.Paints.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(n.Paints.load(), painted) << "step " << step;
+  }
+}
