@@ -1439,6 +1439,14 @@ void TGIFImage::Clear() {
   FHeader.Prepare();
 }
 
+void TGIFImage::FitScreenToFrames() {
+  for (int i = 0; i < FImages.Count(); ++i) {
+    const TGIFSubImage* f = FImages[i];
+    FHeader.Width = std::max(FHeader.Width, f->Left() + f->Width());
+    FHeader.Height = std::max(FHeader.Height, f->Top() + f->Height());
+  }
+}
+
 void TGIFImage::LoadFromStream(TStream& Stream) {
   Progress(this, TProgressStage::psStarting, 0, false, TRect{}, sLoading);
   Clear();
@@ -1446,11 +1454,7 @@ void TGIFImage::LoadFromStream(TStream& Stream) {
   try {
     FHeader.LoadFromStream(Stream);
     FImages.LoadFromStream(Stream, this);
-    for (int i = 0; i < FImages.Count(); ++i) {
-      const TGIFSubImage* f = FImages[i];
-      FHeader.Width = std::max(FHeader.Width, f->Left() + f->Width());
-      FHeader.Height = std::max(FHeader.Height, f->Top() + f->Height());
-    }
+    FitScreenToFrames();
     CheckPixels(FHeader.Width, FHeader.Height);
     uint8_t trailer;
     if (ReadByte(Stream, trailer) && trailer != ';') Warning(this, GifSeverity, sBadTrailer);
@@ -1524,11 +1528,7 @@ void TGIFImage::Assign(const TGIFImage& Source) {
       Progress(this, TProgressStage::psRunning, (i + 1) * 100 / Source.Count(), false, TRect{},
                sCopying);
     }
-    for (int i = 0; i < FImages.Count(); ++i) {
-      const TGIFSubImage* f = FImages[i];
-      FHeader.Width = std::max(FHeader.Width, f->Left() + f->Width());
-      FHeader.Height = std::max(FHeader.Height, f->Top() + f->Height());
-    }
+    FitScreenToFrames();
   } catch (...) {
     Progress(this, TProgressStage::psEnding, 0, false, TRect{}, sCopying);
     OnProgress = savedProgress;

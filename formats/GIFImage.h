@@ -546,6 +546,8 @@ class TGIFImage : public TGraphic {
  private:
   friend class TGIFPainter;
   void StopPainters();
+  // Enlarges the logical screen so that every frame fits on it.
+  void FitScreenToFrames();
   // Asks the painters (all, or only the own one) to stop and waits until they have gone.
   void WaitForPainters(bool OwnOnly);
   void FreeBitmap();
