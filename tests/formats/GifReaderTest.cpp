@@ -236,7 +236,7 @@ TEST(GifReader, FullTableWithoutClearAndCodeWidthAtItsEnd) {
 }
 
 TEST(GifReader, InterlacedRowsMatchGiflib) {
-  for (int h : {1, 2, 3, 5, 8, 9, 17, 30}) {
+  for (int h : {1, 2, 3, 4, 5, 6, 7, 8, 9, 17, 30}) {
     const int w = 7;
     std::vector<uint8_t> idx(size_t(w) * h);
     for (size_t i = 0; i < idx.size(); ++i) idx[i] = uint8_t((i * 37 + i / 7) % 16);
