@@ -1766,15 +1766,23 @@ TGIFPainter::TGIFPainter(TGIFImage* Image, unsigned Options, const TRect& R, TCa
 TGIFPainter::~TGIFPainter() = default;
 
 void TGIFPainter::Start() {
-  std::thread([this] {
-    try {
-      Execute();
-    } catch (...) {
-      // A threaded painter has no one to report to; it just ends.
-    }
+  try {
+    std::thread([this] {
+      try {
+        Execute();
+      } catch (...) {
+        // A threaded painter has no one to report to; it just ends.
+      }
+      Finish();
+      delete this;
+    }).detach();
+  } catch (...) {
+    // No thread to run on (the system is out of threads): the painter leaves the image's list,
+    // so stopping or freeing the image doesn't wait for it for ever, and the caller reports why.
     Finish();
     delete this;
-  }).detach();
+    throw;
+  }
 }
 
 void TGIFPainter::RunSynchronous(TGIFPainter* Painter) {
