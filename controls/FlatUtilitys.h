@@ -1,6 +1,8 @@
 // What the flat-look controls share: 3-D frames, the parent's painting under a transparent
 // control, the disabled image of a glyph, shades derived from a parent's colour, the layout of a
-// glyph and a caption in a button, and a few font and rectangle questions.
+// glyph and a caption in a button, accelerators and embossed captions, and a few font and
+// rectangle questions; and the two base classes of the flat buttons and check controls
+// (TFlatColorControl) and of the flat containers (TFlatContainer).
 //
 // Drawing follows the pixel rules the controls were designed with: a rectangle covers Left..Right-1
 // and Top..Bottom-1 (TRect), and a line or polyline leaves out its final point. The helpers below
