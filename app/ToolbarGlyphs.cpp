@@ -37,6 +37,19 @@ void CurvedArrow(QPainter& p, qreal startDeg, qreal spanDeg) {
   Arrow(p, tip, tangent);
 }
 
+// The hooked arrow of Undo, pointing left; Redo is its mirror image about the glyph's middle.
+void UndoArrow(QPainter& p, bool mirrored) {
+  const auto x = [mirrored](qreal v) { return mirrored ? 24 - v : v; };
+  p.setPen(Ink(1.8));
+  QPainterPath path;
+  path.moveTo(x(7), 9);
+  path.lineTo(x(15), 9);
+  path.cubicTo(x(21), 9, x(21), 19, x(15), 19);
+  path.lineTo(x(9), 19);
+  p.drawPath(path);
+  Arrow(p, QPointF(x(6), 9), mirrored ? 0 : 180);
+}
+
 void Sign(QPainter& p, bool plus) {
   p.setPen(Ink(2, kAccent));
   p.drawLine(QPointF(15, 19), QPointF(21, 19));
@@ -99,28 +112,8 @@ const std::map<QString, Painter>& Painters() {
          p.setPen(Ink(1.8));
          CurvedArrow(p, 120, 290);
        }},
-      {"BtnUndo",
-       [](QPainter& p) {
-         p.setPen(Ink(1.8));
-         QPainterPath path;
-         path.moveTo(7, 9);
-         path.lineTo(15, 9);
-         path.cubicTo(21, 9, 21, 19, 15, 19);
-         path.lineTo(9, 19);
-         p.drawPath(path);
-         Arrow(p, QPointF(6, 9), 180);
-       }},
-      {"BtnRedo",
-       [](QPainter& p) {
-         p.setPen(Ink(1.8));
-         QPainterPath path;
-         path.moveTo(17, 9);
-         path.lineTo(9, 9);
-         path.cubicTo(3, 9, 3, 19, 9, 19);
-         path.lineTo(15, 19);
-         p.drawPath(path);
-         Arrow(p, QPointF(18, 9), 0);
-       }},
+      {"BtnUndo", [](QPainter& p) { UndoArrow(p, false); }},
+      {"BtnRedo", [](QPainter& p) { UndoArrow(p, true); }},
       {"BtnRotate",
        [](QPainter& p) {
          p.setPen(Ink(1.4));
