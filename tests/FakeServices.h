@@ -32,7 +32,10 @@ class TFakeServices : public TServices {
     std::string title;
   };
   std::vector<PrintJob> printJobs;
-  std::string printFailure;  // non-empty: printing fails with this reason
+  std::string printFailure;                 // non-empty: printing fails with this reason
+  std::deque<std::string> folderAnswers;    // empty string = cancel
+  std::vector<std::string> folderRequests;  // the titles the folder browser was shown with
+  std::deque<TColor> colorAnswers;          // empty queue = cancel
   uint64_t memory = uint64_t(16) << 30;
   uint32_t seed = 12345;
   int beeps = 0;
@@ -64,8 +67,21 @@ class TFakeServices : public TServices {
     if (a.filterIndex) params.FilterIndex = a.filterIndex;
     return true;
   }
-  bool BrowseFolder(const std::string&, std::string&) override { return false; }
-  bool ChooseColor(TColor&) override { return false; }
+  bool BrowseFolder(const std::string& title, std::string& folder) override {
+    folderRequests.push_back(title);
+    if (folderAnswers.empty()) return false;
+    const std::string a = folderAnswers.front();
+    folderAnswers.pop_front();
+    if (a.empty()) return false;
+    folder = a;
+    return true;
+  }
+  bool ChooseColor(TColor& color) override {
+    if (colorAnswers.empty()) return false;
+    color = colorAnswers.front();
+    colorAnswers.pop_front();
+    return true;
+  }
   void Beep() override { ++beeps; }
   bool ShellAction(const std::string& verb, const std::string& target) override {
     shellActions.emplace_back(verb, target);

@@ -21,20 +21,11 @@
 #include "tests/QtTestSupport.h"
 #include "tests/TestSupport.h"
 
-// The fakes, with answers for the folder browser and a shell that can be made to fail.
+// The fakes, with a shell that can be made to fail.
 class TCommandServices : public TFakeServices {
  public:
-  std::deque<std::string> folderAnswers;  // empty string = cancel
-  std::vector<std::string> folderTitles;
   bool shellWorks = true;
 
-  bool BrowseFolder(const std::string& title, std::string& folder) override {
-    folderTitles.push_back(title);
-    if (folderAnswers.empty()) return false;
-    folder = folderAnswers.front();
-    folderAnswers.pop_front();
-    return !folder.empty();
-  }
   bool ShellAction(const std::string& verb, const std::string& target) override {
     shellActions.emplace_back(verb, target);
     return shellWorks;

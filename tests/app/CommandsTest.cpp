@@ -186,7 +186,7 @@ TEST_F(CommandsTest, CopyToCopiesTheFileAndNeverOntoItself) {
   Trigger("Copyto1");
   EXPECT_EQ(ReadFileBytes(file, 1 << 20), bytes);
   EXPECT_TRUE(fake_.messages.empty());
-  EXPECT_EQ(fake_.folderTitles.back(), "Copy image file to");
+  EXPECT_EQ(fake_.folderRequests.back(), "Copy image file to");
 
   fake_.folderAnswers = {Path("out")};
   Trigger("Copyto1");
@@ -231,7 +231,7 @@ TEST_F(CommandsTest, MoveToFollowsTheFileToItsNewPlace) {
   fs::create_directory(Path("moved"));
   fake_.folderAnswers = {Path("moved")};
   Trigger("Moveto1");
-  EXPECT_EQ(fake_.folderTitles.back(), "Move image file to");
+  EXPECT_EQ(fake_.folderRequests.back(), "Move image file to");
   const std::string target = Path("moved/photo.bmp");
   EXPECT_FALSE(FileExists(file));
   EXPECT_TRUE(FileExists(target));

@@ -139,7 +139,7 @@ TEST_F(EffectCommandsTest, CommandsWithoutAPictureDoNothing) {
     EXPECT_TRUE(form_->isEnabled()) << item;
   }
   EXPECT_TRUE(fake_.messages.empty());
-  EXPECT_TRUE(fake_.folderTitles.empty());
+  EXPECT_TRUE(fake_.folderRequests.empty());
   EXPECT_FALSE(ImageLoaded);
 }
 
