@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 
+#include "app/EffectRecords.h"
 #include "app/Unit1.h"
 #include "app/tools/ToolForm.h"
 #include "controls/GradientPanel.h"
@@ -29,125 +30,26 @@ constexpr int kRowPitch = 140;
 constexpr int kStockW = 118, kStockH = 88;
 constexpr TColor kTabActive = 0xF0CAA6, kTabIdle = 0xC0C0C0;
 
-// One preview entry: its caption, the preview made on T (a copy of the thumbnail; Aux holds a
-// loaded picture or the layout source) and the command a click runs.
-struct TEntry {
-  const char* Caption;
-  void (*Preview)(TBitmap& T, TBitmap& Aux);
-  void (TFormMain::*Command)();
-};
-
-void LoadAux(const char* name, TBitmap& Aux) {
-  FormMain->SSLtoBMP(AppFolder() + name, Aux);
-}
-
-const TEntry kColor[10] = {
-    {"Color filter",
-     [](TBitmap& T, TBitmap&) {
-       SE::ColorFilter(T, 3);
-       PF::BlendBitmaps(T, ThumbSourceBmp, 153);
-     },
-     &TFormMain::Colorfilter1Click},
-    {"Negative reversal film", [](TBitmap& T, TBitmap&) { SE::NegativeReversalFilm(T); },
-     &TFormMain::NegativeReversalFilm1Click},
-    {"Olive", [](TBitmap& T, TBitmap&) { SE::Olive(T); }, &TFormMain::OliveClick},
-    {"Grayscale", [](TBitmap& T, TBitmap&) { tovFX::GrayScale(T); }, &TFormMain::Grayscale1Click},
-    {"Duotone", [](TBitmap& T, TBitmap&) { SE::Duotone(T, 0x8CE8FB, 50); },
-     &TFormMain::Duotone1Click},
-    {"Cold gradient",
-     [](TBitmap& T, TBitmap& Aux) {
-       LoadAux("source/gradientcool.ssl", Aux);
-       SE::ColdGradient(T, Aux);
-     },
-     &TFormMain::Coldgradient1Click},
-    {"Ghost green", [](TBitmap& T, TBitmap&) { SE::GhostGreen(T); }, &TFormMain::Ghostgreen1Click},
-    {"Negative", [](TBitmap& T, TBitmap&) { tovFX::Invert(T); }, &TFormMain::Negative1Click},
-    {"Revive color", [](TBitmap& T, TBitmap&) { SE::ReviveColor(T); },
-     &TFormMain::Revivecolors1Click},
-    {"Tranish color", [](TBitmap& T, TBitmap&) { SE::TarnishColor(T); },
-     &TFormMain::tranishcolors1Click},
-};
-
-const TEntry kArt[14] = {
-    {"Dream studio", [](TBitmap& T, TBitmap&) { SE::DreamStudio(T, 3); }, &TFormMain::Studio1Click},
-    {"Soft light",
-     [](TBitmap& T, TBitmap&) {
-       SE::SoftLight(T);
-       PF::BlendBitmaps(T, ThumbSourceBmp, 153);
-     },
-     &TFormMain::Softlight1Click},
-    {"Art blur", [](TBitmap& T, TBitmap&) { SE::ArtBlur(T); }, &TFormMain::Artblur1Click},
-    {"Crystal", [](TBitmap& T, TBitmap&) { SE::Crystal(T); }, &TFormMain::Crystal1Click},
-    {"Sketch", [](TBitmap& T, TBitmap&) { SE::Sketch(T); }, &TFormMain::Sketch1Click},
-    {"Color pencil", [](TBitmap& T, TBitmap&) { SE::ColorPencil(T); },
-     &TFormMain::Colorpencil1Click},
-    {"Printmaking", [](TBitmap& T, TBitmap&) { SE::Printmaking(T, 128); },
-     &TFormMain::Printmaking1Click},
-    {"Notepaper", [](TBitmap& T, TBitmap&) { SE::NotePaper(T); }, &TFormMain::NotePaper1Click},
-    {"Poster", [](TBitmap& T, TBitmap&) { SE::Poster(T); }, &TFormMain::Poster1Click},
-    {"Emboss", [](TBitmap& T, TBitmap&) { tovFX::Emboss(T); }, &TFormMain::Emboss1Click},
-    {"Lomo",
-     [](TBitmap& T, TBitmap& Aux) {
-       LoadAux("source/lomo.ssl", Aux);
-       SE::Lomo(T, Aux, 100, 100);
-     },
-     &TFormMain::Lomo1Click},
-    {"Lomo plus",
-     [](TBitmap& T, TBitmap& Aux) {
-       LoadAux("source/maskyunying.ssl", Aux);
-       SE::LomoPlus(T, Aux, 0x00FFFF, 100, 100);
-     },
-     &TFormMain::Lomoplus1Click},
-    {"Texture",
-     [](TBitmap& T, TBitmap& Aux) {
-       LoadAux("source/texture/canvas A.ssl", Aux);
-       SE::TextureOverlay(T, Aux);
-     },
-     &TFormMain::texture1Click},
-    {"Add noise", [](TBitmap& T, TBitmap&) { tovFX::AddColorNoise(T, 100); },
-     &TFormMain::Addnoise2Click},
-};
-
-const TEntry kDeform[8] = {
-    {"Mirror right", [](TBitmap& T, TBitmap&) { tovFX::MirrorRight(T); },
-     &TFormMain::Mirrorright2Click},
-    {"Mirror left",
-     [](TBitmap& T, TBitmap&) {
-       PF::FlipHorizontal(T);
-       tovFX::MirrorRight(T);
-     },
-     &TFormMain::Mirrorleft1Click},
-    {"Mirror down", [](TBitmap& T, TBitmap&) { tovFX::MirrorDown(T); },
-     &TFormMain::Mirrordown1Click},
-    {"Mirror up",
-     [](TBitmap& T, TBitmap&) {
-       PF::FlipVertical(T);
-       tovFX::MirrorDown(T);
-     },
-     &TFormMain::Mirrorup1Click},
-    {"Merge 1", [](TBitmap& T, TBitmap&) { SE::MirrorMerge(T, 1); }, &TFormMain::Merge11Click},
-    {"Merge 2", [](TBitmap& T, TBitmap&) { SE::MirrorMerge(T, 2); }, &TFormMain::Merge21Click},
-    {"Merge 3", [](TBitmap& T, TBitmap&) { SE::MirrorMerge(T, 3); }, &TFormMain::Merge31Click},
-    {"Layout",
-     [](TBitmap& T, TBitmap& Aux) {
-       Aux.Assign(ThumbSourceBmp);
-       tovFX::Tile(Aux, T, 2);
-     },
-     &TFormMain::layout1Click},
-};
-
+// The family of panel category 1, 2 or 3, and the folder of its stock pictures.
 struct TFamily {
-  const TEntry* Entries;
-  int Count;
+  TEffectFamily Family;
   const char* Folder;
 };
 
 const TFamily kFamilies[4] = {
-    {nullptr, 0, nullptr},
-    {kColor, 10, "source/thumbnail/color effects/"},
-    {kArt, 14, "source/thumbnail/art effects/"},
-    {kDeform, 8, "source/thumbnail/deform effects/"},
+    {TEffectFamily::None, nullptr},
+    {TEffectFamily::Color, "source/thumbnail/color effects/"},
+    {TEffectFamily::Art, "source/thumbnail/art effects/"},
+    {TEffectFamily::Deform, "source/thumbnail/deform effects/"},
 };
+
+int FamilyCount(int Category) {
+  return FamilySize(kFamilies[Category].Family);
+}
+
+const TEffectRecord& Entry(int Category, int Index) {
+  return FamilyEntry(kFamilies[Category].Family, Index);
+}
 
 // The scroll bar's pictures, drawn here: the track, the arrow ends and the thumb in its three
 // states (rest, hovered, pressed).
@@ -375,14 +277,14 @@ void TEffectPreviewPanel::BeginFill(int Category) {
   TGradientPanel* tabs[3] = {P1, P2, P3};
   for (int i = 0; i < 3; ++i)
     tabs[i]->SetGradientEndColor(i + 1 == Category ? kTabActive : kTabIdle);
-  EffectPanelRows = (kFamilies[Category].Count + 1) / 2 + 1;
+  EffectPanelRows = (FamilyCount(Category) + 1) / 2 + 1;
   ImgBtnTrackResize(EffectPanelRows);
   ImgBtnTrack->move(ImgBtnTrack->x(), 20);
   PanelMove->move(PanelMove->x(), 0);
 }
 
 void TEffectPreviewPanel::ShowRows(int Category) {
-  const int used = kFamilies[Category].Count;
+  const int used = FamilyCount(Category);
   for (int i = 0; i < kEntries; ++i) {
     PL[i]->setVisible(i < used);
     Lb[i]->setVisible(i < used);
@@ -406,21 +308,22 @@ void TEffectPreviewPanel::FillLive(int Category) {
   if (Category < 1 || Category > 3) return;
   TFillScope scope(filling_);
   BeginFill(Category);
-  const TFamily& family = kFamilies[Category];
+  const int count = FamilyCount(Category);
   const bool art = Category == 2;
   const bool cached = art && !ArtPreviewsStale;
   TBitmap T, Aux;
   // One entry that fails (a resource missing) leaves its picture empty; the others are still
   // made, and the first failure is reported once at the end.
   std::exception_ptr failure;
-  for (int i = 0; i < family.Count; ++i) {
-    Lb[i]->setText(family.Entries[i].Caption);
+  for (int i = 0; i < count; ++i) {
+    const TEffectRecord& entry = Entry(Category, i);
+    Lb[i]->setText(entry.PanelCaption);
     if (cached) {
       img[i]->SetPicture(ArtPreviewBmps[i]);
     } else {
       try {
         T.Assign(ThumbSourceBmp);
-        family.Entries[i].Preview(T, Aux);
+        entry.PanelPreview(T, Aux);
         img[i]->SetPicture(T);
         if (art) ArtPreviewBmps[i].Assign(T);
       } catch (...) {
@@ -443,16 +346,17 @@ void TEffectPreviewPanel::FillStock(int Category) {
   if (Category < 1 || Category > 3) return;
   TFillScope scope(filling_);
   BeginFill(Category);
-  const TFamily& family = kFamilies[Category];
-  for (int i = 0; i < family.Count; ++i) {
-    Lb[i]->setText(family.Entries[i].Caption);
+  const int count = FamilyCount(Category);
+  for (int i = 0; i < count; ++i) {
+    const char* caption = Entry(Category, i).PanelCaption;
+    Lb[i]->setText(caption);
     // The stock pictures only decorate the panel until a picture is open: one that is missing
     // or damaged leaves its frame blank, like the busy animation without its clip.
     try {
       TBitmap pic;
-      LoadPictureFile(FindResourceFile(AppFolder(), std::string(family.Folder) +
-                                                        family.Entries[i].Caption + ".jpg"),
-                      pic);
+      LoadPictureFile(
+          FindResourceFile(AppFolder(), std::string(kFamilies[Category].Folder) + caption + ".jpg"),
+          pic);
       img[i]->SetPicture(pic);
     } catch (const std::exception&) {
       img[i]->Clear();
@@ -478,6 +382,6 @@ void TEffectPreviewPanel::ImgClick(int Index) {
   if (filling_ || Index < 0 || Index >= kEntries) return;
   // Rows 6 and 7 only exist in the art family.
   const int category = Index >= 10 ? 2 : EffectPanelCategory;
-  if (category < 1 || category > 3 || Index >= kFamilies[category].Count) return;
-  (owner_->*kFamilies[category].Entries[Index].Command)();
+  if (category < 1 || category > 3 || Index >= FamilyCount(category)) return;
+  (owner_->*Entry(category, Index).Command)();
 }

@@ -16,6 +16,7 @@
 #include <new>
 
 #include "app/EffectPreviewPanel.h"
+#include "app/EffectRecords.h"
 #include "app/ImagePanels.h"
 #include "app/QtPrinting.h"
 #include "app/ToolbarGlyphs.h"
@@ -55,9 +56,8 @@ bool DialogApplied = false;
 bool DialogFlag = false;
 bool DialogFlag2 = false;
 std::string CurrentFile;
-int EffectCode = 0;
+TEffect EffectCode = TEffect::AutoAdjust;
 int DefaultLevel = 0;
-bool SliderBlends = false;
 int EffectParam = 0;
 int EffectParam2 = 0;
 std::string AdornmentItem;
@@ -1233,91 +1233,86 @@ void TFormMain::InstantEffect(const std::function<bool(TBitmap&)>& operation) {
 
 namespace {
 
-bool Done(void (*operation)(TBitmap&), TBitmap& Bmp) {
-  operation(Bmp);
-  return true;
+// An instant effect's record run on the working picture.
+void RunInstant(TFormMain* form, TEffect effect) {
+  const TEffectRecord& e = EffectRecord(effect);
+  form->InstantEffect([&e](TBitmap& b) { return e.Operation(b, e.Defaults); });
 }
 
 }  // namespace
 
 void TFormMain::Negative1Click() {
-  InstantEffect([](TBitmap& b) { return Done(UnitPhotoFunction::Invert, b); });
+  RunInstant(this, TEffect::Negative);
 }
 void TFormMain::NotePaper1Click() {
-  InstantEffect(UnitSpecialEffect::NotePaper);
+  RunInstant(this, TEffect::NotePaper);
 }
 void TFormMain::Emboss1Click() {
-  InstantEffect([](TBitmap& b) { return Done(EmbossBounded, b); });
+  RunInstant(this, TEffect::Emboss);
 }
 void TFormMain::Mirrorright2Click() {
-  InstantEffect([](TBitmap& b) { return Done(tovFX::MirrorRight, b); });
+  RunInstant(this, TEffect::MirrorRight);
 }
 void TFormMain::Mirrorleft1Click() {
-  InstantEffect([](TBitmap& b) {
-    UnitPhotoFunction::FlipHorizontal(b);
-    return Done(tovFX::MirrorRight, b);
-  });
+  RunInstant(this, TEffect::MirrorLeft);
 }
 void TFormMain::Mirrordown1Click() {
-  InstantEffect([](TBitmap& b) { return Done(tovFX::MirrorDown, b); });
+  RunInstant(this, TEffect::MirrorDown);
 }
 void TFormMain::Mirrorup1Click() {
-  InstantEffect([](TBitmap& b) {
-    UnitPhotoFunction::FlipVertical(b);
-    return Done(tovFX::MirrorDown, b);
-  });
+  RunInstant(this, TEffect::MirrorUp);
 }
 void TFormMain::Merge11Click() {
-  InstantEffect([](TBitmap& b) { return UnitSpecialEffect::MirrorMerge(b, 1); });
+  RunInstant(this, TEffect::Merge1);
 }
 void TFormMain::Merge21Click() {
-  InstantEffect([](TBitmap& b) { return UnitSpecialEffect::MirrorMerge(b, 2); });
+  RunInstant(this, TEffect::Merge2);
 }
 void TFormMain::Merge31Click() {
-  InstantEffect([](TBitmap& b) { return UnitSpecialEffect::MirrorMerge(b, 3); });
+  RunInstant(this, TEffect::Merge3);
 }
 
 void TFormMain::Autoadjust1Click() {
-  LevelEffects(1);
+  LevelEffects(TEffect::AutoAdjust);
 }
 void TFormMain::NegativeReversalFilm1Click() {
-  LevelEffects(2);
+  LevelEffects(TEffect::NegativeReversalFilm);
 }
 void TFormMain::OliveClick() {
-  LevelEffects(3);
+  LevelEffects(TEffect::Olive);
 }
 void TFormMain::tranishcolors1Click() {
-  LevelEffects(4);
+  LevelEffects(TEffect::TarnishColor);
 }
 void TFormMain::Revivecolors1Click() {
-  LevelEffects(5);
+  LevelEffects(TEffect::ReviveColor);
 }
 void TFormMain::Coldgradient1Click() {
-  LevelEffects(6);
+  LevelEffects(TEffect::ColdGradient);
 }
 void TFormMain::Ghostgreen1Click() {
-  LevelEffects(7);
+  LevelEffects(TEffect::GhostGreen);
 }
 void TFormMain::Softlight1Click() {
-  LevelEffects(8);
+  LevelEffects(TEffect::SoftLight);
 }
 void TFormMain::Artblur1Click() {
-  LevelEffects(9);
+  LevelEffects(TEffect::ArtBlur);
 }
 void TFormMain::Crystal1Click() {
-  LevelEffects(10);
+  LevelEffects(TEffect::Crystal);
 }
 void TFormMain::Colorpencil1Click() {
-  LevelEffects(11);
+  LevelEffects(TEffect::ColorPencil);
 }
 void TFormMain::Poster1Click() {
-  LevelEffects(12);
+  LevelEffects(TEffect::Poster);
 }
 void TFormMain::Addnoise2Click() {
-  LevelEffects(13);
+  LevelEffects(TEffect::AddNoise);
 }
 void TFormMain::layout1Click() {
-  LevelEffects(14);
+  LevelEffects(TEffect::Layout);
 }
 
 // The colour, grayscale, sketch, printmaking, lomo and texture windows come with their own tools;
@@ -1332,7 +1327,7 @@ void TFormMain::Lomo1Click() {}
 void TFormMain::Lomoplus1Click() {}
 void TFormMain::texture1Click() {}
 
-void TFormMain::LevelEffects(int Code) {
+void TFormMain::LevelEffects(TEffect Code) {
   if (!ImageLoaded) return;
   BusyOn();
   EffectCode = Code;
@@ -1340,8 +1335,6 @@ void TFormMain::LevelEffects(int Code) {
     BackupBmp.Assign(ViewBmp);
     if (!FormLevel) FormLevel = new TFormLevel();
     FormLevel->PreparePreview(Code);
-    if (Code >= 1 && Code <= 12 && Code != 4 && Code != 5 && Code != 6 && DefaultLevel != 100)
-      StrengthBlend(ViewBmp, BackupBmp, FormLevel->TrackBar1->Value());
   } catch (...) {
     // Nothing opened: the display shows the working picture again and the work copies go.
     if (FormLevel) {

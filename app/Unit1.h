@@ -19,6 +19,7 @@ class QMenu;
 class QWidget;
 class TAnimate;
 class TEffectPreviewPanel;
+enum class TEffect : int;
 class THistoryFiles;
 class TImageView;
 class TImagePanel;
@@ -46,9 +47,8 @@ extern bool DialogApplied;
 extern bool DialogFlag;
 extern bool DialogFlag2;
 extern std::string CurrentFile;
-extern int EffectCode;
+extern TEffect EffectCode;  // the effect of the open settings window; its opener writes it
 extern int DefaultLevel;
-extern bool SliderBlends;
 extern int EffectParam;
 extern int EffectParam2;
 extern std::string AdornmentItem;
@@ -220,8 +220,8 @@ class TFormMain : public QMainWindow {
   void Merge31Click();
   void layout1Click();
   void Autoadjust1Click();
-  // Prepares the preview of level effect Code (1 to 14) and shows the level window.
-  void LevelEffects(int Code);
+  // Prepares the preview of an effect of the level window and shows the window.
+  void LevelEffects(TEffect Code);
 
   // One-step adjustments of the toolbar, and the two that only code reaches.
   void BtnLightClick();

@@ -59,7 +59,7 @@ TFormMain& Window(int w, int h) {
 void BM_LevelSliderMove(benchmark::State& state) {
   TFormMain& form = Window(1000, 700);
   if (ViewBmp.Width() != 1000 || ViewBmp.Height() != 700) state.SkipWithError("display copy size");
-  form.LevelEffects(3);  // Olive
+  form.LevelEffects(TEffect::Olive);
   int v = 30;
   for (auto _ : state) {
     v = 100 - v;  // 30, 70, 30, ...

@@ -1,7 +1,8 @@
-// The level window: one strength slider with Default, OK and Cancel for the fourteen effects the
-// main window's LevelEffects prepares (EffectCode 1 to 14).
+// The level window: one strength or amount slider with Default, OK and Cancel for the effects
+// whose record names it (TEffectWindow::Level); the main window's LevelEffects prepares them.
 #pragma once
 
+#include "app/EffectRecords.h"
 #include "app/tools/ToolForm.h"
 
 class TQorvShadowButton;
@@ -23,12 +24,13 @@ class TFormLevel : public TToolForm {
   void BtnCancelClick();
   void BtnDefaultClick();
 
-  // The preview of effect Code on ViewBmp, as LevelEffects prepares it: sets SliderBlends,
-  // DefaultLevel, the caption and the slider, and EffectBmp to the full-strength preview.
-  void PreparePreview(int Code);
-  // The effect at strength or amount Value applied to Bmp (FullBmp at OK) for EffectCode. Bmp
-  // is left as it was when this throws.
-  static void ApplyEffect(TBitmap& Bmp, int Code, int Value);
+  // The preview of Effect on ViewBmp, as LevelEffects prepares it: sets DefaultLevel, the
+  // caption and the slider, and EffectBmp to the full-strength preview. Effects of other windows
+  // are ignored.
+  void PreparePreview(TEffect Effect);
+  // Effect at strength or amount Value applied to Bmp (FullBmp at OK). Bmp is left as it was
+  // when this throws.
+  static void ApplyEffect(TBitmap& Bmp, TEffect Effect, int Value);
 
  protected:
   void FormShow() override;

@@ -77,7 +77,7 @@ TEST_F(LevelWindowTest, OliveOpensPreviewsBlendsAndAppliesAtFullSize) {
   EXPECT_EQ(FormLevel->TrackBar1->Value(), 100);
   EXPECT_EQ(FormLevel->TrackBar1->width(), 260);
   EXPECT_EQ(FormLevel->TrackBar1->height(), 20);
-  EXPECT_EQ(EffectCode, 3);
+  EXPECT_EQ(EffectCode, TEffect::Olive);
   EXPECT_FALSE(DialogApplied);
   TBitmap olive = viewBefore_;
   SE::Olive(olive);
