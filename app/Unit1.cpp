@@ -20,6 +20,8 @@
 #include "app/ImagePanels.h"
 #include "app/QtPrinting.h"
 #include "app/ToolbarGlyphs.h"
+#include "app/batch/UnitBathchConvert.h"
+#include "app/batch/UnitBathchResize.h"
 #include "app/tools/ToolForm.h"
 #include "app/tools/UnitLevel.h"
 #include "controls/HistoryFiles.h"
@@ -305,6 +307,7 @@ void TFormMain::BuildMenus() {
   AddItem(batch, "Batchrotate1", "Batch rotate", nullptr, &TFormMain::Batchrotate1Click);
   AddItem(batch, "Batchconvert1", "Batch convert", nullptr, &TFormMain::Batchconvert1Click);
   AddItem(batch, "Batchrename1", "Batch rename", nullptr, &TFormMain::Batchrename1Click);
+  AddItem(batch, "Batchdate1", "Batch date", nullptr, &TFormMain::Batchdate1Click);
 
   QMenu* view = bar->addMenu("View");
   view->setObjectName("View1");
@@ -1188,9 +1191,32 @@ void TFormMain::BrightnessContrast1Click() {}
 void TFormMain::HueSaturation1Click() {}
 void TFormMain::Colorbalance1Click() {}
 void TFormMain::BtnTextClick() {}
-void TFormMain::Batchresize1Click() {}
+
+// ---- Batch launchers: the open dialog takes several files, then the window shows ----
+
+namespace {
+
+template <class TForm>
+void LaunchBatch(TFormMain* Main, TForm*& Form) {
+  TOpenDialogParams params;
+  params.Filter = kOpenFilter;
+  const QPoint corner = Main->mapToGlobal(QPoint(0, 0));
+  params.Placement = {corner.x() + 10, corner.y() + 10, Main->PanelBig()->width(),
+                      Main->PanelBig()->height()};
+  TBatchForm* form = Form;
+  ShowBatchWindow(params, form, [] { return new TForm(); });
+  Form = static_cast<TForm*>(form);
+}
+
+}  // namespace
+
+void TFormMain::Batchresize1Click() {
+  LaunchBatch(this, FormbatchResize);
+}
 void TFormMain::Batchrotate1Click() {}
-void TFormMain::Batchconvert1Click() {}
+void TFormMain::Batchconvert1Click() {
+  LaunchBatch(this, FormbatchConvert);
+}
 void TFormMain::Batchrename1Click() {}
 void TFormMain::Batchdate1Click() {}
 

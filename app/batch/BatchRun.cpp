@@ -1,0 +1,374 @@
+#include "app/batch/BatchRun.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <new>
+
+#include "app/Unit1.h"
+#include "platform/Classes.h"
+#include "platform/Picture.h"
+#include "platform/SysUtils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Normal(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  if (ec) p = fs::absolute(path, ec).lexically_normal();
+  std::string s = p.string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+std::string Quoted(const std::string& path) {
+  return "\"" + ExtractFileName(path) + "\"";
+}
+
+// A unique name for a temporary file beside path (not created).
+std::string TemporaryNameBeside(const std::string& path, int salt) {
+  static unsigned counter = 0;
+  std::string folder = ExtractFilePath(path);
+  return folder + ".vemla-" + std::to_string(::getpid()) + "-" + std::to_string(salt) + "-" +
+         std::to_string(++counter) + ".tmp";
+}
+
+}  // namespace
+
+std::string ChangeSuffix(const std::string& fileName, const std::string& NewExt) {
+  const std::string ext = ExtractFileExt(fileName);
+  return fileName.substr(0, fileName.size() - ext.size()) + NewExt;
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+  return Normal(a) == Normal(b);
+}
+
+std::vector<TBatchItem> PlanPictureBatch(const std::vector<std::string>& Sources, bool Replace,
+                                         const std::string& Folder, const std::string& NewExt) {
+  std::string folder = Trim(Folder);
+  if (!Replace) {
+    if (folder.empty())
+      throw Exception(
+          "Choose the folder for the new files: \"Place new files in folder:\" has none.");
+    const std::string out = Normal(folder);
+    for (const std::string& s : Sources)
+      if (Normal(ExtractFilePath(Normal(s))) == out)
+        throw Exception("The new files can't be placed in \"" + folder +
+                        "\": it holds the selected pictures, whose files would be replaced. "
+                        "Choose another folder, or \"Remove/replace original files\".");
+    folder = IncludeTrailingPathDelimiter(folder);
+  }
+  std::vector<TBatchItem> items;
+  items.reserve(Sources.size());
+  for (const std::string& s : Sources) {
+    TBatchItem item;
+    item.Source = s;
+    const std::string name =
+        NewExt.empty() ? ExtractFileName(s) : ChangeSuffix(ExtractFileName(s), NewExt);
+    item.Target = (Replace ? ExtractFilePath(s) : folder) + name;
+    item.RemoveSource = Replace && !SamePath(item.Source, item.Target);
+    items.push_back(std::move(item));
+  }
+  // Who gets a name: an item rewriting its own file first, then the others in selection order.
+  std::map<std::string, size_t> taken;
+  std::map<std::string, size_t> sources;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const std::string s = Normal(items[i].Source);
+    if (sources.count(s)) {
+      items[i].Error = "selected twice";
+      continue;
+    }
+    sources[s] = i;
+  }
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i].Error.empty() && SamePath(items[i].Source, items[i].Target))
+      taken[Normal(items[i].Target)] = i;
+  for (size_t i = 0; i < items.size(); ++i) {
+    TBatchItem& item = items[i];
+    if (!item.Error.empty()) continue;
+    const std::string t = Normal(item.Target);
+    if (t == Normal(item.Source)) continue;
+    auto other = taken.find(t);
+    if (other != taken.end()) {
+      item.Error = "its new file " + Quoted(item.Target) + " would replace the result of " +
+                   Quoted(items[other->second].Source);
+      continue;
+    }
+    if (sources.count(t)) {
+      item.Error = "its new file " + Quoted(item.Target) + " would replace the selected picture " +
+                   Quoted(items[sources[t]].Source);
+      continue;
+    }
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(item.Target, ec))) {
+      item.Error = "a file " + Quoted(item.Target) + " already exists there";
+      continue;
+    }
+    taken[t] = i;
+  }
+  return items;
+}
+
+void PrepareOutputFolder(const std::string& Folder) {
+  if (!ForceDirectories(Folder) || !DirectoryExists(Folder))
+    throw Exception("The folder \"" + Folder +
+                    "\" could not be created, so no picture was "
+                    "changed.");
+}
+
+void RunPictureItem(TBatchItem& item, const std::function<void(TBitmap&)>& Work) {
+  const bool inPlace = SamePath(item.Source, item.Target);
+  bool written = false;
+  try {
+    TBitmap bmp;
+    FileToBmp(item.Source, bmp);
+    Work(bmp);
+    const std::string type = FileTypeFromName(item.Target);
+    std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(type);
+    if (!graphic) throw Exception("Vemla cannot save pictures of the type \"" + type + "\".");
+    graphic->Assign(bmp);
+    bmp.SetSize(0, 0);
+    TMemoryStream stream;
+    graphic->SaveToStream(stream);
+    graphic.reset();
+    const size_t size = static_cast<size_t>(stream.Size());
+    if (inPlace)
+      WriteFileAtomic(item.Target, stream.Memory(), size);
+    else
+      WriteNewFile(item.Target, stream.Memory(), size);
+    written = true;
+    // The file on the disk must be the one encoded before its source may go.
+    const std::vector<uint8_t> back = ReadFileBytes(item.Target, uint64_t(size) + 1);
+    if (back.size() != size || std::memcmp(back.data(), stream.Memory(), size) != 0)
+      throw Exception("the new file " + Quoted(item.Target) + " did not read back as written");
+  } catch (const std::bad_alloc&) {
+    item.Error = "there is not enough memory for it";
+  } catch (const std::exception& e) {
+    item.Error = e.what();
+  }
+  if (!item.Error.empty()) {
+    // A new file that is not whole goes; a source rewritten in place was replaced atomically.
+    if (written && !inPlace) DeleteFile(item.Target);
+    return;
+  }
+  item.Done = true;
+  if (item.RemoveSource && !DeleteFile(item.Source))
+    item.Note = "the original could not be removed: " + std::string(std::strerror(errno));
+}
+
+void WriteNewFile(const std::string& path, const void* data, size_t size) {
+  std::string folder = ExtractFilePath(path);
+  if (folder.empty()) folder = "./";
+  std::string tmpl = folder + "." + ExtractFileName(path) + ".XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) throw EFileError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+  const std::string tmp(name.data());
+  auto fail = [&](const std::string& what, int err) {
+    ::unlink(tmp.c_str());
+    throw EFileError(what + " \"" + path + "\". " + std::strerror(err));
+  };
+  const auto* p = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, p + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : ENOSPC;
+      ::close(fd);
+      fail("Cannot write file", err);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) {
+    const int err = errno;
+    ::close(fd);
+    fail("Cannot write file", err);
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  if (::close(fd) != 0) fail("Cannot write file", errno);
+  if (!RenameNoReplace(tmp, path)) fail("Cannot create file", errno);
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  // A file system without the flag: a hard link never replaces a file either.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+// ---- Rename ----
+
+std::string TRenameTemplate::Name(int64_t k) const {
+  if (!Numbers) return Prefix + Suffix;
+  std::string n = std::to_string(Start + k);
+  if (static_cast<int>(n.size()) < Digits) n.insert(0, Digits - n.size(), '0');
+  return Prefix + n + Suffix;
+}
+
+TRenameTemplate SplitRenameTemplate(std::string& Template, const std::string& StartText,
+                                    bool Numbers) {
+  if (Template.empty()) Template = "#";
+  if (Template.find('#') == std::string::npos) Template += "#";
+  TRenameTemplate t;
+  const size_t first = Template.find('#');
+  size_t end = first;
+  while (end < Template.size() && Template[end] == '#') ++end;
+  t.Prefix = Template.substr(0, first);
+  t.Digits = static_cast<int>(end - first);
+  t.Suffix = Template.substr(end);
+  t.Numbers = Numbers;
+  const std::string start = Trim(StartText).empty() ? "1" : Trim(StartText);
+  int64_t value = 0;
+  const auto [ptr, ec] = std::from_chars(start.data(), start.data() + start.size(), value);
+  if (ec != std::errc() || ptr != start.data() + start.size() || value < 0 ||
+      value > int64_t(1) << 53)
+    throw Exception("Invalid value!");
+  t.Start = value;
+  return t;
+}
+
+std::vector<TBatchItem> PlanRename(const std::vector<std::string>& Sources,
+                                   const TRenameTemplate& Template) {
+  const std::string fixed = Template.Prefix + Template.Suffix;
+  if (fixed.find('/') != std::string::npos || fixed.find("..") != std::string::npos ||
+      fixed.find('\0') != std::string::npos)
+    throw Exception("A new name can't contain \"/\" or \"..\": \"" + Template.Name(0) +
+                    "\". Change the template.");
+  if (Template.Name(0).empty() || Template.Name(0) == ".")
+    throw Exception(
+        "The template gives empty names. Type a name, or use numbers to replace "
+        "#'s.");
+  std::vector<TBatchItem> items;
+  std::map<std::string, size_t> sources;
+  for (size_t k = 0; k < Sources.size(); ++k) {
+    TBatchItem item;
+    item.Source = Sources[k];
+    item.Target = ExtractFilePath(Sources[k]) + Template.Name(static_cast<int64_t>(k)) +
+                  ExtractFileExt(ExtractFileName(Sources[k]));
+    const std::string s = Normal(item.Source);
+    if (sources.count(s))
+      item.Error = "selected twice";
+    else
+      sources[s] = k;
+    items.push_back(std::move(item));
+  }
+  // A name is free when no earlier moving item takes it and no file holds it, except a source
+  // that moves away. Leaving an item out keeps its source in place, which may take another's
+  // name: repeat until nothing changes.
+  for (bool changed = true; changed;) {
+    changed = false;
+    std::map<std::string, size_t> taken;
+    for (size_t i = 0; i < items.size(); ++i) {
+      TBatchItem& item = items[i];
+      if (!item.Error.empty()) continue;
+      const std::string t = Normal(item.Target);
+      if (t == Normal(item.Source)) continue;
+      auto other = taken.find(t);
+      std::error_code ec;
+      if (other != taken.end()) {
+        item.Error = "its new name " + Quoted(item.Target) + " is the new name of " +
+                     Quoted(items[other->second].Source);
+      } else if (fs::exists(fs::symlink_status(item.Target, ec))) {
+        auto s = sources.find(t);
+        const bool movesAway = s != sources.end() && items[s->second].Error.empty() &&
+                               Normal(items[s->second].Target) != t;
+        if (!movesAway) item.Error = "a file " + Quoted(item.Target) + " already exists";
+      }
+      if (!item.Error.empty()) {
+        changed = true;
+        continue;
+      }
+      taken[t] = i;
+    }
+  }
+  return items;
+}
+
+void RunRename(std::vector<TBatchItem>& Items, const std::function<bool()>& KeepGoing,
+               const std::function<void()>& Stepped) {
+  std::vector<std::string> temps(Items.size());
+  bool stopped = false;
+  for (size_t i = 0; i < Items.size(); ++i) {
+    TBatchItem& item = Items[i];
+    if (!item.Error.empty()) continue;
+    if (SamePath(item.Source, item.Target)) continue;
+    if (stopped) {
+      item.Error = "the run was stopped before it";
+      continue;
+    }
+    const std::string temp = TemporaryNameBeside(item.Source, static_cast<int>(i));
+    if (RenameNoReplace(item.Source, temp))
+      temps[i] = temp;
+    else
+      item.Error = std::string("it could not be renamed: ") + std::strerror(errno);
+    if (!KeepGoing()) stopped = true;
+  }
+  for (size_t i = 0; i < Items.size(); ++i) {
+    TBatchItem& item = Items[i];
+    if (temps[i].empty()) {
+      if (item.Error.empty()) item.Done = true;  // its name stays as it is
+      if (Stepped) Stepped();
+      continue;
+    }
+    if (!stopped && RenameNoReplace(temps[i], item.Target)) {
+      item.Done = true;
+    } else {
+      const int err = errno;
+      if (!stopped)
+        item.Error =
+            "the name " + Quoted(item.Target) + " could not be taken: " + std::strerror(err);
+      else
+        item.Error = "the run was stopped";
+      if (!RenameNoReplace(temps[i], item.Source))
+        item.Error += "; the file is now named " + Quoted(temps[i]);
+    }
+    if (Stepped) Stepped();
+  }
+}
+
+// ---- Report ----
+
+int BatchDoneCount(const std::vector<TBatchItem>& Items) {
+  int n = 0;
+  for (const TBatchItem& item : Items) n += item.Done ? 1 : 0;
+  return n;
+}
+
+std::string BatchReport(const std::vector<TBatchItem>& Items, const std::string& DoneText,
+                        bool Stopped) {
+  std::string text = std::to_string(BatchDoneCount(Items)) + DoneText;
+  std::string left, notes;
+  int notReached = 0;
+  for (const TBatchItem& item : Items) {
+    if (item.Done) {
+      if (!item.Note.empty()) notes += "\n" + ExtractFileName(item.Source) + ": " + item.Note;
+    } else if (item.Error.empty()) {
+      ++notReached;
+    } else {
+      left += "\n" + ExtractFileName(item.Source) + ": " + item.Error;
+    }
+  }
+  if (Stopped)
+    text += "\nStopped: " + std::to_string(notReached) + " file" + (notReached == 1 ? "" : "s") +
+            " not reached.";
+  if (!left.empty()) text += "\n\nLeft as they were:" + left;
+  if (!notes.empty()) text += "\n\nNote:" + notes;
+  return text;
+}

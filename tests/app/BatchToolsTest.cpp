@@ -1,0 +1,465 @@
+// The batch windows end to end, with the fake dialogs choosing files and folders in a scratch
+// folder: the worked sizes and names, and the hostile sets after which every original file either
+// is still there byte for byte or was replaced by its complete new version, with every file left
+// out named in the final message.
+
+#include <signal.h>
+#include <sys/fsuid.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "app/batch/UnitBathchConvert.h"
+#include "app/batch/UnitBathchResize.h"
+#include "controls/GradProgress.h"
+#include "controls/ShadowBtn2.h"
+#include "controls/TFlatComboBoxUnit.h"
+#include "controls/TFlatEditUnit.h"
+#include "controls/TFlatGroupBoxUnit.h"
+#include "controls/TFlatRadioButtonUnit.h"
+#include "controls/TFlatSpinEditUnit.h"
+#include "formats/GIFImage.h"
+#include "formats/pngimage.h"
+#include "tests/app/AppFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> Bytes(const std::string& path) {
+  return ReadFileBytes(path, uint64_t(1) << 30);
+}
+
+// The file system treats this thread as an ordinary user while the object lives, so permission
+// bits count even when the tests run as root.
+class TAsOrdinaryUser {
+ public:
+  TAsOrdinaryUser() {
+    if (::geteuid() == 0) {
+      ::setfsuid(65534);
+      active_ = true;
+    }
+  }
+  ~TAsOrdinaryUser() {
+    if (active_) ::setfsuid(0);
+  }
+
+ private:
+  bool active_ = false;
+};
+
+// Files written by this process can't grow beyond Bytes while the object lives.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t Bytes) {
+    oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit{Bytes, old_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~TFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t oldHandler_;
+};
+
+class BatchToolsTest : public AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    RegisterPngFormat();
+    RegisterGifFormat();
+    Start();
+    fs::permissions(dir_, fs::perms::all);
+  }
+  void TearDown() override {
+    delete FormbatchResize;
+    FormbatchResize = nullptr;
+    delete FormbatchConvert;
+    FormbatchConvert = nullptr;
+    AppFixture::TearDown();
+  }
+
+  // A picture file of the type its name ends in (.jpeg counts as JPEG).
+  std::string Make(const std::string& name, int w = 40, int h = 30, int salt = 0) {
+    fs::create_directories(fs::path(Path(name)).parent_path());
+    std::string type = FileTypeFromName(name);
+    SavePictureFile(Pattern(w, h, salt), Path(name), type);
+    return Path(name);
+  }
+
+  void Convert(const std::vector<std::string>& Files, const std::function<void()>& Settings) {
+    fake_.openAnswers.push_back(Files);
+    Trigger("Batchconvert1");
+    ASSERT_NE(FormbatchConvert, nullptr);
+    Settings();
+    fake_.messages.clear();
+    fake_.shellActions.clear();
+    FormbatchConvert->BtnOK->Click();
+    QApplication::processEvents();
+  }
+  void Resize(const std::vector<std::string>& Files, const std::function<void()>& Settings) {
+    fake_.openAnswers.push_back(Files);
+    Trigger("Batchresize1");
+    ASSERT_NE(FormbatchResize, nullptr);
+    Settings();
+    fake_.messages.clear();
+    fake_.shellActions.clear();
+    FormbatchResize->BtnOK->Click();
+    QApplication::processEvents();
+  }
+
+  static void NewFolder(TBatchForm* f, const std::string& folder) {
+    f->CheckNewfolder->SetChecked(true);
+    f->EditFolder->setText(QString::fromStdString(folder));
+  }
+
+  std::string Message() const {
+    return fake_.messages.empty() ? std::string() : fake_.messages.back().text;
+  }
+
+  TSize SizeOf(const std::string& path) {
+    TBitmap b;
+    LoadPictureFile(path, b);
+    return {b.Width(), b.Height()};
+  }
+
+  // Every file below the scratch folder with its bytes (the generated data's link left out).
+  std::map<std::string, std::vector<uint8_t>> Snapshot() {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (auto& e : fs::recursive_directory_iterator(dir_))
+      if (e.is_regular_file() && e.path().filename() != "source" &&
+          e.path().string().find("/source/") == std::string::npos &&
+          e.path().string().find("/temp/") == std::string::npos)
+        try {
+          files[e.path().string()] = Bytes(e.path().string());
+        } catch (const EFileError&) {
+          files[e.path().string()] = {};  // unreadable to this user
+        }
+    return files;
+  }
+};
+
+// ---- Resize ----
+
+TEST_F(BatchToolsTest, ResizeSizesOfTheWorkedExamplesAndTheSizeRule) {
+  struct Case {
+    int W, H;
+    bool Percentage;
+    int64_t Value;
+    int Fit, Mode;
+    int cx, cy;
+  } cases[] = {
+      {1000, 3000, false, 800, 0, 2, 266, 800},  // long side, reduce only
+      {600, 400, false, 800, 0, 2, 600, 400},    // already smaller: kept
+      {1001, 7, true, 50, 0, 0, 500, 3},         // half of an odd size
+      {600, 400, false, 800, 1, 0, 1200, 800},   // short side
+      {600, 400, false, 300, 2, 1, 600, 400},    // enlarge only: kept
+      {600, 400, false, 300, 3, 0, 450, 300},    // height
+      {400, 400, false, 100, 0, 0, 100, 100},    // a square's long side is its width
+      {3, 2, true, 1, 0, 0, 1, 1},               // sides never below 1
+      {5000, 1, false, 10, 0, 0, 10, 1},
+  };
+  for (const Case& c : cases) {
+    const TSize s =
+        TFormbatchResize::NewSize(c.W, c.H, c.Percentage, c.Value, c.Value, c.Fit, c.Mode);
+    EXPECT_EQ(s.cx, c.cx) << c.W << "x" << c.H;
+    EXPECT_EQ(s.cy, c.cy) << c.W << "x" << c.H;
+  }
+  // 10000 percent of a large photo is far beyond memory: refused, in 64-bit arithmetic.
+  EXPECT_THROW(TFormbatchResize::NewSize(30000, 20000, true, 10000, 0, 0, 0), Exception);
+  EXPECT_THROW(TFormbatchResize::NewSize(2, 100000, false, 100000, 100000, 2, 0), Exception);
+}
+
+TEST_F(BatchToolsTest, ResizeInPlaceAndIntoANewFolderCreatedWithItsParents) {
+  const std::string a = Make("in/portrait.jpg", 100, 300);
+  const std::string b = Make("in/small.png", 60, 40);
+  Resize({a, b}, [&] {
+    EXPECT_EQ(FormbatchResize->EditFolder->text().toStdString(), dir_ + "in");
+    EXPECT_FALSE(FormbatchResize->EditFolder->isEnabled());
+    FormbatchResize->EditSize->SetValue(80);
+    FormbatchResize->comboBoxEnlargeOrReduce->setCurrentIndex(2);
+    NewFolder(FormbatchResize, dir_ + "out/deep/er");
+    EXPECT_TRUE(FormbatchResize->EditFolder->isEnabled());
+  });
+  EXPECT_EQ(Message(), "2 images resized!");
+  EXPECT_EQ(fake_.messages.back().type, TMsgDlgType::mtInformation);
+  EXPECT_FALSE(FormbatchResize->isVisible());
+  EXPECT_TRUE(form_->isEnabled());
+  ASSERT_EQ(fake_.shellActions.size(), 1u);
+  EXPECT_EQ(fake_.shellActions[0].second, dir_ + "out/deep/er");
+  EXPECT_EQ(SizeOf(dir_ + "out/deep/er/portrait.jpg").cx, 26);
+  EXPECT_EQ(SizeOf(dir_ + "out/deep/er/portrait.jpg").cy, 80);
+  EXPECT_EQ(SizeOf(dir_ + "out/deep/er/small.png").cx, 60);
+  EXPECT_EQ(SizeOf(a).cy, 300);  // the sources stay
+
+  // Replace mode by percentage: each file rewritten in its own format.
+  Resize({a, b}, [&] {
+    EXPECT_EQ(FormbatchResize->EditFolder->text().toStdString(), dir_ + "in");  // reset
+    FormbatchResize->CheckPercentage->SetChecked(true);
+    EXPECT_TRUE(FormbatchResize->EditPercentage->isEnabled());
+    EXPECT_FALSE(FormbatchResize->EditSize->isEnabled());
+    FormbatchResize->CheckReplace->SetChecked(true);
+  });
+  EXPECT_EQ(Message(), "2 images resized!");
+  EXPECT_EQ(SizeOf(a).cx, 50);
+  EXPECT_EQ(SizeOf(b).cy, 20);
+  EXPECT_EQ(PictureFileType(b, Bytes(b).data(), 8), "png");
+}
+
+TEST_F(BatchToolsTest, ResizeRefusesAnEmptySizeBeforeTouchingAnything) {
+  const std::string a = Make("a.bmp");
+  const auto before = Snapshot();
+  Resize({a}, [&] { FormbatchResize->EditSize->setText(""); });
+  ASSERT_EQ(fake_.messages.size(), 1u);
+  EXPECT_EQ(Message(), "Invalid value!");
+  EXPECT_EQ(fake_.messages[0].type, TMsgDlgType::mtError);
+  EXPECT_TRUE(FormbatchResize->isVisible());
+  EXPECT_TRUE(fake_.shellActions.empty());
+  EXPECT_EQ(Snapshot(), before);
+  // The size guard: a typed zero becomes 1, a letter never reaches the field.
+  FormbatchResize->EditSize->setText("0");
+  EXPECT_EQ(FormbatchResize->EditSize->text(), "1");
+  QChar key('x');
+  FormbatchResize->EditSizeKeyPress(key);
+  EXPECT_TRUE(key.isNull());
+  FormbatchResize->Close();
+}
+
+TEST_F(BatchToolsTest, ResizeBeyondMemoryIsReportedPerFileAndTheRunGoesOn) {
+  const std::string a = Make("a.bmp", 300, 200);
+  const std::string b = Make("b.bmp", 30, 20);
+  const auto before = Snapshot();
+  fake_.memory = 64u << 20;  // a machine of 64 MB: 30000 x 20000 would not fit
+  Resize({a, b}, [&] {
+    FormbatchResize->CheckPercentage->SetChecked(true);
+    FormbatchResize->EditPercentage->SetValue(10000);
+  });
+  EXPECT_NE(Message().find("1 images resized!"), std::string::npos) << Message();
+  EXPECT_NE(Message().find("a.bmp: A picture of 30000"), std::string::npos) << Message();
+  EXPECT_EQ(Bytes(a), before.at(a));
+  EXPECT_EQ(SizeOf(b).cx, 3000);
+}
+
+// ---- Convert ----
+
+TEST_F(BatchToolsTest, ConvertInReplaceModeWritesTheNewFileThenRemovesTheSource) {
+  const std::string a = Make("a.png", 50, 40);
+  TBitmap original;
+  LoadPictureFile(a, original);
+  Convert({a}, [] {});
+  ASSERT_FALSE(fake_.openRequests.empty());
+  EXPECT_EQ(fake_.openRequests.back().Title, "Select batch images");
+  EXPECT_TRUE(fake_.openRequests.back().MultiSelect);
+  EXPECT_EQ(Message(), "1 images converted!");
+  EXPECT_FALSE(FileExists(a));
+  ASSERT_TRUE(FileExists(Path("a.jpg")));
+  EXPECT_EQ(PictureFileType(Path("a.jpg"), Bytes(Path("a.jpg")).data(), 8), "jpg");
+  EXPECT_EQ(SizeOf(Path("a.jpg")).cx, 50);
+  ASSERT_EQ(fake_.shellActions.size(), 1u);
+  EXPECT_EQ(fake_.shellActions[0],
+            std::make_pair(std::string("open"), dir_.substr(0, dir_.size() - 1)));
+
+  // The same format in replace mode rewrites the file in place; into another format elsewhere
+  // the source stays.
+  Convert({Path("a.jpg")}, [&] {
+    FormbatchConvert->CheckPNG->SetChecked(true);
+    NewFolder(FormbatchConvert, Path("png"));
+  });
+  EXPECT_EQ(Message(), "1 images converted!");
+  EXPECT_TRUE(FileExists(Path("a.jpg")));
+  EXPECT_EQ(PictureFileType(Path("png/a.png"), Bytes(Path("png/a.png")).data(), 8), "png");
+}
+
+TEST_F(BatchToolsTest, TheOpenDocumentFollowsItsConvertedFile) {
+  const std::string a = Make("doc.bmp", 50, 40);
+  Open(a);
+  ASSERT_TRUE(ImageLoaded);
+  Convert({a}, [] { FormbatchConvert->CheckGIF->SetChecked(true); });
+  EXPECT_EQ(Message(), "1 images converted!");
+  EXPECT_FALSE(FileExists(a));
+  EXPECT_EQ(CurrentFile, Path("doc.gif"));
+  EXPECT_EQ(Status(0), "doc.gif");
+  Trigger("Save1");
+  EXPECT_TRUE(FileExists(Path("doc.gif")));
+  EXPECT_FALSE(FileExists(a));
+}
+
+TEST_F(BatchToolsTest, CancelStopsAfterTheCurrentFileWithTheOtherInputsDisabled) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 4; ++i) files.push_back(Make("f" + std::to_string(i) + ".bmp"));
+  bool checked = false;
+  Convert(files, [&] {
+    QTimer::singleShot(0, [&] {
+      TFormbatchConvert* f = FormbatchConvert;
+      EXPECT_TRUE(f->Running());
+      EXPECT_TRUE(f->Progress1->isVisible());
+      EXPECT_FALSE(f->BtnOK->isEnabled());
+      EXPECT_FALSE(f->GroupNewFormat->isEnabled());
+      EXPECT_FALSE(f->GroupFileOptions->isEnabled());
+      EXPECT_TRUE(f->BtnCancel->isEnabled());
+      EXPECT_FALSE(form_->isEnabled());
+      checked = true;
+      f->BtnCancel->Click();
+    });
+  });
+  EXPECT_TRUE(checked);
+  EXPECT_NE(Message().find("1 images converted!"), std::string::npos) << Message();
+  EXPECT_NE(Message().find("Stopped: 3 files not reached."), std::string::npos) << Message();
+  EXPECT_TRUE(fake_.shellActions.empty());
+  // The window stays open with its inputs back, and the files not reached are untouched.
+  EXPECT_TRUE(FormbatchConvert->isVisible());
+  EXPECT_TRUE(FormbatchConvert->BtnOK->isEnabled());
+  EXPECT_TRUE(FormbatchConvert->GroupNewFormat->isEnabled());
+  EXPECT_FALSE(FormbatchConvert->Progress1->isVisible());
+  EXPECT_TRUE(FileExists(Path("f0.jpg")));
+  for (int i = 1; i < 4; ++i) EXPECT_TRUE(FileExists(files[i]));
+  FormbatchConvert->BtnCancel->Click();
+  EXPECT_FALSE(FormbatchConvert->isVisible());
+  EXPECT_TRUE(form_->isEnabled());
+}
+
+// The hostile sets: after each run no original is lost or damaged, and the message names every
+// file left out.
+TEST_F(BatchToolsTest, HostileSetsNeverLoseAFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> make;    // pictures made before the run
+    std::vector<std::string> select;  // the selection
+    std::function<void(const std::string&)>
+        setup;  // given the scratch folder    // settings of the window, more files
+    std::map<std::string, std::string> converted;  // source -> its complete new file
+    std::vector<std::string> reported;             // files the message must name as left out
+    int done;
+    bool refused = false;  // stopped before the first file with a message
+  };
+  const std::vector<Case> cases = {
+      {"two sources to one name",
+       {"a.png", "a.bmp"},
+       {"a.png", "a.bmp"},
+       nullptr,
+       {{"a.png", "a.jpg"}},
+       {"a.bmp"},
+       1},
+      {"an unrelated file already there", {"a.png", "a.jpg"}, {"a.png"}, nullptr, {}, {"a.png"}, 0},
+      {"a four-letter suffix", {"x.jpeg"}, {"x.jpeg"}, nullptr, {{"x.jpeg", "x.jpg"}}, {}, 1},
+      {"a damaged file in the middle",
+       {"a.bmp", "c.bmp"},
+       {"a.bmp", "b.jpg", "c.bmp"},
+       [](const std::string& d) {
+         std::ofstream(d + "b.jpg") << "\xFF\xD8\xFF not really a photo";
+       },
+       {{"a.bmp", "a.jpg"}, {"c.bmp", "c.jpg"}},
+       {"b.jpg"},
+       2},
+      {"an unreadable file in the middle",
+       {"a.bmp", "b.bmp", "c.bmp"},
+       {"a.bmp", "b.bmp", "c.bmp"},
+       [](const std::string& d) { fs::permissions(d + "b.bmp", fs::perms::none); },
+       {{"a.bmp", "a.jpg"}, {"c.bmp", "c.jpg"}},
+       {"b.bmp"},
+       2},
+      {"a read-only output folder",
+       {"a.bmp", "b.bmp"},
+       {"a.bmp", "b.bmp"},
+       [](const std::string& d) {
+         fs::create_directory(d + "ro");
+         fs::permissions(d + "ro", fs::perms::owner_read | fs::perms::owner_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+         NewFolder(FormbatchConvert, d + "ro");
+       },
+       {},
+       {"a.bmp", "b.bmp"},
+       0},
+      {"the output folder is the source folder",
+       {"a.bmp"},
+       {"a.bmp"},
+       [](const std::string& d) { NewFolder(FormbatchConvert, d); },
+       {},
+       {},
+       0,
+       true},
+      {"an output folder that can't be made",
+       {"a.bmp"},
+       {"a.bmp"},
+       [](const std::string& d) { NewFolder(FormbatchConvert, d + "a.bmp/sub"); },
+       {},
+       {},
+       0,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto& e : fs::directory_iterator(dir_))
+      if (e.path().filename() != "source" && e.path().filename() != "temp")
+        fs::remove_all(e.path());
+    int salt = 0;
+    for (const std::string& m : c.make) Make(m, 40, 30, salt += 40);
+    std::vector<std::string> select;
+    for (const std::string& s : c.select) select.push_back(Path(s));
+    fake_.openAnswers.push_back(select);
+    Trigger("Batchconvert1");
+    ASSERT_NE(FormbatchConvert, nullptr);
+    if (c.setup) c.setup(dir_);
+    const auto before = Snapshot();
+    fake_.messages.clear();
+    {
+      TAsOrdinaryUser user;
+      FormbatchConvert->BtnOK->Click();
+      QApplication::processEvents();
+    }
+    ASSERT_EQ(fake_.messages.size(), 1u);
+    const std::string message = fake_.messages[0].text;
+    if (c.refused) {
+      EXPECT_EQ(fake_.messages[0].type, TMsgDlgType::mtError) << message;
+      EXPECT_EQ(Snapshot(), before);
+      FormbatchConvert->Close();
+      continue;
+    }
+    EXPECT_EQ(message.rfind(std::to_string(c.done) + " images converted!", 0), 0u) << message;
+    for (const auto& [file, bytes] : before) {
+      const std::string name = file.substr(dir_.size());
+      auto conv = c.converted.find(name);
+      if (conv == c.converted.end()) {
+        EXPECT_TRUE(FileExists(file)) << name;
+        if (FileExists(file) && fs::status(file).permissions() != fs::perms::none)
+          EXPECT_EQ(Bytes(file), bytes) << name;
+      } else {
+        EXPECT_FALSE(FileExists(file)) << name;
+        EXPECT_EQ(SizeOf(Path(conv->second)).cx, 40) << conv->second;
+      }
+    }
+    for (const std::string& r : c.reported)
+      EXPECT_NE(message.find("\n" + r + ": "), std::string::npos) << r << " in " << message;
+    // No temporary file is left behind.
+    for (auto& e : fs::recursive_directory_iterator(dir_))
+      EXPECT_EQ(e.path().filename().string().find(".vemla"), std::string::npos) << e.path();
+    if (FormbatchConvert->isVisible()) FormbatchConvert->Close();
+  }
+}
+
+TEST_F(BatchToolsTest, AWriteCutShortByAFileSizeLimitLeavesTheOriginalsWhole) {
+  const std::string a = Make("a.png", 200, 150);
+  const std::string b = Make("b.jpg", 200, 150, 9);
+  const auto before = Snapshot();
+  {
+    TFileSizeLimit limit(20000);  // a bitmap of 200 x 150 needs 90 kB
+    Convert({a, b}, [] { FormbatchConvert->Checkbmp->SetChecked(true); });
+  }
+  EXPECT_EQ(Message().rfind("0 images converted!", 0), 0u) << Message();
+  EXPECT_NE(Message().find("\na.png: "), std::string::npos) << Message();
+  EXPECT_NE(Message().find("\nb.jpg: "), std::string::npos) << Message();
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_TRUE(fake_.shellActions.empty());
+}
+
+}  // namespace
