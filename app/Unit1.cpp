@@ -23,6 +23,8 @@
 #include "app/batch/UnitBathchConvert.h"
 #include "app/batch/UnitBathchResize.h"
 #include "app/tools/ToolForm.h"
+#include "app/tools/UnitAdjust.h"
+#include "app/tools/UnitColorBalance.h"
 #include "app/tools/UnitLevel.h"
 #include "controls/HistoryFiles.h"
 #include "controls/ImgBtn.h"
@@ -1184,12 +1186,36 @@ void TFormMain::AutoContrastClick() {
   BusyOff();
 }
 
-// The adjustment, colour balance, text and batch windows come with their own tools; until then
-// these commands have nothing to show.
-void TFormMain::LightDark1Click() {}
-void TFormMain::BrightnessContrast1Click() {}
-void TFormMain::HueSaturation1Click() {}
-void TFormMain::Colorbalance1Click() {}
+namespace {
+
+// Opens the adjustment window in one of its modes.
+void OpenAdjust(TAdjustMode mode) {
+  if (!ImageLoaded) return;
+  if (!FormAdjust) FormAdjust = new TFormAdjust();
+  FormAdjust->SetMode(mode);
+  FormAdjust->Show();
+}
+
+}  // namespace
+
+void TFormMain::LightDark1Click() {
+  OpenAdjust(TAdjustMode::LightnessDarkness);
+}
+void TFormMain::BrightnessContrast1Click() {
+  OpenAdjust(TAdjustMode::BrightnessContrast);
+}
+void TFormMain::HueSaturation1Click() {
+  OpenAdjust(TAdjustMode::HueSaturation);
+}
+void TFormMain::Colorbalance1Click() {
+  if (!ImageLoaded) return;
+  if (!FormColorBalance) FormColorBalance = new TFormColorBalance();
+  FormColorBalance->ResetSliders();
+  FormColorBalance->Show();
+}
+
+// The text and batch windows come with their own tools; until then these commands have nothing
+// to show.
 void TFormMain::BtnTextClick() {}
 
 // ---- Batch launchers: the open dialog takes several files, then the window shows ----

@@ -1,0 +1,127 @@
+#include "app/tools/UnitColorBalance.h"
+
+#include "app/Unit1.h"
+#include "controls/ColorSwatch.h"
+#include "controls/ShadowBtn2.h"
+#include "controls/tovTracker.h"
+#include "imaging/UnitPhotoFunction.h"
+
+TFormColorBalance* FormColorBalance = nullptr;
+
+namespace {
+
+TtovTracker* MakeSlider(QWidget* parent, const char* name, int top) {
+  auto* t = new TtovTracker(parent);
+  t->setObjectName(name);
+  t->setGeometry(44, top, 260, 20);
+  t->SetOrientation(TttbOrientation::ttbHorizontal);
+  t->SetMinimum(-100);
+  t->SetMaximum(101);
+  t->SetValue(0);
+  t->SetShowCaption(true);
+  t->SetTumbWidth(26);
+  t->SetTumbHeight(20);
+  t->SetTrackHeight(6);
+  t->SetBackColor(clSilver);
+  t->SetTrackColor(clGray);
+  t->SetTumbColor(0xA0CFCF);
+  t->SetBackBitmap(SliderBackPicture());
+  return t;
+}
+
+// A swatch that names a colour: nothing happens on a click.
+TColorSwatch* MakeSwatch(QWidget* parent, const char* name, TColor color, int left, int top) {
+  auto* s = new TColorSwatch(parent, color);
+  s->setObjectName(name);
+  s->setGeometry(left, top, 20, 20);
+  s->SetClickable(false);
+  return s;
+}
+
+}  // namespace
+
+TFormColorBalance::TFormColorBalance() {
+  setObjectName("FormColorBalance");
+  setWindowTitle("Color balance");
+  setWindowFlag(Qt::WindowStaysOnTopHint);
+  setFixedSize(348, 193);
+  TrackBarGreen = MakeSlider(this, "TrackBarGreen", 64);
+  TrackBarBlue = MakeSlider(this, "TrackBarBlue", 104);
+  TrackBarRed = MakeSlider(this, "TrackBarRed", 24);
+  Label1 = MakeSwatch(this, "Label1", clAqua, 16, 24);
+  Label2 = MakeSwatch(this, "Label2", clFuchsia, 16, 64);
+  Label3 = MakeSwatch(this, "Label3", clYellow, 16, 104);
+  Label4 = MakeSwatch(this, "Label4", clRed, 312, 24);
+  Label5 = MakeSwatch(this, "Label5", clLime, 312, 64);
+  Label6 = MakeSwatch(this, "Label6", clBlue, 312, 104);
+  BtnDefault = MakeFaceButton(this, "BtnDefault", "Default", 46, 141);
+  BtnOK = MakeFaceButton(this, "BtnOK", "OK", 139, 141);
+  BtnCancel = MakeFaceButton(this, "BtnCancel", "Cancel", 232, 141);
+  connect(TrackBarRed, &TtovTracker::onChangedValue, this,
+          &TFormColorBalance::TrackBarRedChangedValue);
+  connect(TrackBarGreen, &TtovTracker::onChangedValue, this,
+          &TFormColorBalance::TrackBarGreenChangedValue);
+  connect(TrackBarBlue, &TtovTracker::onChangedValue, this,
+          &TFormColorBalance::TrackBarBlueChangedValue);
+  connect(BtnDefault, &TQorvShadowButton::onClick, this, &TFormColorBalance::BtnDefaultClick);
+  connect(BtnOK, &TQorvShadowButton::onClick, this, &TFormColorBalance::BtnOKClick);
+  connect(BtnCancel, &TQorvShadowButton::onClick, this, &TFormColorBalance::BtnCancelClick);
+}
+
+void TFormColorBalance::ResetSliders() {
+  TrackBarRed->SetValue(0);
+  TrackBarGreen->SetValue(0);
+  TrackBarBlue->SetValue(0);
+}
+
+void TFormColorBalance::FormShow() {
+  TToolForm::FormShow();
+  for (TtovTracker* t : {TrackBarRed, TrackBarGreen, TrackBarBlue}) t->resize(260, 20);
+  ScratchBmp.Assign(ViewBmp);
+}
+
+void TFormColorBalance::FormClose() {
+  if (!DialogApplied) ResetSliders();
+  // The display comes back from the untouched working picture; ScratchBmp shrinks.
+  TToolForm::FormClose();
+}
+
+void TFormColorBalance::TrackbarChangeValue() {
+  Guarded([&] {
+    UnitPhotoFunction::ColorBalance(ScratchBmp, ViewBmp, TrackBarRed->Value(),
+                                    TrackBarGreen->Value(), TrackBarBlue->Value());
+    ShowPreview(ViewBmp);
+  });
+}
+
+void TFormColorBalance::TrackBarRedChangedValue(TtovTracker*, int) {
+  TrackbarChangeValue();
+}
+void TFormColorBalance::TrackBarGreenChangedValue(TtovTracker*, int) {
+  TrackbarChangeValue();
+}
+void TFormColorBalance::TrackBarBlueChangedValue(TtovTracker*, int) {
+  TrackbarChangeValue();
+}
+
+void TFormColorBalance::BtnDefaultClick() {
+  Guarded([&] {
+    ResetSliders();
+    ViewBmp.Assign(ScratchBmp);
+    ShowPreview(ViewBmp);
+  });
+}
+
+void TFormColorBalance::BtnOKClick() {
+  const int r = TrackBarRed->Value(), g = TrackBarGreen->Value(), b = TrackBarBlue->Value();
+  ApplyToFullBmp([&] {
+    // Balanced into a copy that replaces the picture when done.
+    TBitmap balanced(FullBmp.Width(), FullBmp.Height());
+    UnitPhotoFunction::ColorBalance(FullBmp, balanced, r, g, b);
+    FullBmp.Swap(balanced);
+  });
+}
+
+void TFormColorBalance::BtnCancelClick() {
+  Close();
+}
