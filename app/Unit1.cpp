@@ -26,6 +26,7 @@
 #include "app/tools/UnitAdjust.h"
 #include "app/tools/UnitColorBalance.h"
 #include "app/tools/UnitLevel.h"
+#include "app/tools/UnitText.h"
 #include "controls/HistoryFiles.h"
 #include "controls/ImgBtn.h"
 #include "controls/tovTracker.h"
@@ -1214,10 +1215,6 @@ void TFormMain::Colorbalance1Click() {
   FormColorBalance->Show();
 }
 
-// The text and batch windows come with their own tools; until then these commands have nothing
-// to show.
-void TFormMain::BtnTextClick() {}
-
 // ---- Batch launchers: the open dialog takes several files, then the window shows ----
 
 namespace {
@@ -1401,5 +1398,17 @@ void TFormMain::LevelEffects(TEffect Code) {
   ProcessMessages();
   FormLevel->Show();
   BusyOff();
+  ProcessMessages();
+}
+
+// ---- The text window ----
+
+void TFormMain::BtnTextClick() {
+  if (!ImageLoaded) return;
+  if (!FormText) FormText = new TFormText();
+  // Over the picture area: as large as it, but never smaller than the window's own layout.
+  FormText->Place(panelBig_->width(), panelBig_->height(), x() + 10,
+                  y() + flatPanel1_->height() + 40);
+  FormText->Show();
   ProcessMessages();
 }
