@@ -142,7 +142,7 @@ TFormText::TFormText() {
 
   Caption(p, "Color", 10, 152);
   LabelColor = Swatch(p, "LabelColor", 48, 148, clRed);
-  connect(LabelColor, &TColorSwatch::onClick, this, &TFormText::LabelColorClick);
+  connect(LabelColor, &TColorSwatch::Clicked, this, &TFormText::LabelColorClick);
   Caption(p, "Style", 96, 152);
   imgB = StyleToggle(p, "imgB", "B", 1, 134, 147);
   ImgI = StyleToggle(p, "ImgI", "I", 2, 160, 147);
@@ -173,8 +173,8 @@ TFormText::TFormText() {
   connect(CheckBoxGradient, &TFlatCheckBox::onClick, this, &TFormText::CheckBoxGradientClick);
   LabelColorA = Swatch(p, "LabelColorA", 110, 304, clRed);
   LabelColorB = Swatch(p, "LabelColorB", 136, 304, clLime);
-  connect(LabelColorA, &TColorSwatch::onClick, this, &TFormText::LabelColorAClick);
-  connect(LabelColorB, &TColorSwatch::onClick, this, &TFormText::LabelColorBClick);
+  connect(LabelColorA, &TColorSwatch::Clicked, this, &TFormText::LabelColorAClick);
+  connect(LabelColorB, &TColorSwatch::Clicked, this, &TFormText::LabelColorBClick);
 
   CheckBoxShadow = new TFlatCheckBox(p);
   CheckBoxShadow->setObjectName("CheckBoxShadow");
@@ -183,7 +183,7 @@ TFormText::TFormText() {
   connect(CheckBoxShadow, &TFlatCheckBox::onClick, this, &TFormText::CheckBoxShadowClick);
   Caption(p, "Color", 110, 340);
   LabelshadowColor = Swatch(p, "LabelshadowColor", 146, 336, clBlack);
-  connect(LabelshadowColor, &TColorSwatch::onClick, this, &TFormText::LabelshadowColorClick);
+  connect(LabelshadowColor, &TColorSwatch::Clicked, this, &TFormText::LabelshadowColorClick);
   Caption(p, "Offset X", 10, 372);
   EditHshift = SpinEdit(p, "EditHshift", 60, 368, -20, 20, 2);
   connect(EditHshift, &TFlatSpinEditInteger::onChange, this, &TFormText::EditHshiftChange);

@@ -210,18 +210,18 @@ TEST_F(TextWindowTest, SettingsReachTheLabel) {
   EXPECT_EQ(l->Effect().FontEffect().Shadow().OffsetX(), -20);
 
   // A cancelled colour dialog leaves swatch and text as they were; a chosen colour reaches both.
-  FormText->LabelColorA->Click();
+  QTest::mouseClick(FormText->LabelColorA, Qt::LeftButton);
   EXPECT_EQ(FormText->LabelColorA->Color(), clRed);
   EXPECT_EQ(l->Effect().FontEffect().Gradual().StartColor(), clRed);
   fake_.colorAnswers.push_back(clBlue);
-  FormText->LabelColorA->Click();
+  QTest::mouseClick(FormText->LabelColorA, Qt::LeftButton);
   EXPECT_EQ(FormText->LabelColorA->Color(), clBlue);
   EXPECT_EQ(l->Effect().FontEffect().Gradual().StartColor(), clBlue);
   fake_.colorAnswers.push_back(clYellow);
-  FormText->LabelColor->Click();
+  QTest::mouseClick(FormText->LabelColor, Qt::LeftButton);
   EXPECT_EQ(l->Font().Color, clYellow);
   fake_.colorAnswers.push_back(clNavy);
-  FormText->LabelshadowColor->Click();
+  QTest::mouseClick(FormText->LabelshadowColor, Qt::LeftButton);
   EXPECT_EQ(l->Effect().FontEffect().Shadow().Color(), clNavy);
 
   FormText->CheckBoxGradient->SetChecked(false);
