@@ -21,7 +21,9 @@
 #include "app/QtPrinting.h"
 #include "app/ToolbarGlyphs.h"
 #include "app/batch/UnitBathchConvert.h"
+#include "app/batch/UnitBathchRename.h"
 #include "app/batch/UnitBathchResize.h"
+#include "app/batch/UnitBathchRotate.h"
 #include "app/tools/ToolForm.h"
 #include "app/tools/UnitAdjust.h"
 #include "app/tools/UnitColorBalance.h"
@@ -1236,11 +1238,15 @@ void LaunchBatch(TFormMain* Main, TForm*& Form) {
 void TFormMain::Batchresize1Click() {
   LaunchBatch(this, FormbatchResize);
 }
-void TFormMain::Batchrotate1Click() {}
+void TFormMain::Batchrotate1Click() {
+  LaunchBatch(this, FormbatchRotate);
+}
 void TFormMain::Batchconvert1Click() {
   LaunchBatch(this, FormbatchConvert);
 }
-void TFormMain::Batchrename1Click() {}
+void TFormMain::Batchrename1Click() {
+  LaunchBatch(this, FormbatchRename);
+}
 void TFormMain::Batchdate1Click() {}
 
 // ---- Effect commands ----

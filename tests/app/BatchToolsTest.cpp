@@ -15,9 +15,12 @@
 #include <map>
 
 #include "app/batch/UnitBathchConvert.h"
+#include "app/batch/UnitBathchRename.h"
 #include "app/batch/UnitBathchResize.h"
+#include "app/batch/UnitBathchRotate.h"
 #include "controls/GradProgress.h"
 #include "controls/ShadowBtn2.h"
+#include "controls/TFlatCheckBoxUnit.h"
 #include "controls/TFlatComboBoxUnit.h"
 #include "controls/TFlatEditUnit.h"
 #include "controls/TFlatGroupBoxUnit.h"
@@ -25,6 +28,7 @@
 #include "controls/TFlatSpinEditUnit.h"
 #include "formats/GIFImage.h"
 #include "formats/pngimage.h"
+#include "imaging/UnitPhotoFunction.h"
 #include "tests/app/AppFixture.h"
 
 namespace {
@@ -86,6 +90,10 @@ class BatchToolsTest : public AppFixture {
     FormbatchResize = nullptr;
     delete FormbatchConvert;
     FormbatchConvert = nullptr;
+    delete FormbatchRotate;
+    FormbatchRotate = nullptr;
+    delete FormbatchRename;
+    FormbatchRename = nullptr;
     AppFixture::TearDown();
   }
 
@@ -116,6 +124,34 @@ class BatchToolsTest : public AppFixture {
     fake_.shellActions.clear();
     FormbatchResize->BtnOK->Click();
     QApplication::processEvents();
+  }
+
+  void Rotate(const std::vector<std::string>& Files, const std::function<void()>& Settings) {
+    fake_.openAnswers.push_back(Files);
+    Trigger("Batchrotate1");
+    ASSERT_NE(FormbatchRotate, nullptr);
+    Settings();
+    fake_.messages.clear();
+    fake_.shellActions.clear();
+    FormbatchRotate->BtnOK->Click();
+    QApplication::processEvents();
+  }
+  void Rename(const std::vector<std::string>& Files, const std::function<void()>& Settings) {
+    fake_.openAnswers.push_back(Files);
+    Trigger("Batchrename1");
+    ASSERT_NE(FormbatchRename, nullptr);
+    Settings();
+    fake_.messages.clear();
+    fake_.shellActions.clear();
+    FormbatchRename->BtnOK->Click();
+    QApplication::processEvents();
+  }
+  // Files named in order, each with different bytes; returns their paths.
+  std::vector<std::string> Files(const std::vector<std::string>& names) {
+    std::vector<std::string> paths;
+    int salt = 0;
+    for (const std::string& n : names) paths.push_back(Make(n, 20, 10, salt += 30));
+    return paths;
   }
 
   static void NewFolder(TBatchForm* f, const std::string& folder) {
@@ -460,6 +496,193 @@ TEST_F(BatchToolsTest, AWriteCutShortByAFileSizeLimitLeavesTheOriginalsWhole) {
   EXPECT_NE(Message().find("\nb.jpg: "), std::string::npos) << Message();
   EXPECT_EQ(Snapshot(), before);
   EXPECT_TRUE(fake_.shellActions.empty());
+}
+
+// ---- Rotate ----
+
+TEST_F(BatchToolsTest, RotateTurnsLikeTheEngineAndHonoursTheFileOption) {
+  namespace PF = UnitPhotoFunction;
+  const std::string a = Make("a.bmp", 30, 20, 5);
+  struct Case {
+    TFlatRadioButton* TFormbatchRotate::*radio;
+    void (*op)(TBitmap&);
+  } cases[] = {{&TFormbatchRotate::Check90, PF::Rotate90CW},
+               {&TFormbatchRotate::Check270, PF::Rotate90CCW},
+               {&TFormbatchRotate::Check180, PF::Rotate180},
+               {&TFormbatchRotate::CheckH, PF::FlipHorizontal},
+               {&TFormbatchRotate::CheckV, PF::FlipVertical}};
+  for (const Case& c : cases) {
+    fs::remove_all(Path("out"));
+    const std::vector<uint8_t> source = Bytes(a);
+    // Into a folder: the source stays as it was.
+    Rotate({a}, [&] {
+      (FormbatchRotate->*c.radio)->SetChecked(true);
+      NewFolder(FormbatchRotate, Path("out"));
+    });
+    EXPECT_EQ(Message(), "1 images rotated!");
+    EXPECT_EQ(Bytes(a), source);
+    TBitmap expected, got;
+    LoadPictureFile(a, expected);
+    c.op(expected);
+    LoadPictureFile(Path("out/a.bmp"), got);
+    EXPECT_TRUE(got.SamePixels(expected));
+    // In place.
+    Rotate({a}, [&] { FormbatchRotate->CheckReplace->SetChecked(true); });
+    LoadPictureFile(a, got);
+    EXPECT_TRUE(got.SamePixels(expected));
+  }
+}
+
+// ---- Rename ----
+
+TEST_F(BatchToolsTest, RenameSamplesAndNamesOfTheWorkedTemplates) {
+  auto files = Files({"one.jpg", "two.png", "three.bmp"});
+  fs::rename(files[2], Path("three"));
+  files[2] = Path("three");
+  fake_.openAnswers.push_back(files);
+  Trigger("Batchrename1");
+  ASSERT_NE(FormbatchRename, nullptr);
+  EXPECT_EQ(FormbatchRename->Label1->text(), "yourfilename1.jpg");
+  FormbatchRename->EditTemplate->setText("img##x#");
+  FormbatchRename->EditNumber->setText("7");
+  const char* samples[] = {"img07x#.jpg", "img08x#.bmp", "img09x#.jpg", "img10x#.gif",
+                           "img11x#.bmp"};
+  QLabel* labels[] = {FormbatchRename->Label1, FormbatchRename->Label2, FormbatchRename->Label3,
+                      FormbatchRename->Label4, FormbatchRename->Label5};
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(labels[k]->text().toStdString(), samples[k]);
+  fake_.messages.clear();
+  FormbatchRename->BtnOK->Click();
+  EXPECT_EQ(Message(), "3 images renamed!");
+  EXPECT_EQ(fake_.shellActions.back().second, dir_.substr(0, dir_.size() - 1));
+  EXPECT_TRUE(FileExists(Path("img07x#.jpg")));
+  EXPECT_TRUE(FileExists(Path("img08x#.png")));
+  EXPECT_TRUE(FileExists(Path("img09x#")));  // no suffix, none added
+
+  Rename({Path("img07x#.jpg"), Path("img08x#.png")}, [&] {
+    FormbatchRename->EditTemplate->setText("photo");
+    FormbatchRename->EditNumber->setText("");  // counts as 1
+  });
+  EXPECT_EQ(FormbatchRename->EditTemplate->text(), "photo#");
+  EXPECT_EQ(Message(), "2 images renamed!");
+  EXPECT_TRUE(FileExists(Path("photo1.jpg")));
+  EXPECT_TRUE(FileExists(Path("photo2.png")));
+}
+
+TEST_F(BatchToolsTest, RenameNeverReplacesAFileAndPermutationsWork) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> make;    // made in this order, with different bytes
+    std::vector<std::string> select;  // selection order
+    const char* tmpl;
+    const char* start;
+    bool numbers;
+    std::map<std::string, std::string> moved;  // old name -> new name
+    std::vector<std::string> reported;
+  };
+  const std::vector<Case> cases = {
+      {"a chain onto the set's own names",
+       {"img1.jpg", "img2.jpg", "img3.jpg"},
+       {"img1.jpg", "img2.jpg", "img3.jpg"},
+       "img#",
+       "2",
+       true,
+       {{"img1.jpg", "img2.jpg"}, {"img2.jpg", "img3.jpg"}, {"img3.jpg", "img4.jpg"}},
+       {}},
+      {"a cycle",
+       {"img1.jpg", "img2.jpg", "img3.jpg"},
+       {"img2.jpg", "img3.jpg", "img1.jpg"},
+       "img#",
+       "1",
+       true,
+       {{"img2.jpg", "img1.jpg"}, {"img3.jpg", "img2.jpg"}, {"img1.jpg", "img3.jpg"}},
+       {}},
+      {"numbering off",
+       {"a.jpg", "b.jpg", "c.jpg"},
+       {"a.jpg", "b.jpg", "c.jpg"},
+       "same",
+       "1",
+       false,
+       {{"a.jpg", "same.jpg"}},
+       {"b.jpg", "c.jpg"}},
+      {"a file outside the set",
+       {"a.jpg", "b.jpg", "x2.jpg"},
+       {"a.jpg", "b.jpg"},
+       "x#",
+       "1",
+       true,
+       {{"a.jpg", "x1.jpg"}},
+       {"b.jpg"}},
+      // x2 would take the name of x3, which is outside the set, so x2 stays, and then x1 can't
+      // take x2's name either.
+      {"a name held by a file left in place",
+       {"x1.jpg", "x2.jpg", "x3.jpg"},
+       {"x1.jpg", "x2.jpg"},
+       "x#",
+       "2",
+       true,
+       {},
+       {"x1.jpg", "x2.jpg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto& e : fs::directory_iterator(dir_))
+      if (e.path().filename() != "source" && e.path().filename() != "temp")
+        fs::remove_all(e.path());
+    std::vector<std::string> select;
+    const auto made = Files(c.make);
+    for (const std::string& s : c.select) select.push_back(Path(s));
+    const auto before = Snapshot();
+    Rename(select, [&] {
+      FormbatchRename->EditTemplate->setText(c.tmpl);
+      FormbatchRename->EditNumber->setText(c.start);
+      FormbatchRename->CheckNumber->SetChecked(c.numbers);
+    });
+    const std::string message = Message();
+    EXPECT_EQ(message.rfind(std::to_string(c.moved.size()) + " images renamed!", 0), 0u) << message;
+    // Every byte of every file is still there, under its new name or its old one.
+    auto after = Snapshot();
+    for (const auto& [file, bytes] : before) {
+      const std::string name = file.substr(dir_.size());
+      auto m = c.moved.find(name);
+      const std::string now = Path(m == c.moved.end() ? name : m->second);
+      ASSERT_TRUE(after.count(now)) << name << " -> " << now;
+      EXPECT_EQ(after[now], bytes) << name << " -> " << now;
+    }
+    EXPECT_EQ(after.size(), before.size());
+    for (const std::string& r : c.reported)
+      EXPECT_NE(message.find("\n" + r + ": "), std::string::npos) << r << " in " << message;
+    if (FormbatchRename->isVisible()) FormbatchRename->Close();
+  }
+}
+
+TEST_F(BatchToolsTest, RenameRefusesNamesThatLeaveTheFolderOrComeOutEmpty) {
+  const auto files = Files({"a.jpg", "b.jpg"});
+  const auto before = Snapshot();
+  for (const char* tmpl : {"../up#", "sub/name#", "..#"}) {
+    Rename(files, [&] { FormbatchRename->EditTemplate->setText(tmpl); });
+    EXPECT_EQ(fake_.messages.size(), 1u) << tmpl;
+    EXPECT_EQ(fake_.messages.back().type, TMsgDlgType::mtError) << tmpl;
+    FormbatchRename->Close();
+  }
+  Rename(files, [&] {
+    FormbatchRename->EditTemplate->setText("#");
+    FormbatchRename->CheckNumber->SetChecked(false);
+  });
+  EXPECT_EQ(fake_.messages.back().type, TMsgDlgType::mtError);
+  FormbatchRename->Close();
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(BatchToolsTest, RenameKeepsEachFileInItsFolderAndTheDocumentFollows) {
+  const std::string a = Make("one/a.bmp", 30, 20);
+  const std::string b = Make("two/b.bmp", 30, 20, 3);
+  Open(a);
+  Rename({a, b}, [&] { FormbatchRename->EditTemplate->setText("pic#"); });
+  EXPECT_EQ(Message(), "2 images renamed!");
+  EXPECT_TRUE(FileExists(Path("one/pic1.bmp")));
+  EXPECT_TRUE(FileExists(Path("two/pic2.bmp")));
+  EXPECT_EQ(CurrentFile, Path("one/pic1.bmp"));
+  EXPECT_EQ(Status(0), "pic1.bmp");
 }
 
 }  // namespace
