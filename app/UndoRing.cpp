@@ -36,8 +36,16 @@ void TUndoRing::Reset(const TBitmap& bmp, const std::vector<std::string>& log,
   UndoSteps = 0;
   UndoList.assign(1, 0);
   Store(UndoBmps[0], bmp, log);
+  UndoBmps[0].Serial = ++lastSerial_;
+  savedState_ = UndoBmps[0].Serial;
   UndoAvailable = false;
   RedoAvailable = false;
+}
+
+uint64_t TUndoRing::ShownState() const {
+  const int i = static_cast<int>(UndoList.size()) - 1 - UndoSteps;
+  if (i < 0 || i >= static_cast<int>(UndoList.size())) return 0;
+  return UndoBmps[UndoList[static_cast<size_t>(i)]].Serial;
 }
 
 std::string TUndoRing::Push(const TBitmap& bmp, const std::vector<std::string>& log) {
@@ -51,6 +59,7 @@ std::string TUndoRing::Push(const TBitmap& bmp, const std::vector<std::string>& 
   }
   const int pos = (UndoPos + 1) % kSlots;
   Store(UndoBmps[pos], bmp, log);  // may throw: nothing has changed yet
+  UndoBmps[pos].Serial = ++lastSerial_;
   UndoPos = pos;
   UndoList.push_back(pos);
   if (static_cast<int>(UndoList.size()) > kMaxEntries) {

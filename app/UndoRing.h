@@ -28,6 +28,7 @@ class TUndoRing {
     std::vector<std::string> GeometryLog;
     int Width = 0;
     int Height = 0;
+    uint64_t Serial = 0;  // which state this is: every load and push makes a new one
   };
 
   // Starts a new history with the loaded picture as its only state. The in-memory budget is the
@@ -45,6 +46,13 @@ class TUndoRing {
   // Return false when there is no step to take.
   bool Undo(TBitmap& bmp, std::vector<std::string>& log);
   bool Redo(TBitmap& bmp, std::vector<std::string>& log);
+
+  // The state now shown: the same number after Undo back to it, a new one after every change.
+  uint64_t ShownState() const;
+  // The shown state is what the file holds now (a save succeeded); loading marks it too.
+  void MarkSaved() { savedState_ = ShownState(); }
+  // Whether the shown picture differs from the one last loaded or saved.
+  bool Modified() const { return !UndoList.empty() && ShownState() != savedState_; }
 
   // File > Close: every slot emptied and its memory given back.
   void Clear();
@@ -65,4 +73,6 @@ class TUndoRing {
   std::string Spill(int slot);
 
   std::string tempFolder_;
+  uint64_t lastSerial_ = 0;
+  uint64_t savedState_ = 0;
 };

@@ -479,6 +479,13 @@ void TFormMain::FormResize() {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
+  // The close box and Exit: changes not yet saved are asked about first.
+  bool goOn = false;
+  Guard([&] { goOn = QuerySaveChanges(); });
+  if (!goOn) {
+    event->ignore();
+    return;
+  }
   FormClose();
   QMainWindow::closeEvent(event);
 }
@@ -781,6 +788,7 @@ void TFormMain::Open1Click() {
   std::vector<std::string> files;
   if (!Services().OpenFiles(params, files) || files.empty()) return;
   ProcessMessages();
+  if (!QuerySaveChanges()) return;
   BusyOn();
   Loadfile(files.front());
   BusyOff();
@@ -792,6 +800,7 @@ void TFormMain::PanelBigDblClick() {
 
 void TFormMain::HistoryFilesClickHistoryItem(QAction* item, const QString& fileName) {
   (void)item;
+  if (!QuerySaveChanges()) return;
   BusyOn();
   Loadfile(fileName.toStdString());
   BusyOff();
@@ -801,7 +810,22 @@ void TFormMain::Save1Click() {
   if (!ImageLoaded) return;
   BusyOn();
   SaveImage(FullBmp, CurrentFile);
+  UndoRing.MarkSaved();
   BusyOff();
+}
+
+bool TFormMain::QuerySaveChanges() {
+  if (!ImageLoaded || !UndoRing.Modified()) return true;
+  switch (Services().AskYesNoCancel("Save changes to " + ExtractFileName(CurrentFile) + "?", "")) {
+    case TModalResult::mrYes:
+      Save1Click();
+      return true;
+    case TModalResult::mrNo:
+      return true;
+    case TModalResult::mrCancel:
+      break;
+  }
+  return false;
 }
 
 void TFormMain::Saveas1Click() {
@@ -839,6 +863,11 @@ void TFormMain::Saveas1Click() {
 
 void TFormMain::Close1Click() {
   if (!ImageLoaded) return;
+  if (!QuerySaveChanges()) return;
+  CloseDocument();
+}
+
+void TFormMain::CloseDocument() {
   panelMain_->Clear();
   ImageLoaded = false;
   ImageShown = false;
@@ -1088,7 +1117,8 @@ void TFormMain::Delete1Click() {
     ShowError("\"" + ExtractFileName(CurrentFile) + "\" could not be deleted.");
     return;
   }
-  Close1Click();
+  // The file is gone at the user's word: there is nothing left to save the changes to.
+  CloseDocument();
 }
 
 void TFormMain::Print1Click() {

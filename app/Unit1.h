@@ -265,6 +265,12 @@ class TFormMain : public QMainWindow {
                    const char* shortcut = nullptr, void (TFormMain::*handler)() = nullptr);
   void SetUndoRedoItems();
   void ShowSizeText();
+  // Before the document is closed or replaced: when the picture changed since it was loaded or
+  // last saved, asks "Save changes to <file name>?". Yes saves as Save does. False when the
+  // command must stop (Cancel); a failed save throws, which stops it too.
+  bool QuerySaveChanges();
+  // Takes the document out of the window without asking.
+  void CloseDocument();
   void BuildPopupMenus();
   // The common steps of a turn or flip, a ratio command and a one-step adjustment.
   void GeometryCommand(void (*operation)(TBitmap&), const char* logText);

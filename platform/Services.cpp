@@ -66,6 +66,17 @@ class TQtServices final : public TServices {
                                  Q(text)) == QMessageBox::Yes;
   }
 
+  TModalResult AskYesNoCancel(const std::string& text, const std::string& caption) override {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+      return TModalResult::mrCancel;
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        QApplication::activeWindow(), Q(caption.empty() ? "Vemla Photo Editor" : caption), Q(text),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes) return TModalResult::mrYes;
+    if (answer == QMessageBox::No) return TModalResult::mrNo;
+    return TModalResult::mrCancel;
+  }
+
   bool OpenFiles(TOpenDialogParams& params, std::vector<std::string>& files) override {
     QFileDialog dialog(QApplication::activeWindow(), Q(params.Title), Q(params.InitialDir));
     const QStringList filters = NameFilters(params.Filter);

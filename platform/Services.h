@@ -14,6 +14,9 @@ class TBitmap;
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
+// The answer to a question with Yes, No and Cancel.
+enum class TModalResult { mrYes, mrNo, mrCancel };
+
 // Filters are written "Description|*.a;*.b|Description|*.c"; FilterIndex counts from 1.
 // Where a dialog appears, in screen coordinates; an empty rectangle leaves it to the system.
 struct TDialogPlacement {
@@ -49,6 +52,8 @@ class TServices {
                           TMsgDlgType type) = 0;
   // A question with Yes and No; true for Yes.
   virtual bool Confirm(const std::string& text, const std::string& caption) = 0;
+  // A question with Yes, No and Cancel (Yes the default, Escape cancels).
+  virtual TModalResult AskYesNoCancel(const std::string& text, const std::string& caption) = 0;
   // True when the user confirmed; files holds the chosen names and params.FilterIndex the filter.
   virtual bool OpenFiles(TOpenDialogParams& params, std::vector<std::string>& files) = 0;
   virtual bool SaveFile(TSaveDialogParams& params, std::string& fileName) = 0;

@@ -17,6 +17,8 @@ class TFakeServices : public TServices {
 
   std::vector<Message> messages;
   std::deque<bool> confirmAnswers;                   // default answer when empty: false
+  std::deque<TModalResult> yesNoCancelAnswers;       // default answer when empty: No
+  std::vector<std::string> questions;                // the Yes/No/Cancel questions asked
   std::deque<std::vector<std::string>> openAnswers;  // empty vector = cancel
   struct SaveAnswer {
     std::string fileName;  // empty = cancel
@@ -48,6 +50,13 @@ class TFakeServices : public TServices {
     if (confirmAnswers.empty()) return false;
     const bool a = confirmAnswers.front();
     confirmAnswers.pop_front();
+    return a;
+  }
+  TModalResult AskYesNoCancel(const std::string& text, const std::string&) override {
+    questions.push_back(text);
+    if (yesNoCancelAnswers.empty()) return TModalResult::mrNo;
+    const TModalResult a = yesNoCancelAnswers.front();
+    yesNoCancelAnswers.pop_front();
     return a;
   }
   bool OpenFiles(TOpenDialogParams& params, std::vector<std::string>& files) override {

@@ -1,0 +1,198 @@
+// The question about unsaved changes: asked exactly when the picture differs from what the file
+// holds, on every command that closes or replaces the document, and each answer does what it
+// says to the file on disk.
+#include <QMenu>
+#include <QTest>
+#include <filesystem>
+#include <functional>
+
+#include "tests/app/AppFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class UnsavedChangesTest : public AppFixture {
+ protected:
+  // The picture the file on disk holds now.
+  TBitmap OnDisk(const std::string& path) {
+    TBitmap b;
+    LoadPictureFile(path, b);
+    return b;
+  }
+
+  // Makes the next save of path fail: a folder stands where the file was, so it can't be
+  // replaced (this binds root too). Undone by RestoreFile.
+  void BlockFile(const std::string& path) {
+    fs::remove(path);
+    fs::create_directory(path);
+  }
+  void RestoreFile(const std::string& path, const TBitmap& b) {
+    fs::remove_all(path);
+    SavePictureFile(b, path, "bmp");
+  }
+
+  const TBitmap original_ = Pattern(40, 30);
+};
+
+TEST_F(UnsavedChangesTest, AskedExactlyWhenThePictureDiffersFromTheFile) {
+  Start();
+  const std::string path = WritePicture("photo.bmp", original_);
+  const struct {
+    const char* state;
+    std::function<void()> reach;
+    bool asked;
+  } cases[] = {
+      {"after load", [] {}, false},
+      {"after an effect", [&] { Trigger("Negative1"); }, true},
+      {"after undo to the saved state",
+       [&] {
+         Trigger("Negative1");
+         Trigger("Undo1");
+       },
+       false},
+      {"after save",
+       [&] {
+         Trigger("Negative1");
+         Trigger("Save1");
+       },
+       false},
+      {"after undo past a save",
+       [&] {
+         Trigger("Negative1");
+         Trigger("Save1");
+         Trigger("Undo1");
+       },
+       true},
+      {"after redo back to the saved state",
+       [&] {
+         Trigger("Negative1");
+         Trigger("Save1");
+         Trigger("Undo1");
+         Trigger("Redo1");
+       },
+       false},
+      {"after a failed save",
+       [&] {
+         Trigger("Negative1");
+         BlockFile(path);
+         Trigger("Save1");
+         RestoreFile(path, original_);
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    RestoreFile(path, original_);
+    Open(path);
+    ASSERT_TRUE(ImageLoaded);
+    c.reach();
+    fake_.questions.clear();
+    fake_.yesNoCancelAnswers.push_back(TModalResult::mrCancel);
+    Trigger("Close1");
+    if (c.asked) {
+      ASSERT_EQ(fake_.questions.size(), 1u);
+      EXPECT_EQ(fake_.questions[0], "Save changes to photo.bmp?");
+      EXPECT_TRUE(ImageLoaded);  // Cancel stops the command
+      fake_.yesNoCancelAnswers.push_back(TModalResult::mrNo);
+      Trigger("Close1");
+    } else {
+      EXPECT_TRUE(fake_.questions.empty());
+    }
+    EXPECT_FALSE(ImageLoaded);
+    fake_.yesNoCancelAnswers.clear();
+  }
+}
+
+TEST_F(UnsavedChangesTest, EveryCommandThatDropsTheDocumentAsksAndCancelKeepsIt) {
+  Start();
+  const std::string path = WritePicture("photo.bmp", original_);
+  const std::string other = WritePicture("other.bmp", Pattern(20, 20, 9));
+  const struct {
+    const char* command;
+    std::function<void()> run;
+  } commands[] = {
+      {"Close", [&] { Trigger("Close1"); }},
+      {"Open", [&] { Open(other); }},
+      {"a recent file",
+       [&] {
+         // The first entry is the open file itself; the second the one opened before it.
+         form_->Recentfil1()->actions().value(1)->trigger();
+         QApplication::processEvents();
+       }},
+      {"a double click on the empty area",
+       [&] {
+         fake_.openAnswers.push_back({other});
+         QTest::mouseDClick(form_->PanelBig(), Qt::LeftButton, {}, QPoint(2, 2));
+         QApplication::processEvents();
+       }},
+      {"Exit", [&] { Trigger("Exit1"); }},
+      {"the close box", [&] { form_->close(); }},
+  };
+  Open(other);
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.command);
+    Open(path);
+    Trigger("Negative1");
+    const TBitmap changed = FullBmp;
+    fake_.questions.clear();
+    fake_.openAnswers.clear();
+    fake_.yesNoCancelAnswers.push_back(TModalResult::mrCancel);
+    c.run();
+    EXPECT_EQ(fake_.questions.size(), 1u);
+    EXPECT_TRUE(form_->isVisible());
+    EXPECT_TRUE(ImageLoaded);
+    EXPECT_EQ(CurrentFile, path);
+    EXPECT_TRUE(FullBmp.SamePixels(changed));
+    EXPECT_TRUE(UndoRing.UndoAvailable);
+    EXPECT_TRUE(OnDisk(path).SamePixels(original_));
+    fake_.yesNoCancelAnswers.clear();
+  }
+}
+
+TEST_F(UnsavedChangesTest, YesSavesFirstNoDiscardsAndAFailedSaveStopsTheCommand) {
+  Start();
+  const std::string path = WritePicture("photo.bmp", original_);
+  const std::string other = WritePicture("other.bmp", Pattern(20, 20, 9));
+
+  // Yes: the file holds the changed picture, then the other file opens.
+  Open(path);
+  Trigger("Negative1");
+  const TBitmap changed = FullBmp;
+  fake_.yesNoCancelAnswers.push_back(TModalResult::mrYes);
+  Open(other);
+  EXPECT_EQ(fake_.questions.size(), 1u);
+  EXPECT_EQ(CurrentFile, other);
+  EXPECT_TRUE(OnDisk(path).SamePixels(changed));
+  EXPECT_TRUE(fake_.Errors().empty());
+
+  // No: the file stays as it was and the document closes.
+  RestoreFile(path, original_);
+  Open(path);
+  Trigger("Negative1");
+  fake_.yesNoCancelAnswers.push_back(TModalResult::mrNo);
+  Trigger("Close1");
+  EXPECT_FALSE(ImageLoaded);
+  EXPECT_TRUE(OnDisk(path).SamePixels(original_));
+
+  // Yes with a save that fails: the failure is reported and the document stays open, changed.
+  Open(path);
+  Trigger("Negative1");
+  BlockFile(path);
+  fake_.yesNoCancelAnswers.push_back(TModalResult::mrYes);
+  Trigger("Exit1");
+  EXPECT_EQ(fake_.Errors().size(), 1u);
+  EXPECT_TRUE(form_->isVisible());
+  EXPECT_TRUE(ImageLoaded);
+  EXPECT_TRUE(FullBmp.SamePixels(changed));
+  EXPECT_TRUE(fs::is_directory(path));
+
+  // And asked again on the next try, since the changes are still not saved.
+  RestoreFile(path, original_);
+  fake_.yesNoCancelAnswers.push_back(TModalResult::mrYes);
+  Trigger("Exit1");
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_TRUE(OnDisk(path).SamePixels(changed));
+}
+
+}  // namespace
