@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <new>
 
 #include "app/EffectPreviewPanel.h"
@@ -132,11 +133,44 @@ std::string SizeText(int width, int height) {
   return std::to_string(width) + "\u00D7" + std::to_string(height);
 }
 
+namespace {
+
+// Whether the file starts with the signature of a format the program reads. A file without one is
+// tried by its name's ending, and when that fails it was no picture to begin with.
+bool HasPictureSignature(const std::string& fileName) {
+  uint8_t head[8] = {};
+  std::ifstream in(fileName, std::ios::binary);
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  return !PictureFileType("", head, static_cast<size_t>(in.gcount())).empty();
+}
+
+// Whether a decoder's message is the size refusal that every decoder words the same way.
+bool IsTooLargeMessage(const std::string& text) {
+  const std::string model = PictureTooLargeMessage(0, 0);
+  return text.compare(0, model.find('('), model, 0, model.find('(')) == 0;
+}
+
+}  // namespace
+
 void FileToBmp(const std::string& fileName, TBitmap& Bmp) {
+  // The decoders speak of markers and chunks; the user hears which file and what is wrong with
+  // it, and the decoder's words follow on their own line for whoever wants them.
+  const std::string name = ExtractFileName(fileName);
   TBitmap decoded;
-  LoadPictureFile(fileName, decoded);
+  try {
+    LoadPictureFile(fileName, decoded);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const EFileError&) {
+    throw;  // missing or unreadable: the message names the file and the reason
+  } catch (const std::exception& e) {
+    if (IsTooLargeMessage(e.what())) throw Exception(name + " can't be opened.\n" + e.what());
+    if (!HasPictureSignature(fileName))
+      throw Exception(name + " is not a picture that this program can open.");
+    throw Exception(name + " is damaged and can't be opened.\n" + e.what());
+  }
   if (decoded.Empty())
-    throw Exception("\"" + ExtractFileName(fileName) + "\" holds an empty picture.");
+    throw Exception(name + " is damaged and can't be opened.\nThe picture has no pixels.");
   Bmp.Swap(decoded);
 }
 
