@@ -22,6 +22,7 @@
 #include "app/QtPrinting.h"
 #include "app/ToolbarGlyphs.h"
 #include "app/batch/UnitBathchConvert.h"
+#include "app/batch/UnitBathchDate.h"
 #include "app/batch/UnitBathchRename.h"
 #include "app/batch/UnitBathchResize.h"
 #include "app/batch/UnitBathchRotate.h"
@@ -1311,7 +1312,9 @@ void TFormMain::Batchconvert1Click() {
 void TFormMain::Batchrename1Click() {
   LaunchBatch(this, FormbatchRename);
 }
-void TFormMain::Batchdate1Click() {}
+void TFormMain::Batchdate1Click() {
+  LaunchBatch(this, FormbatchDate);
+}
 
 // ---- Effect commands ----
 

@@ -204,8 +204,7 @@ void TBatchForm::RunItems(std::vector<TBatchItem>& Items,
   EndRun(Items, DoneText, Caption, OpenFolder);
 }
 
-void TBatchForm::RunPictureTool(const std::string& NewExt,
-                                const std::function<void(TBitmap&)>& Work,
+void TBatchForm::RunPictureTool(const std::string& NewExt, const TPictureWork& Work,
                                 const std::string& DoneText, const std::string& Caption) {
   const bool replace = CheckReplace->Checked();
   const std::string folder = EditFolder->text().toStdString();

@@ -41,10 +41,12 @@ std::vector<TBatchItem> PlanPictureBatch(const std::vector<std::string>& Sources
                                          const std::string& Folder, const std::string& NewExt);
 // Creates the output folder with all its parents; throws Exception when it can't.
 void PrepareOutputFolder(const std::string& Folder);
+// What a tool does to each picture; Source names the file it came from.
+using TPictureWork = std::function<void(TBitmap& Bmp, const std::string& Source)>;
 // Reads the item's source, lets Work change the picture, writes it to Target (see above) and, in
 // replace mode with a new name, removes the source. Any failure is put into item.Error and
 // leaves the source as it was; nothing is thrown.
-void RunPictureItem(TBatchItem& item, const std::function<void(TBitmap&)>& Work);
+void RunPictureItem(TBatchItem& item, const TPictureWork& Work);
 
 // Writes the bytes to a new file at path through a temporary file in its folder, and puts it in
 // place only when path does not exist (never replacing a file). Throws EFileError.

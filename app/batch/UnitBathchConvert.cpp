@@ -25,5 +25,5 @@ std::string TFormbatchConvert::NewExtension() const {
 
 void TFormbatchConvert::BtnOKClick() {
   RunPictureTool(
-      NewExtension(), [](TBitmap&) {}, " images converted!", "Converted Over");
+      NewExtension(), [](TBitmap&, const std::string&) {}, " images converted!", "Converted Over");
 }

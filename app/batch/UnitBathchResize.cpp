@@ -54,9 +54,9 @@ void ClampEdit(TFlatSpinEditInteger* Edit, int Max) {
 }  // namespace
 
 TFormbatchResize::TFormbatchResize()
-    : TBatchForm("FormbatchResize", "Batch Resize", 380, 320, true, 152,
+    : TBatchForm("FormbatchResize", "Batch Resize", 380, 292, true, 124,
                  "Remove/replace original files") {
-  GroupNewSize = MakeGroup(this, "GroupNewSize", "New size", 10, 8, 360, 136);
+  GroupNewSize = MakeGroup(this, "GroupNewSize", "New size", 10, 8, 360, 108);
   CheckPercentage =
       MakeRadio(GroupNewSize, "CheckPercentage", "Percentage of original", 12, 20, 160);
   EditPercentage = MakeSpin(GroupNewSize, "EditPercentage", 190, 18, 10000, 50);
@@ -154,7 +154,7 @@ void TFormbatchResize::BtnOKClick() {
   const int mode = std::max(comboBoxEnlargeOrReduce->currentIndex(), 0);
   RunPictureTool(
       "",
-      [=](TBitmap& Bmp) {
+      [=](TBitmap& Bmp, const std::string&) {
         const TSize size = NewSize(Bmp.Width(), Bmp.Height(), percentage, value, value, fit, mode);
         if (size.cx == Bmp.Width() && size.cy == Bmp.Height()) return;
         TBitmap resized(size.cx, size.cy);

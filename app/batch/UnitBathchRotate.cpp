@@ -73,5 +73,8 @@ void (*TFormbatchRotate::Operation() const)(TBitmap&) {
 }
 
 void TFormbatchRotate::BtnOKClick() {
-  RunPictureTool("", Operation(), " images rotated!", "Rotated Over");
+  void (*operation)(TBitmap&) = Operation();
+  RunPictureTool(
+      "", [operation](TBitmap& Bmp, const std::string&) { operation(Bmp); }, " images rotated!",
+      "Rotated Over");
 }

@@ -15,12 +15,15 @@
 #include <map>
 
 #include "app/batch/UnitBathchConvert.h"
+#include "app/batch/UnitBathchDate.h"
 #include "app/batch/UnitBathchRename.h"
 #include "app/batch/UnitBathchResize.h"
 #include "app/batch/UnitBathchRotate.h"
+#include "controls/ColorSwatch.h"
 #include "controls/GradProgress.h"
 #include "controls/ShadowBtn2.h"
 #include "controls/TFlatCheckBoxUnit.h"
+#include "controls/TFlatColorComboBoxUnit.h"
 #include "controls/TFlatComboBoxUnit.h"
 #include "controls/TFlatEditUnit.h"
 #include "controls/TFlatGroupBoxUnit.h"
@@ -28,7 +31,9 @@
 #include "controls/TFlatSpinEditUnit.h"
 #include "formats/GIFImage.h"
 #include "formats/pngimage.h"
+#include "imaging/AAFont.h"
 #include "imaging/UnitPhotoFunction.h"
+#include "platform/JPEG.h"
 #include "tests/app/AppFixture.h"
 
 namespace {
@@ -76,6 +81,41 @@ class TFileSizeLimit {
   sighandler_t oldHandler_;
 };
 
+// A JPEG of the picture carrying an EXIF block whose original date is Date ("2021:07:14
+// 10:20:30"), or none when Date is empty: the APP1 segment written by hand right after the
+// start of image.
+std::vector<uint8_t> JpegWithExifDate(const TBitmap& picture, const std::string& Date) {
+  TMemoryStream stream;
+  EncodeJPEG(picture, 90, stream);
+  std::vector<uint8_t> jpeg(stream.Memory(), stream.Memory() + stream.Size());
+  if (Date.empty()) return jpeg;
+  std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};  // little-endian, IFD0 at 8
+  auto u16 = [&](int v) {
+    tiff.push_back(uint8_t(v));
+    tiff.push_back(uint8_t(v >> 8));
+  };
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) tiff.push_back(uint8_t(v >> (8 * i)));
+  };
+  // IFD0 at 8: one entry pointing at the EXIF IFD at 26.
+  u16(1);
+  u16(0x8769), u16(4), u32(1), u32(26);
+  u32(0);
+  // EXIF IFD at 26: DateTimeOriginal, 20 ASCII characters at 44.
+  u16(1);
+  u16(0x9003), u16(2), u32(20), u32(44);
+  u32(0);
+  tiff.insert(tiff.end(), Date.begin(), Date.end());
+  tiff.push_back(0);
+  std::vector<uint8_t> app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  app1.insert(app1.end(), tiff.begin(), tiff.end());
+  const size_t length = app1.size() - 2;
+  app1[2] = uint8_t(length >> 8);
+  app1[3] = uint8_t(length);
+  jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+  return jpeg;
+}
+
 class BatchToolsTest : public AppFixture {
  protected:
   void SetUp() override {
@@ -94,6 +134,8 @@ class BatchToolsTest : public AppFixture {
     FormbatchRotate = nullptr;
     delete FormbatchRename;
     FormbatchRename = nullptr;
+    delete FormbatchDate;
+    FormbatchDate = nullptr;
     AppFixture::TearDown();
   }
 
@@ -144,6 +186,16 @@ class BatchToolsTest : public AppFixture {
     fake_.messages.clear();
     fake_.shellActions.clear();
     FormbatchRename->BtnOK->Click();
+    QApplication::processEvents();
+  }
+  void Date(const std::vector<std::string>& Files, const std::function<void()>& Settings) {
+    fake_.openAnswers.push_back(Files);
+    Trigger("Batchdate1");
+    ASSERT_NE(FormbatchDate, nullptr);
+    Settings();
+    fake_.messages.clear();
+    fake_.shellActions.clear();
+    FormbatchDate->BtnOK->Click();
     QApplication::processEvents();
   }
   // Files named in order, each with different bytes; returns their paths.
@@ -683,6 +735,166 @@ TEST_F(BatchToolsTest, RenameKeepsEachFileInItsFolderAndTheDocumentFollows) {
   EXPECT_TRUE(FileExists(Path("two/pic2.bmp")));
   EXPECT_EQ(CurrentFile, Path("one/pic1.bmp"));
   EXPECT_EQ(Status(0), "pic1.bmp");
+}
+
+// ---- Date stamp ----
+
+TEST_F(BatchToolsTest, DateStampFromExifOrSkippedAndNamedWithoutIt) {
+  const TBitmap photo = Landscape(320, 240);
+  const std::vector<uint8_t> withDate = JpegWithExifDate(photo, "2021:07:14 10:20:30");
+  WriteFileAtomic(Path("dated.jpg"), withDate.data(), withDate.size());
+  const std::vector<uint8_t> without = JpegWithExifDate(photo, "");
+  WriteFileAtomic(Path("plain.jpg"), without.data(), without.size());
+  TExifDate date;
+  ASSERT_TRUE(TFormbatchDate::ReadExifDate(Path("dated.jpg"), date));
+  EXPECT_EQ(date.Year, 2021);
+  EXPECT_EQ(date.Month, 7);
+  EXPECT_EQ(date.Day, 14);
+  EXPECT_FALSE(TFormbatchDate::ReadExifDate(Path("plain.jpg"), date));
+
+  Date({Path("dated.jpg"), Path("plain.jpg")}, [&] {
+    EXPECT_TRUE(FormbatchDate->CheckExif->Checked());
+    EXPECT_EQ(FormbatchDate->ComboBoxPosition->currentIndex(), 0);
+    EXPECT_EQ(FormbatchDate->ComboBoxSize->currentIndex(), 1);
+    NewFolder(FormbatchDate, Path("exif"));
+  });
+  EXPECT_EQ(Message().rfind("1 images dated!", 0), 0u) << Message();
+  EXPECT_NE(Message().find("\nplain.jpg: the photo has no date in its EXIF data"),
+            std::string::npos)
+      << Message();
+  EXPECT_FALSE(FileExists(Path("exif/plain.jpg")));
+  EXPECT_EQ(Bytes(Path("plain.jpg")), without);
+  EXPECT_EQ(Bytes(Path("dated.jpg")), withDate);
+
+  // The same picture stamped with the same date typed in comes out the same.
+  Date({Path("plain.jpg")}, [&] {
+    FormbatchDate->CheckCustom->SetChecked(true);
+    EXPECT_TRUE(FormbatchDate->EditDate->isEnabled());
+    FormbatchDate->EditDate->setText(
+        QString::fromStdString(TFormbatchDate::ShortDateText({2021, 7, 14})));
+    NewFolder(FormbatchDate, Path("custom"));
+  });
+  EXPECT_EQ(Message(), "1 images dated!");
+  EXPECT_EQ(Bytes(Path("custom/plain.jpg")), Bytes(Path("exif/dated.jpg")));
+  TBitmap stamped;
+  LoadPictureFile(Path("custom/plain.jpg"), stamped);
+  EXPECT_EQ(stamped.Width(), 320);
+}
+
+TEST_F(BatchToolsTest, DateStampLandsInTheChosenCornerInPlace) {
+  const TBitmap white = Flat(200, 100, clWhite);
+  for (int position = 0; position < 4; ++position) {
+    SCOPED_TRACE(position);
+    SavePictureFile(white, Path("w.bmp"), "bmp");
+    Date({Path("w.bmp")}, [&] {
+      FormbatchDate->CheckCustom->SetChecked(true);
+      FormbatchDate->EditDate->setText("2024-01-02");
+      FormbatchDate->ComboBoxPosition->setCurrentIndex(position);
+      FormbatchDate->ComboBoxSize->setCurrentIndex(0);
+      FormbatchDate->CheckBoxGradient->SetChecked(false);
+      FormbatchDate->ColorComboBox1->SetValue(clBlack);
+      FormbatchDate->CheckReplace->SetChecked(true);
+    });
+    EXPECT_EQ(Message(), "1 images dated!");
+    TBitmap b;
+    LoadPictureFile(Path("w.bmp"), b);
+    // Count the dark pixels in each quadrant: all of them are in the chosen corner.
+    int quadrants[4] = {};
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (b.ScanLine(y)[3 * x] < 128) ++quadrants[(y < 50 ? 2 : 0) + (x < 100 ? 1 : 0)];
+    EXPECT_GT(quadrants[position], 20);
+    for (int q = 0; q < 4; ++q)
+      if (q != position) EXPECT_EQ(quadrants[q], 0) << q;
+  }
+}
+
+TEST_F(BatchToolsTest, DateStampTooLargeForTheRendererSkipsTheFile) {
+  const std::string a = Make("a.bmp", 60, 40);
+  const std::vector<uint8_t> before = Bytes(a);
+  const int64_t limit = TAAMask::MaxMaskPixels;
+  TAAMask::MaxMaskPixels = 4;
+  Date({a}, [&] {
+    FormbatchDate->CheckCustom->SetChecked(true);
+    FormbatchDate->EditDate->setText("2024-01-02");
+  });
+  TAAMask::MaxMaskPixels = limit;
+  EXPECT_EQ(Message().rfind("0 images dated!", 0), 0u) << Message();
+  EXPECT_NE(Message().find("\na.bmp: "), std::string::npos) << Message();
+  EXPECT_EQ(Bytes(a), before);
+  // An empty custom date is refused before anything is touched.
+  Date({a}, [&] {
+    FormbatchDate->CheckCustom->SetChecked(true);
+    FormbatchDate->EditDate->setText(" ");
+  });
+  EXPECT_EQ(Message(), "Invalid value!");
+  EXPECT_EQ(Bytes(a), before);
+  FormbatchDate->Close();
+}
+
+TEST_F(BatchToolsTest, DateWindowControls) {
+  Date({Make("a.bmp")}, [&] {
+    fake_.colorAnswers.push_back(clBlue);
+    FormbatchDate->LabelColorAClick();
+    EXPECT_EQ(FormbatchDate->LabelColorA->Color(), clBlue);
+    FormbatchDate->LabelColorBClick();  // cancelled: the colour stays
+    EXPECT_EQ(FormbatchDate->LabelColorB->Color(), clLime);
+    FormbatchDate->BtnHelpClick();
+    ASSERT_FALSE(fake_.messages.empty());
+    EXPECT_EQ(fake_.messages.back().text.rfind("The date is recorded in EXIF data", 0), 0u);
+    FormbatchDate->CheckCustom->SetChecked(true);
+    EXPECT_FALSE(FormbatchDate->EditDate->text().isEmpty());
+    FormbatchDate->CheckExif->SetChecked(true);
+    EXPECT_TRUE(FormbatchDate->EditDate->text().isEmpty());
+    EXPECT_FALSE(FormbatchDate->EditDate->isEnabled());
+    // The folder browser fills the folder.
+    FormbatchDate->CheckNewfolder->SetChecked(true);
+    fake_.folderAnswers.push_back(Path("chosen"));
+    FormbatchDate->BtnFolderClick();
+    EXPECT_EQ(fake_.folderRequests.back(), "Browse for Output Folder");
+    EXPECT_EQ(FormbatchDate->EditFolder->text().toStdString(), Path("chosen"));
+    FormbatchDate->CheckReplace->SetChecked(true);
+    EXPECT_EQ(FormbatchDate->EditFolder->text().toStdString(), dir_.substr(0, dir_.size() - 1));
+  });
+  FormbatchDate->Close();
+}
+
+// ---- Pictures for a person to look at ----
+
+TEST_F(BatchToolsTest, ScreenshotsOfTheFiveWindows) {
+  Open(WritePicture("landscape.jpg", Landscape(1600, 1200), "jpg"));
+  std::vector<std::string> files;
+  for (int i = 0; i < 3; ++i) files.push_back(Make("shots/p" + std::to_string(i) + ".bmp"));
+  struct Shot {
+    const char* action;
+    TBatchForm* (*form)();
+    const char* file;
+  } shots[] = {
+      {"Batchresize1", [] { return static_cast<TBatchForm*>(FormbatchResize); }, "resize"},
+      {"Batchconvert1", [] { return static_cast<TBatchForm*>(FormbatchConvert); }, "convert"},
+      {"Batchrename1", [] { return static_cast<TBatchForm*>(FormbatchRename); }, "rename"},
+      {"Batchrotate1", [] { return static_cast<TBatchForm*>(FormbatchRotate); }, "rotate"},
+      {"Batchdate1", [] { return static_cast<TBatchForm*>(FormbatchDate); }, "date"},
+  };
+  for (const Shot& s : shots) {
+    fake_.openAnswers.push_back(files);
+    Trigger(s.action);
+    TBatchForm* f = s.form();
+    ASSERT_NE(f, nullptr) << s.action;
+    ASSERT_TRUE(f->isVisible());
+    QApplication::processEvents();
+    EXPECT_TRUE(SaveWindowShot(*form_, *f, BuildFolder() + "window-batch-" + s.file + ".png"));
+    f->Close();
+  }
+  // The convert window in the middle of a run, its progress bar along the bottom.
+  fake_.openAnswers.push_back(files);
+  Trigger("Batchconvert1");
+  QTimer::singleShot(0, [&] {
+    EXPECT_TRUE(SaveWindowShot(*form_, *FormbatchConvert,
+                               BuildFolder() + "window-batch-convert-running.png"));
+  });
+  FormbatchConvert->BtnOK->Click();
+  EXPECT_EQ(Message(), "3 images converted!");
 }
 
 }  // namespace
