@@ -1261,6 +1261,8 @@ void OpenAdjust(TAdjustMode mode) {
   if (!ImageLoaded) return;
   if (!FormAdjust) FormAdjust = new TFormAdjust();
   FormAdjust->SetMode(mode);
+  // The unchanged display copy every preview starts from, taken here where a failure is told.
+  BackupBmp.Assign(ViewBmp);
   FormAdjust->Show();
 }
 
@@ -1279,6 +1281,7 @@ void TFormMain::Colorbalance1Click() {
   if (!ImageLoaded) return;
   if (!FormColorBalance) FormColorBalance = new TFormColorBalance();
   FormColorBalance->ResetSliders();
+  ScratchBmp.Assign(ViewBmp);
   FormColorBalance->Show();
 }
 

@@ -46,12 +46,10 @@ TFormMain& Window(int w, int h) {
 
 // Drags one slider of an adjustment mode back and forth; the other slider sits at a value of its
 // own, so the stored intermediate result is real.
-void AdjustSlider(benchmark::State& state, TAdjustMode mode, int slider, int a, int b) {
+void AdjustSlider(benchmark::State& state, void (TFormMain::*opener)(), int slider, int a, int b) {
   TFormMain& form = Window(1000, 700);
   if (ViewBmp.Width() != 1000 || ViewBmp.Height() != 700) state.SkipWithError("display copy size");
-  if (!FormAdjust) FormAdjust = new TFormAdjust();
-  FormAdjust->SetMode(mode);
-  FormAdjust->Show();
+  (form.*opener)();
   QApplication::processEvents();
   TtovTracker* moved = slider == 1 ? FormAdjust->TrackBar1 : FormAdjust->TrackBar2;
   TtovTracker* other = slider == 1 ? FormAdjust->TrackBar2 : FormAdjust->TrackBar1;
@@ -65,26 +63,25 @@ void AdjustSlider(benchmark::State& state, TAdjustMode mode, int slider, int a, 
   }
   FormAdjust->BtnCancelClick();
   QApplication::processEvents();
-  (void)form;
 }
 
 void BM_AdjustHueMove(benchmark::State& s) {
-  AdjustSlider(s, TAdjustMode::HueSaturation, 1, -60, 75);
+  AdjustSlider(s, &TFormMain::HueSaturation1Click, 1, -60, 75);
 }
 void BM_AdjustSaturationMove(benchmark::State& s) {
-  AdjustSlider(s, TAdjustMode::HueSaturation, 2, -40, 60);
+  AdjustSlider(s, &TFormMain::HueSaturation1Click, 2, -40, 60);
 }
 void BM_AdjustLightnessMove(benchmark::State& s) {
-  AdjustSlider(s, TAdjustMode::LightnessDarkness, 1, 20, 70);
+  AdjustSlider(s, &TFormMain::LightDark1Click, 1, 20, 70);
 }
 void BM_AdjustDarknessMove(benchmark::State& s) {
-  AdjustSlider(s, TAdjustMode::LightnessDarkness, 2, 20, 70);
+  AdjustSlider(s, &TFormMain::LightDark1Click, 2, 20, 70);
 }
 void BM_AdjustBrightnessMove(benchmark::State& s) {
-  AdjustSlider(s, TAdjustMode::BrightnessContrast, 1, -30, 40);
+  AdjustSlider(s, &TFormMain::BrightnessContrast1Click, 1, -30, 40);
 }
 void BM_AdjustContrastMove(benchmark::State& s) {
-  AdjustSlider(s, TAdjustMode::BrightnessContrast, 2, -30, 40);
+  AdjustSlider(s, &TFormMain::BrightnessContrast1Click, 2, -30, 40);
 }
 BENCHMARK(BM_AdjustHueMove)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdjustSaturationMove)->Unit(benchmark::kMillisecond);
@@ -96,9 +93,7 @@ BENCHMARK(BM_AdjustContrastMove)->Unit(benchmark::kMillisecond);
 void BM_ColorBalanceMove(benchmark::State& state) {
   TFormMain& form = Window(1000, 700);
   if (ViewBmp.Width() != 1000 || ViewBmp.Height() != 700) state.SkipWithError("display copy size");
-  if (!FormColorBalance) FormColorBalance = new TFormColorBalance();
-  FormColorBalance->ResetSliders();
-  FormColorBalance->Show();
+  form.Colorbalance1Click();
   QApplication::processEvents();
   FormColorBalance->TrackBarBlue->SetValue(-25);
   int v = 30;
@@ -109,7 +104,6 @@ void BM_ColorBalanceMove(benchmark::State& state) {
   }
   FormColorBalance->BtnCancelClick();
   QApplication::processEvents();
-  (void)form;
 }
 BENCHMARK(BM_ColorBalanceMove)->Unit(benchmark::kMillisecond);
 
@@ -117,11 +111,9 @@ BENCHMARK(BM_ColorBalanceMove)->Unit(benchmark::kMillisecond);
 // step pushed; the step is undone outside the timing.
 void BM_HueSaturationOk6000x4000(benchmark::State& state) {
   TFormMain& form = Window(6000, 4000);
-  if (!FormAdjust) FormAdjust = new TFormAdjust();
   for (auto _ : state) {
     state.PauseTiming();
-    FormAdjust->SetMode(TAdjustMode::HueSaturation);
-    FormAdjust->Show();
+    form.HueSaturation1Click();
     QApplication::processEvents();
     FormAdjust->TrackBar1->SetValue(75);
     FormAdjust->TrackBar1->DoChangedValue();

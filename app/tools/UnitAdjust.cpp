@@ -129,8 +129,9 @@ void TFormAdjust::SetMode(TAdjustMode Mode) {
   TrackBar2->SetValue(0);
 }
 
+// The opener has taken BackupBmp, the unchanged display copy: a copy made here could fail inside
+// the show event, where no one could tell the user.
 void TFormAdjust::FormShow() {
-  BackupBmp.Assign(ViewBmp);
   TToolForm::FormShow();
   TrackBar1->resize(260, 20);
   TrackBar2->resize(260, 20);

@@ -45,7 +45,8 @@ class TFormAdjust : public TToolForm {
   TQorvShadowButton* BtnOK = nullptr;
   TQorvShadowButton* BtnCancel = nullptr;
 
-  // Chosen by the opener before Show: captions, slider ranges, both sliders at 0.
+  // Chosen by the opener before Show: captions, slider ranges, both sliders at 0. The opener also
+  // takes BackupBmp := ViewBmp.
   void SetMode(TAdjustMode Mode);
   TAdjustMode Mode() const { return mode_; }
 

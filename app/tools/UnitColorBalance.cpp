@@ -74,10 +74,10 @@ void TFormColorBalance::ResetSliders() {
   TrackBarBlue->SetValue(0);
 }
 
+// The opener has taken ScratchBmp, the unchanged display copy every preview starts from.
 void TFormColorBalance::FormShow() {
   TToolForm::FormShow();
   for (TtovTracker* t : {TrackBarRed, TrackBarGreen, TrackBarBlue}) t->resize(260, 20);
-  ScratchBmp.Assign(ViewBmp);
 }
 
 void TFormColorBalance::FormClose() {

@@ -29,7 +29,7 @@ class TFormColorBalance : public TToolForm {
   TQorvShadowButton* BtnOK = nullptr;
   TQorvShadowButton* BtnCancel = nullptr;
 
-  // The opener's reset: the three sliders at 0.
+  // The opener's reset: the three sliders at 0. The opener also takes ScratchBmp := ViewBmp.
   void ResetSliders();
 
   // The preview from the unchanged display copy (ScratchBmp) at the three sliders' offsets.
