@@ -59,6 +59,7 @@ TBitmap ThumbSourceBmp;
 TBitmap ArtPreviewBmps[14];
 TUndoRing UndoRing;
 std::vector<std::string> GeometryLog;
+TOriginalPicture OriginalPicture;
 bool ImageShown = false;
 bool ImageLoaded = false;
 bool DialogApplied = false;
@@ -542,6 +543,7 @@ void TFormMain::FormClose() {
   for (TBitmap& b : ArtPreviewBmps) b.SetSize(0, 0);
   UndoRing.Clear();
   GeometryLog.clear();
+  OriginalPicture.Release();
   ImageShown = false;
 }
 
@@ -788,12 +790,17 @@ void TFormMain::Loadfile(const std::string& FileName) {
   FileToBmp(FileName, decoded);
   TUndoRing ring;
   ring.Reset(decoded, {}, Services().TotalPhysicalMemory(), TempFolder());
+  TOriginalPicture original;
+  original.Keep(decoded);
 
   UndoRing.DeleteSpillFiles();
   FullBmp.Swap(decoded);
   decoded.SetSize(0, 0);
   UndoRing = std::move(ring);
   GeometryLog.clear();
+  OriginalPicture = std::move(original);
+  // With no room for even one undo step in memory, the unedited copy waits on disk too.
+  if (UndoRing.UndoInMemory < 1) OriginalPicture.Spill(TempFolder() + "original.bmp");
   CurrentFile = FileName;
   ImageShown = true;
   ImageLoaded = true;
@@ -910,6 +917,7 @@ void TFormMain::CloseDocument() {
   statusPanels_[0]->clear();
   statusPanels_[1]->clear();
   UndoRing.Clear();
+  OriginalPicture.Release();
   P1Click();
 }
 

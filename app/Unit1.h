@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/OriginalPicture.h"
 #include "app/UndoRing.h"
 #include "platform/Graphics.h"
 #include "platform/Threads.h"  // ProcessMessages: no click or key runs inside a command
@@ -40,6 +41,9 @@ extern TBitmap ArtPreviewBmps[14];
 
 extern TUndoRing UndoRing;  // UndoBmps, UndoList, UndoPos, UndoSteps, UndoInMemory, ...
 extern std::vector<std::string> GeometryLog;  // "90", "270", "180", "Hori", "Vert"
+// The picture as loaded, for the recovery wand and the comparison window: kept by Loadfile,
+// released by Close and when the main window closes.
+extern TOriginalPicture OriginalPicture;
 
 extern bool ImageShown;
 extern bool ImageLoaded;
