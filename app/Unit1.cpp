@@ -31,6 +31,7 @@
 #include "app/tools/UnitColorBalance.h"
 #include "app/tools/UnitLevel.h"
 #include "app/tools/UnitText.h"
+#include "app/tools/UnitRecoveryWand.h"
 #include "controls/HistoryFiles.h"
 #include "controls/ImgBtn.h"
 #include "controls/tovTracker.h"
@@ -335,7 +336,7 @@ void TFormMain::BuildMenus() {
   AddItem(merge, "Merge21", "Merge 2", nullptr, &TFormMain::Merge21Click);
   AddItem(merge, "Merge31", "Merge 3", nullptr, &TFormMain::Merge31Click);
   AddItem(deform, "layout1", "Layout", nullptr, &TFormMain::layout1Click);
-  AddItem(effects, "RecoveryWand", "Magic Recovery");
+  AddItem(effects, "RecoveryWand", "Magic Recovery", nullptr, &TFormMain::RecoveryWandClick);
   QMenu* frame = effects->addMenu("Frame");
   frame->setObjectName("Frame1");
   AddItem(frame, "NormalFrame", "Normal  frame");
@@ -388,7 +389,7 @@ void TFormMain::BuildToolbar(QWidget* toolbar) {
       {572, "BtnSoftlight", "Soft light", &TFormMain::Softlight1Click},
       {604, "FlatSpeedButton1", "Color filter", &TFormMain::Colorfilter1Click},
       {636, "FlatSpeedButton2", "Twins", &TFormMain::Mirrorright2Click},
-      {668, "BtnBang", "Recovery wand", nullptr},
+      {668, "BtnBang", "Recovery wand", &TFormMain::BtnBangClick},
       {700, "BtnFrame", "Frame", nullptr},
       {732, "BtnText", "Text", &TFormMain::BtnTextClick},
       {764, "btnDuibi", "Comparation window", nullptr},
@@ -1495,4 +1496,21 @@ void TFormMain::BtnTextClick() {
                   y() + flatPanel1_->height() + 40);
   FormText->Show();
   ProcessMessages();
+}
+
+// ---- Recovery wand ----
+
+void TFormMain::RecoveryWandClick() {
+  if (!ImageLoaded) return;
+  BusyOn();
+  if (!FormRecoverywand) FormRecoverywand = new TFormRecoverywand();
+  if (FormRecoverywand->Prepare()) {
+    ProcessMessages();
+    FormRecoverywand->Show();
+  }
+  BusyOff();
+}
+
+void TFormMain::BtnBangClick() {
+  RecoveryWandClick();
 }

@@ -1,0 +1,371 @@
+#include "app/tools/UnitRecoveryWand.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <algorithm>
+
+#include "app/ImagePanels.h"
+#include "app/OriginalPicture.h"
+#include "app/PictureSize.h"
+#include "app/Unit1.h"
+#include "controls/ShadowBtn2.h"
+#include "controls/TFlatRadioButtonUnit.h"
+#include "controls/tovTracker.h"
+#include "imaging/UnitPhotoFunction.h"
+#include "imaging/UnitSpecialEffect.h"
+#include "imaging/tovFX.h"
+#include "platform/Services.h"
+#include "platform/SysUtils.h"
+
+TFormRecoverywand* FormRecoverywand = nullptr;
+
+namespace {
+
+namespace SE = UnitSpecialEffect;
+namespace PF = UnitPhotoFunction;
+
+// A picture an effect needs, from the installation data; a missing or damaged file throws with
+// its name.
+TBitmap ResourcePicture(const char* name) {
+  if (!FormMain) throw Exception("The picture \"" + std::string(name) + "\" can't be loaded.");
+  TBitmap picture;
+  FormMain->SSLtoBMP(AppFolder() + name, picture);
+  return picture;
+}
+
+void NotePaperOrThrow(TBitmap& Bmp) {
+  // The resource loader has told the user what went wrong with the texture.
+  if (!SE::NotePaper(Bmp)) throw Exception("Notepaper could not be applied.");
+}
+
+// The effect buttons, in code order from 1.
+struct TWandEffect {
+  const char* Caption;
+  void (*Operation)(TBitmap&);
+};
+
+const TWandEffect kWandEffects[TFormRecoverywand::kEffects] = {
+    {"None", [](TBitmap&) {}},
+    {"Grayscale", PF::GrayScaleFast},
+    {"Blur", [](TBitmap& b) { PF::FastBlur(b, 4); }},
+    {"Duotone", [](TBitmap& b) { SE::Duotone(b, 0x8CE8FB, 50); }},
+    {"Cold gradient",
+     [](TBitmap& b) {
+       TBitmap gradient = ResourcePicture("source/gradientcool.ssl");
+       SE::ColdGradient(b, gradient);
+     }},
+    {"Ghost green", SE::GhostGreen},
+    {"Negative", PF::Invert},
+    {"Dream studio", [](TBitmap& b) { SE::DreamStudio(b, 1); }},
+    {"Soft light", SE::SoftLight},
+    {"Crystal", SE::Crystal},
+    {"Sketch", SE::Sketch},
+    {"Color pencil", SE::ColorPencil},
+    {"Pirntmaking", [](TBitmap& b) { SE::Printmaking(b, 128); }},
+    {"Notepaper", NotePaperOrThrow},
+    {"Poster", SE::Poster},
+    // The program's emboss: the same relief on the preview and on a large picture at OK.
+    {"Emboss", EmbossBounded},
+    {"Texture bricks",
+     [](TBitmap& b) { SE::TextureOverlay(b, ResourcePicture("source/texture/brick c.ssl")); }},
+    {"Add noise", [](TBitmap& b) { tovFX::AddColorNoise(b, 100); }},
+};
+
+constexpr int kPanelW = 493, kPanelH = 500;
+
+}  // namespace
+
+void PaintStroke(TBitmap& Stroke, int Width, int Height, int X, int Y, int Radius) {
+  Stroke.SetSize(std::max(Width, 1), std::max(Height, 1));
+  if (Radius <= 0) return;
+  // A white disc with a one-pixel black rim: the rim lies on the black field, so the white part
+  // is the disc one pixel in from the square.
+  TCanvas& canvas = Stroke.Canvas();
+  canvas.Brush.Color = clWhite;
+  canvas.Brush.Style = TBrushStyle::bsSolid;
+  const int64_t d = 2 * int64_t(Radius) - 2;
+  if (d > 0) {
+    const TRect disc = Rect(X - Radius + 1, Y - Radius + 1, X + Radius - 1, Y + Radius - 1);
+    canvas.FillRoundRect(disc, static_cast<int>(d), static_cast<int>(d));
+  }
+  tovFX::GaussianBlur(Stroke, 10);
+}
+
+void AccumulateStroke(TBitmap& Mask, const TBitmap& Stroke) {
+  const int w = std::min(Mask.Width(), Stroke.Width());
+  const int h = std::min(Mask.Height(), Stroke.Height());
+  for (int y = 0; y < h; ++y) {
+    uint8_t* m = Mask.ScanLine(y);
+    const uint8_t* s = Stroke.ScanLine(y);
+    for (int i = 0; i < 3 * w; ++i) {
+      const int product = (255 - s[i]) * (255 - m[i]);
+      m[i] = static_cast<uint8_t>(255 - product / 255);
+    }
+  }
+}
+
+// ---- The overlay ----
+
+TWandOverlay::TWandOverlay(QWidget* parent) : QWidget(parent) {
+  setMouseTracking(true);
+  setCursor(Qt::CrossCursor);
+}
+
+void TWandOverlay::ShowOutline(QPoint Centre, int Radius) {
+  centre_ = Centre;
+  radius_ = Radius;
+  shown_ = true;
+  update();
+}
+
+void TWandOverlay::HideOutline() {
+  shown_ = false;
+  update();
+}
+
+void TWandOverlay::paintEvent(QPaintEvent*) {
+  if (!shown_ || radius_ <= 0) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0x00, 0xFF, 0x00), 2));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(QRect(centre_.x() - radius_, centre_.y() - radius_, 2 * radius_, 2 * radius_));
+}
+
+void TWandOverlay::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  emit MouseMoved(at.x(), at.y());
+}
+
+void TWandOverlay::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  emit MouseDown(at.x(), at.y());
+}
+
+// ---- The window ----
+
+TFormRecoverywand::TFormRecoverywand() {
+  setObjectName("FormRecoverywand");
+  setWindowTitle("Recovery wand");
+  setFixedSize(721, 508);
+
+  PanelBig = new TImagePanel(this);
+  PanelBig->setObjectName("PanelBig");
+  PanelBig->setGeometry(0, 0, kPanelW, kPanelH);
+  panelMain = new QWidget(PanelBig);
+  panelMain->setObjectName("panelMain");
+  panelMain->setGeometry(0, 0, 1, 1);
+  ImgMain = new TImageView(panelMain);
+  ImgMain->setObjectName("ImgMain");
+  ImgTouming = new TWandOverlay(panelMain);
+  ImgTouming->setObjectName("ImgTouming");
+  connect(ImgTouming, &TWandOverlay::MouseMoved, this, &TFormRecoverywand::ImgToumingMouseMove);
+  connect(ImgTouming, &TWandOverlay::MouseDown, this, &TFormRecoverywand::ImgToumingMouseDown);
+
+  RadioGroup1 = new QGroupBox("Effects", this);
+  RadioGroup1->setObjectName("RadioGroup1");
+  RadioGroup1->setGeometry(504, 8, 209, 313);
+  for (int i = 0; i < kEffects; ++i) {
+    auto* b = new TFlatRadioButton(this);
+    b->setObjectName(QString("RRdbtn%1").arg(i + 1));
+    b->SetCaption(QString::fromUtf8(kWandEffects[i].Caption));
+    b->setGeometry(i < 9 ? 520 : 620, 30 + 30 * (i % 9), 92, 17);
+    const int code = i + 1;
+    connect(b, &TFlatCheckControl::onClick, this, [this, code] { RadioBtnClick(code); });
+    RRdbtn[i] = b;
+  }
+  RRdbtn[0]->SetChecked(true);
+
+  Label1 = new QLabel("Wand size %", this);
+  Label1->setObjectName("Label1");
+  Label1->setGeometry(504, 343, 200, 16);
+  TrackBar1 = new TtovTracker(this);
+  TrackBar1->setObjectName("TrackBar1");
+  TrackBar1->setGeometry(502, 363, 20, 200);
+  TrackBar1->SetOrientation(TttbOrientation::ttbHorizontal);
+  TrackBar1->SetMinimum(0);
+  TrackBar1->SetMaximum(100);
+  TrackBar1->SetValue(100);
+  TrackBar1->SetTumbWidth(26);
+  TrackBar1->SetTumbHeight(20);
+  TrackBar1->SetTrackHeight(6);
+  TrackBar1->SetBackColor(clSilver);
+  TrackBar1->SetTrackColor(clGray);
+  TrackBar1->SetTumbColor(0xA0CFCF);
+  TrackBar1->SetCaptionColor(clBlack);
+  TrackBar1->SetShowCaption(true);
+  TrackBar1->SetBackBorder(false);
+  TrackBar1->SetTrackBorder(true);
+  TrackBar1->SetTumbBorder(false);
+  TrackBar1->SetBackBitmap(SliderBackPicture());
+  connect(TrackBar1, &TtovTracker::onChangedValue, this, &TFormRecoverywand::TrackBar1ChangedValue);
+
+  QorvShadowButton2 = MakeFaceButton(this, "QorvShadowButton2", "OK", 540, 400);
+  QorvShadowButton3 = MakeFaceButton(this, "QorvShadowButton3", "Cancel", 628, 400);
+  QorvShadowButton1 = MakeFaceButton(this, "QorvShadowButton1", "Reset", 628, 432);
+  connect(QorvShadowButton1, &TQorvShadowButton::onClick, this,
+          &TFormRecoverywand::QorvShadowButton1Click);
+  connect(QorvShadowButton2, &TQorvShadowButton::onClick, this,
+          &TFormRecoverywand::QorvShadowButton2Click);
+  connect(QorvShadowButton3, &TQorvShadowButton::onClick, this,
+          &TFormRecoverywand::QorvShadowButton3Click);
+}
+
+const char* TFormRecoverywand::EffectCaption(int Code) {
+  return Code >= 1 && Code <= kEffects ? kWandEffects[Code - 1].Caption : "";
+}
+
+void TFormRecoverywand::ApplyEffect(TBitmap& Bmp, int Code) {
+  EffectCode = Code;
+  if (Code >= 1 && Code <= kEffects) kWandEffects[Code - 1].Operation(Bmp);
+}
+
+void TFormRecoverywand::ImgMainResize(const TBitmap& Bmp) {
+  const int pw = PanelBig->width(), ph = PanelBig->height();
+  const TSize fit = FitSize(Bmp.Width(), Bmp.Height(), pw, ph);
+  if (fit.cx <= 0 || fit.cy <= 0) throw Exception("There is no picture to show.");
+  const TSize size = CheckedPictureSize(fit.cx, fit.cy);
+  MakeDisplayCopy(Bmp, size, ViewBmp);
+  panelMain->setGeometry((pw - size.cx) / 2, (ph - size.cy) / 2, size.cx, size.cy);
+  ImgMain->setGeometry(0, 0, size.cx, size.cy);
+  ImgTouming->setGeometry(0, 0, size.cx, size.cy);
+  ImgTouming->raise();
+  ImgMain->SetPicture(ViewBmp);
+  ProcessMessages();
+}
+
+bool TFormRecoverywand::Prepare() {
+  TBitmap original;
+  if (!LoadOriginal(original)) {
+    ShowError(
+        "The picture as it was opened is not available, so there is nothing to paint back. Open "
+        "the file again to use the recovery wand.");
+    return false;
+  }
+  {
+    // Choosing "None" here is not a click: there is no preview to recompute yet.
+    const QSignalBlocker block(RRdbtn[0]);
+    RRdbtn[0]->SetChecked(true);
+  }
+  EffectCode = 1;
+  try {
+    ImgMainResize(FullBmp);
+    shorterSide_ = std::min(ViewBmp.Width(), ViewBmp.Height());
+    TrackBar1->SetValue(50);
+    diameter_ = TrackBar1->Value() * shorterSide_ / 100;
+    radius_ = diameter_ / 2;
+    EffectBmp.SetSize(ViewBmp.Width(), ViewBmp.Height());  // black: nothing painted
+    AltBackupBmp.Assign(ViewBmp);
+    // The unedited picture at the preview's size, by the same stretch as the preview itself; the
+    // full-size copy is read again at OK, so its memory goes back now.
+    MakeDisplayCopy(original, TSize{ViewBmp.Width(), ViewBmp.Height()}, BackupBmp);
+    original = TBitmap();
+    effectPreview_.Assign(AltBackupBmp);
+  } catch (...) {
+    effectPreview_ = TBitmap();
+    if (FormMain) FormMain->ImgMainResize(FullBmp);
+    ShrinkWorkBitmaps();
+    throw;
+  }
+  ImgTouming->HideOutline();
+  return true;
+}
+
+void TFormRecoverywand::FormShow() {
+  TToolForm::FormShow();
+  DialogFlag = true;
+  TrackBar1->resize(200, 20);
+}
+
+void TFormRecoverywand::FormClose() {
+  TToolForm::FormClose();
+  ImgTouming->HideOutline();
+  ImgMain->Clear();
+  effectPreview_ = TBitmap();
+}
+
+void TFormRecoverywand::ImgToumingMouseMove(int X, int Y) {
+  QPoint at(X, Y);
+  // The first move after opening only sets the outline's place, off the preview.
+  if (DialogFlag) {
+    DialogFlag = false;
+    at = QPoint(4000, 4000);
+  }
+  lastCentre_ = at;
+  ImgTouming->ShowOutline(at, radius_);
+}
+
+void TFormRecoverywand::TrackBar1ChangedValue(TtovTracker* Sender, int Value) {
+  (void)Sender;
+  diameter_ = Value * shorterSide_ / 100;
+  radius_ = diameter_ / 2;
+  if (ImgTouming->OutlineShown()) ImgTouming->ShowOutline(lastCentre_, radius_);
+}
+
+void TFormRecoverywand::ImgToumingMouseDown(int X, int Y) {
+  Guarded([&] {
+    if (EffectBmp.Width() != ViewBmp.Width() || EffectBmp.Height() != ViewBmp.Height()) return;
+    TBitmap stroke;
+    PaintStroke(stroke, ViewBmp.Width(), ViewBmp.Height(), X, Y, radius_);
+    AccumulateStroke(EffectBmp, stroke);
+    ViewBmp.Assign(effectPreview_);
+    PF::MaskBlend(ViewBmp, BackupBmp, EffectBmp);
+    ImgMain->SetPicture(ViewBmp);
+  });
+}
+
+void TFormRecoverywand::RadioBtnClick(int Code) {
+  if (!isVisible()) return;
+  Guarded([&] {
+    FormMain->BusyOn();
+    TBitmap preview(AltBackupBmp);
+    ApplyEffect(preview, Code);
+    effectPreview_.Swap(preview);
+    ViewBmp.Assign(effectPreview_);
+    ImgMain->SetPicture(ViewBmp);
+    // A new effect starts with no strokes.
+    EffectBmp.SetSize(0, 0);
+    EffectBmp.SetSize(ViewBmp.Width(), ViewBmp.Height());
+    FormMain->BusyOff();
+  });
+}
+
+void TFormRecoverywand::QorvShadowButton1Click() {
+  Guarded([&] {
+    // The effect is as it was: only the strokes go.
+    EffectBmp.SetSize(0, 0);
+    EffectBmp.SetSize(ViewBmp.Width(), ViewBmp.Height());
+    ViewBmp.Assign(effectPreview_);
+    ImgMain->SetPicture(ViewBmp);
+  });
+}
+
+void TFormRecoverywand::QorvShadowButton2Click() {
+  const int code = EffectCode;
+  ApplyToFullBmp([&] {
+    // Everything on copies: FullBmp changes only when the blend is done.
+    TBitmap result(FullBmp);
+    ApplyEffect(result, code);
+    TBitmap original;
+    if (!LoadOriginal(original))
+      throw Exception("The picture as it was opened is no longer available; nothing was changed.");
+    const TSize size = CheckedPictureSize(FullBmp.Width(), FullBmp.Height());
+    // After a crop or resize the whole unedited picture is squeezed to the current size.
+    if (original.Width() != size.cx || original.Height() != size.cy) {
+      TBitmap scaled(size.cx, size.cy);
+      PF::ResizeBitmap(scaled, original);
+      original.Swap(scaled);
+    }
+    TBitmap mask(size.cx, size.cy);
+    PF::ResizeBitmap(mask, EffectBmp);
+    PF::MaskBlend(result, original, mask);
+    FullBmp.Swap(result);
+  });
+}
+
+void TFormRecoverywand::QorvShadowButton3Click() {
+  Close();
+}

@@ -1,0 +1,339 @@
+// The recovery wand end to end: opening on the kept unedited picture, the brush outline and its
+// size, clicks that paint the unedited picture back through a soft disc, effect choice and Reset,
+// OK at full size with one undo step, Cancel, and what happens without an unedited picture.
+
+#include <QMouseEvent>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "app/OriginalPicture.h"
+#include "app/tools/UnitRecoveryWand.h"
+#include "controls/ShadowBtn2.h"
+#include "controls/TFlatRadioButtonUnit.h"
+#include "controls/tovTracker.h"
+#include "imaging/UnitPhotoFunction.h"
+#include "platform/Animate.h"
+#include "tests/app/AppFixture.h"
+
+namespace {
+
+namespace PF = UnitPhotoFunction;
+namespace fs = std::filesystem;
+
+class RecoveryWandTest : public AppFixture {
+ protected:
+  void OpenWand() {
+    Trigger("RecoveryWand");
+    ASSERT_NE(FormRecoverywand, nullptr);
+    ASSERT_TRUE(FormRecoverywand->isVisible());
+  }
+
+  void ClickAt(int x, int y) {
+    QTest::mouseClick(FormRecoverywand->ImgTouming, Qt::LeftButton, {}, QPoint(x, y));
+    QApplication::processEvents();
+  }
+
+  void Press(TQorvShadowButton* b) {
+    b->Click();
+    QApplication::processEvents();
+  }
+
+  // Sent straight to the overlay: a synthetic cursor move depends on the window being active.
+  void MoveTo(int x, int y) {
+    QWidget* overlay = FormRecoverywand->ImgTouming;
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, y), overlay->mapToGlobal(QPointF(x, y)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(overlay, &move);
+  }
+
+  void SetBrush(int percent) {
+    FormRecoverywand->TrackBar1->SetValue(percent);
+    FormRecoverywand->TrackBar1->DoChangedValue();
+  }
+
+  void ChooseEffect(int code) {
+    QTest::mouseClick(FormRecoverywand->RRdbtn[code - 1], Qt::LeftButton, {}, QPoint(5, 8));
+    QApplication::processEvents();
+    ASSERT_EQ(EffectCode, code);
+  }
+
+  // What OK must give: the effect on the picture, the unedited picture (at the picture's size)
+  // through the preview's mask scaled to the picture's size.
+  static TBitmap MaskedBlend(const TBitmap& current, const TBitmap& original, const TBitmap& mask) {
+    TBitmap expected = current;
+    TBitmap overlay = original;
+    if (overlay.Width() != current.Width() || overlay.Height() != current.Height()) {
+      overlay.SetSize(current.Width(), current.Height());
+      PF::ResizeBitmap(overlay, original);
+    }
+    TBitmap fullMask(current.Width(), current.Height());
+    PF::ResizeBitmap(fullMask, mask);
+    PF::MaskBlend(expected, overlay, fullMask);
+    return expected;
+  }
+
+  static int MaskAt(const TBitmap& mask, int x, int y) { return mask.ScanLine(y)[3 * x]; }
+};
+
+TEST_F(RecoveryWandTest, ClickThenOkIsTheMaskedBlendWithTheKeptOriginal) {
+  ProvideResources();
+  Start();
+  const TBitmap original = Pattern(1500, 1100);
+  Open(WritePicture("photo.bmp", original));
+  Trigger("Negative1");
+  const TBitmap edited = FullBmp;
+  const int states = UndoStates();
+
+  OpenWand();
+  EXPECT_FALSE(form_->isEnabled());
+  EXPECT_EQ(FormRecoverywand->windowTitle(), "Recovery wand");
+  EXPECT_TRUE(FormRecoverywand->RRdbtn[0]->Checked());
+  EXPECT_EQ(FormRecoverywand->TrackBar1->Value(), 50);
+  EXPECT_EQ(FormRecoverywand->TrackBar1->width(), 200);
+  // The preview is the picture fitted into the 493 x 500 area; the unedited picture beside it.
+  const TSize fit = FitSize(1500, 1100, 493, 500);
+  ASSERT_EQ(ViewBmp.Width(), fit.cx);
+  ASSERT_EQ(ViewBmp.Height(), fit.cy);
+  TBitmap preview, unedited;
+  MakeDisplayCopy(edited, fit, preview);
+  MakeDisplayCopy(original, fit, unedited);
+  EXPECT_TRUE(ViewBmp.SamePixels(preview));
+  EXPECT_TRUE(BackupBmp.SamePixels(unedited));
+
+  ChooseEffect(2);  // Grayscale on what is not painted back
+  TBitmap gray = preview;
+  PF::GrayScaleFast(gray);
+  EXPECT_TRUE(ViewBmp.SamePixels(gray));
+
+  // A second click on the same place makes the middle of the soft disc white.
+  ClickAt(200, 150);
+  EXPECT_LT(MaskAt(EffectBmp, 200, 150), 255);
+  ClickAt(200, 150);
+  const TBitmap mask = EffectBmp;
+  EXPECT_EQ(MaskAt(mask, 200, 150), 255);
+  EXPECT_EQ(MaskAt(mask, 20, 20), 0);
+  TBitmap blended = gray;
+  PF::MaskBlend(blended, unedited, mask);
+  EXPECT_TRUE(ViewBmp.SamePixels(blended));
+  EXPECT_TRUE(FullBmp.SamePixels(edited));
+
+  Press(FormRecoverywand->QorvShadowButton2);
+  TBitmap grayFull = edited;
+  PF::GrayScaleFast(grayFull);
+  EXPECT_TRUE(FullBmp.SamePixels(MaskedBlend(grayFull, original, mask)));
+  // The middle of the stroke is the unedited picture itself.
+  const int cx = 200 * 1500 / fit.cx, cy = 150 * 1100 / fit.cy;
+  EXPECT_EQ(Px(FullBmp, cx, cy), Px(original, cx, cy));
+  EXPECT_EQ(UndoStates(), states + 1);
+  EXPECT_FALSE(FormRecoverywand->isVisible());
+  EXPECT_TRUE(form_->isEnabled());
+  EXPECT_EQ(EffectBmp.Width(), 1);
+  EXPECT_TRUE(fake_.messages.empty());
+  Trigger("Undo1");
+  EXPECT_TRUE(FullBmp.SamePixels(edited));
+}
+
+// The unedited picture is the one kept at loading, turned as the working picture was: the file
+// may hold the turns already (Save), be elsewhere (Move to) or hold something else entirely.
+TEST_F(RecoveryWandTest, PaintedBackPixelsAreTheOriginalsInTheWorkingOrientation) {
+  enum class After { Turn, Save, MoveTo, FileChanged };
+  struct Case {
+    const char* name;
+    After after;
+  } cases[] = {{"turn", After::Turn},
+               {"save", After::Save},
+               {"move to", After::MoveTo},
+               {"file changed", After::FileChanged}};
+  Start();
+  fs::create_directory(Path("moved"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TBitmap original = Pattern(300, 200, 17);
+    const std::string file = WritePicture(std::string("photo-") + c.name + ".bmp", original);
+    Open(file);
+    Trigger("Rotate90CW1");
+    Trigger("FlipHorizental1");
+    switch (c.after) {
+      case After::Turn:
+        break;
+      case After::Save:
+        Trigger("Save1");
+        break;
+      case After::MoveTo:
+        fake_.folderAnswers = {Path("moved")};
+        Trigger("Moveto1");
+        ASSERT_FALSE(FileExists(file));
+        break;
+      case After::FileChanged:
+        WritePicture(std::string("photo-") + c.name + ".bmp", Pattern(120, 80, 99));
+        break;
+    }
+    Trigger("Negative1");
+    const TBitmap edited = FullBmp;
+    TBitmap turned = original;
+    PF::Rotate90CW(turned);
+    PF::FlipHorizontal(turned);
+
+    OpenWand();
+    // The picture fits the preview: one preview pixel is one picture pixel.
+    ASSERT_EQ(ViewBmp.Width(), 200);
+    ASSERT_EQ(ViewBmp.Height(), 300);
+    EXPECT_TRUE(BackupBmp.SamePixels(turned));
+    for (int i = 0; i < 3; ++i) ClickAt(100, 100);
+    const TBitmap mask = EffectBmp;
+    ASSERT_EQ(MaskAt(mask, 100, 100), 255);
+    Press(FormRecoverywand->QorvShadowButton2);
+    EXPECT_TRUE(FullBmp.SamePixels(MaskedBlend(edited, turned, mask)));
+    EXPECT_EQ(Px(FullBmp, 100, 100), Px(turned, 100, 100));
+    EXPECT_EQ(Px(FullBmp, 190, 290), Px(edited, 190, 290));
+    EXPECT_TRUE(fake_.Errors().empty()) << fake_.Errors()[0];
+  }
+}
+
+TEST_F(RecoveryWandTest, AHundredClicksInOnePlaceLeaveTheRestUntouched) {
+  Start();
+  const TBitmap original = Pattern(400, 300);
+  Open(WritePicture("photo.bmp", original));
+  Trigger("Negative1");
+  const TBitmap edited = FullBmp;
+  OpenWand();
+  SetBrush(10);  // a disc of 30 pixels
+  EXPECT_EQ(FormRecoverywand->BrushRadius(), 15);
+  for (int i = 0; i < 100; ++i) ClickAt(60, 60);
+  // Beyond the blurred disc the mask is exactly black: each click screens in black, which
+  // changes nothing.
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x)
+      if (x > 130 || y > 130) ASSERT_EQ(MaskAt(EffectBmp, x, y), 0) << x << "," << y;
+  EXPECT_EQ(MaskAt(EffectBmp, 60, 60), 255);
+  Press(FormRecoverywand->QorvShadowButton2);
+  for (int y = 0; y < 300; y += 7)
+    for (int x = 131; x < 400; x += 5) ASSERT_EQ(Px(FullBmp, x, y), Px(edited, x, y));
+  EXPECT_EQ(Px(FullBmp, 60, 60), Px(original, 60, 60));
+}
+
+TEST_F(RecoveryWandTest, ScreeningTheMaskIsExactAtBothEnds) {
+  // Black leaves any mask value as it is, white makes it white, and the result never falls.
+  TBitmap mask(256, 1), black(256, 1), white(256, 1), gray(256, 1);
+  for (int v = 0; v < 256; ++v) {
+    std::fill_n(mask.ScanLine(0) + 3 * v, 3, static_cast<uint8_t>(v));
+    std::fill_n(white.ScanLine(0) + 3 * v, 3, 255);
+    std::fill_n(gray.ScanLine(0) + 3 * v, 3, 100);
+  }
+  TBitmap m = mask;
+  AccumulateStroke(m, black);
+  EXPECT_TRUE(m.SamePixels(mask));
+  m = mask;
+  AccumulateStroke(m, gray);
+  for (int v = 0; v < 256; ++v) EXPECT_GE(m.ScanLine(0)[3 * v], std::max(v, 100)) << v;
+  AccumulateStroke(m, white);
+  for (int v = 0; v < 256; ++v) EXPECT_EQ(m.ScanLine(0)[3 * v], 255) << v;
+}
+
+TEST_F(RecoveryWandTest, OutlineFollowsTheMouseAndTheSliderSizesTheBrush) {
+  Start();
+  OpenPattern(400, 300);
+  OpenWand();
+  TWandOverlay* overlay = FormRecoverywand->ImgTouming;
+  // Half the shorter side (300) is the diameter.
+  EXPECT_EQ(FormRecoverywand->BrushRadius(), 75);
+  // The first move only places the outline, off the preview; the second shows it at the pointer.
+  MoveTo(50, 60);
+  EXPECT_EQ(overlay->OutlineCentre(), QPoint(4000, 4000));
+  MoveTo(120, 90);
+  EXPECT_EQ(overlay->OutlineCentre(), QPoint(120, 90));
+  EXPECT_TRUE(overlay->OutlineShown());
+  EXPECT_EQ(overlay->OutlineRadius(), 75);
+  SetBrush(20);
+  EXPECT_EQ(overlay->OutlineRadius(), 30);
+  EXPECT_EQ(overlay->OutlineCentre(), QPoint(120, 90));
+  // A brush of size 0 paints nothing.
+  SetBrush(0);
+  ClickAt(120, 90);
+  EXPECT_TRUE(EffectBmp.SamePixels(TBitmap(400, 300)));
+  FormRecoverywand->close();
+  QApplication::processEvents();
+  EXPECT_FALSE(overlay->OutlineShown());
+}
+
+TEST_F(RecoveryWandTest, AnotherEffectOrResetDropsTheStrokes) {
+  Start();
+  OpenPattern(400, 300);
+  Trigger("Negative1");
+  OpenWand();
+  const TBitmap base = AltBackupBmp;
+  const TBitmap empty(400, 300);
+  ClickAt(100, 100);
+  ASSERT_FALSE(EffectBmp.SamePixels(empty));
+  ChooseEffect(7);  // Negative: the picture as it was opened, here
+  EXPECT_TRUE(EffectBmp.SamePixels(empty));
+  TBitmap negative = base;
+  PF::Invert(negative);
+  EXPECT_TRUE(ViewBmp.SamePixels(negative));
+  ClickAt(100, 100);
+  ASSERT_FALSE(EffectBmp.SamePixels(empty));
+  Press(FormRecoverywand->QorvShadowButton1);
+  EXPECT_TRUE(EffectBmp.SamePixels(empty));
+  EXPECT_TRUE(ViewBmp.SamePixels(negative));
+  EXPECT_EQ(EffectCode, 7);
+}
+
+TEST_F(RecoveryWandTest, CancelAndCloseBoxLeaveThePictureAndRefitTheDisplay) {
+  Start();
+  OpenPattern(1500, 1100);
+  const TBitmap full = FullBmp, view = ViewBmp;
+  const int states = UndoStates();
+  for (int way = 0; way < 2; ++way) {
+    SCOPED_TRACE(way == 0 ? "Cancel" : "close box");
+    OpenWand();
+    ClickAt(100, 100);
+    if (way == 0)
+      Press(FormRecoverywand->QorvShadowButton3);
+    else
+      FormRecoverywand->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(FormRecoverywand->isVisible());
+    EXPECT_TRUE(form_->isEnabled());
+    EXPECT_TRUE(FullBmp.SamePixels(full));
+    EXPECT_TRUE(ViewBmp.SamePixels(view));
+    EXPECT_EQ(UndoStates(), states);
+    for (const TBitmap* b : {&BackupBmp, &EffectBmp, &AltBackupBmp, &ScratchBmp})
+      EXPECT_LE(b->Width(), 1);
+  }
+}
+
+TEST_F(RecoveryWandTest, WithoutTheUneditedPictureItSaysSoAndStaysShut) {
+  Start();
+  // Memory so short that the unedited copy waits on disk.
+  fake_.memory = uint64_t(8) << 20;
+  OpenPattern(400, 300);
+  ASSERT_TRUE(OriginalPicture.OnDisk());
+  const TBitmap full = FullBmp;
+  // Read back from its file, it works as from memory.
+  OpenWand();
+  EXPECT_TRUE(BackupBmp.SamePixels(full));
+  Press(FormRecoverywand->QorvShadowButton3);
+
+  struct Case {
+    const char* name;
+    void (*lose)();
+  } cases[] = {
+      {"spill file gone", [] { fs::remove(OriginalPicture.SpillFile()); }},
+      {"nothing kept", [] { OriginalPicture.Release(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_.messages.clear();
+    c.lose();
+    Trigger("RecoveryWand");
+    EXPECT_FALSE(FormRecoverywand->isVisible());
+    EXPECT_TRUE(form_->isEnabled());
+    ASSERT_EQ(fake_.Errors().size(), 1u);
+    EXPECT_NE(fake_.Errors()[0].find("as it was opened"), std::string::npos) << fake_.Errors()[0];
+    EXPECT_TRUE(FullBmp.SamePixels(full));
+    EXPECT_FALSE(form_->Animate1()->isVisible());
+  }
+}
+
+}  // namespace
