@@ -29,6 +29,7 @@
 #include "app/tools/ToolForm.h"
 #include "app/tools/UnitAdjust.h"
 #include "app/tools/UnitColorBalance.h"
+#include "app/tools/UnitComparation.h"
 #include "app/tools/UnitLevel.h"
 #include "app/tools/UnitText.h"
 #include "app/tools/UnitRecoveryWand.h"
@@ -353,7 +354,8 @@ void TFormMain::BuildMenus() {
 
   QMenu* view = bar->addMenu("View");
   view->setObjectName("View1");
-  AddItem(view, "Comparationwindow1", "Comparation window");
+  AddItem(view, "Comparationwindow1", "Comparation window", nullptr,
+          &TFormMain::Comparationwindow1Click);
 
   QMenu* help = bar->addMenu("Help");
   help->setObjectName("Help1");
@@ -392,7 +394,7 @@ void TFormMain::BuildToolbar(QWidget* toolbar) {
       {668, "BtnBang", "Recovery wand", &TFormMain::BtnBangClick},
       {700, "BtnFrame", "Frame", nullptr},
       {732, "BtnText", "Text", &TFormMain::BtnTextClick},
-      {764, "btnDuibi", "Comparation window", nullptr},
+      {764, "btnDuibi", "Comparation window", &TFormMain::btnDuibiClick},
   };
   for (const Button& b : buttons) {
     auto* button = new QToolButton(toolbar);
@@ -1498,7 +1500,7 @@ void TFormMain::BtnTextClick() {
   ProcessMessages();
 }
 
-// ---- Recovery wand ----
+// ---- Recovery wand and comparison window ----
 
 void TFormMain::RecoveryWandClick() {
   if (!ImageLoaded) return;
@@ -1513,4 +1515,15 @@ void TFormMain::RecoveryWandClick() {
 
 void TFormMain::BtnBangClick() {
   RecoveryWandClick();
+}
+
+void TFormMain::btnDuibiClick() {
+  if (!ImageLoaded) return;
+  if (!FormComparation) FormComparation = new TFormComparation();
+  if (FormComparation->Prepare()) FormComparation->Show();
+  ProcessMessages();
+}
+
+void TFormMain::Comparationwindow1Click() {
+  btnDuibiClick();
 }

@@ -248,9 +248,11 @@ class TFormMain : public QMainWindow {
   void Batchconvert1Click();
   void Batchrename1Click();
   void Batchdate1Click();
-  // The recovery wand (menu and toolbar).
+  // The recovery wand (menu and toolbar) and the comparison window (menu and toolbar).
   void RecoveryWandClick();
   void BtnBangClick();
+  void Comparationwindow1Click();
+  void btnDuibiClick();
 
   // An instant effect on FullBmp, run on a copy that replaces the picture only when the effect
   // has finished: an effect that throws half way (memory runs out) leaves the picture whole.

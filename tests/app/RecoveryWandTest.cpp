@@ -336,4 +336,24 @@ TEST_F(RecoveryWandTest, WithoutTheUneditedPictureItSaysSoAndStaysShut) {
   }
 }
 
+TEST_F(RecoveryWandTest, ShotOverAPhoto) {
+  ProvideResources();
+  Start(1280, 800);
+  Open(WritePicture("landscape.jpg", Landscape(1600, 1200), "jpg"));
+  OpenWand();
+  // Sketch over the picture, the house and the sun painted back, the brush over the lake.
+  ChooseEffect(11);
+  SetBrush(25);
+  const int w = ViewBmp.Width(), h = ViewBmp.Height();
+  for (int i = 0; i < 3; ++i) ClickAt(w * 44 / 100, h * 60 / 100);
+  for (int i = 0; i < 3; ++i) ClickAt(w * 72 / 100, h * 28 / 100);
+  MoveTo(0, 0);
+  MoveTo(w * 30 / 100, h * 82 / 100);
+  QApplication::processEvents();
+  EXPECT_TRUE(
+      SaveWindowShot(*form_, *FormRecoverywand, BuildFolder() + "window-recovery-wand.png"));
+  Press(FormRecoverywand->QorvShadowButton3);
+  EXPECT_TRUE(fake_.messages.empty()) << fake_.messages[0].text;
+}
+
 }  // namespace

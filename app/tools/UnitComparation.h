@@ -1,0 +1,39 @@
+// The comparison window: the picture as it was opened (with the turns and flips made since
+// replayed) on the left, the current picture on the right, each fitted into its half. A viewer:
+// it changes nothing and is closed with its close box.
+#pragma once
+
+#include "app/tools/ToolForm.h"
+
+class TImagePanel;
+class TImageView;
+
+class TFormComparation : public TToolForm {
+  Q_OBJECT
+
+ public:
+  TFormComparation();
+
+  TImagePanel* PanelBig = nullptr;   // the left half
+  TImageView* panelMain = nullptr;   // the unedited picture, fitted and centred in it
+  TImagePanel* PanelBig2 = nullptr;  // the right half
+  TImageView* PanelMain2 = nullptr;  // the current picture
+
+  // Sizes the window to the main window's picture area, over it, with two equal halves, and
+  // fills both. False, with a message, when there is no unedited picture to show.
+  bool Prepare();
+
+  // Fit Bmp into the left half (EffectBmp) or the right half (BackupBmp) by the main window's
+  // rule and show it.
+  void ImgMainResizeA(const TBitmap& Bmp);
+  void ImgMainResizeB(const TBitmap& Bmp);
+
+ protected:
+  void FormShow() override;
+  void FormClose() override;
+
+ private:
+  static void Fit(const TBitmap& Bmp, TImagePanel* Half, TImageView* Inner, TBitmap& Display);
+};
+
+extern TFormComparation* FormComparation;
