@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
+#include "app/EffectRecords.h"
 #include "app/ImagePanels.h"
 #include "app/OriginalPicture.h"
 #include "app/PictureSize.h"
@@ -15,7 +16,6 @@
 #include "controls/TFlatRadioButtonUnit.h"
 #include "controls/tovTracker.h"
 #include "imaging/UnitPhotoFunction.h"
-#include "imaging/UnitSpecialEffect.h"
 #include "imaging/tovFX.h"
 #include "platform/Services.h"
 #include "platform/SysUtils.h"
@@ -24,54 +24,36 @@ TFormRecoverywand* FormRecoverywand = nullptr;
 
 namespace {
 
-namespace SE = UnitSpecialEffect;
 namespace PF = UnitPhotoFunction;
 
-// A picture an effect needs, from the installation data; a missing or damaged file throws with
-// its name.
-TBitmap ResourcePicture(const char* name) {
-  if (!FormMain) throw Exception("The picture \"" + std::string(name) + "\" can't be loaded.");
-  TBitmap picture;
-  FormMain->SSLtoBMP(AppFolder() + name, picture);
-  return picture;
-}
-
-void NotePaperOrThrow(TBitmap& Bmp) {
-  // The resource loader has told the user what went wrong with the texture.
-  if (!SE::NotePaper(Bmp)) throw Exception("Notepaper could not be applied.");
-}
-
-// The effect buttons, in code order from 1.
+// The effect buttons, in code order from 1: the effect's record with the settings this window
+// uses, or an operation of the window's own for the two that have no record.
 struct TWandEffect {
   const char* Caption;
-  void (*Operation)(TBitmap&);
+  TEffect Effect;
+  TEffectSettings Settings;
+  void (*Own)(TBitmap&);  // set for "None" and "Blur"
 };
 
 const TWandEffect kWandEffects[TFormRecoverywand::kEffects] = {
-    {"None", [](TBitmap&) {}},
-    {"Grayscale", PF::GrayScaleFast},
-    {"Blur", [](TBitmap& b) { PF::FastBlur(b, 4); }},
-    {"Duotone", [](TBitmap& b) { SE::Duotone(b, 0x8CE8FB, 50); }},
-    {"Cold gradient",
-     [](TBitmap& b) {
-       TBitmap gradient = ResourcePicture("source/gradientcool.ssl");
-       SE::ColdGradient(b, gradient);
-     }},
-    {"Ghost green", SE::GhostGreen},
-    {"Negative", PF::Invert},
-    {"Dream studio", [](TBitmap& b) { SE::DreamStudio(b, 1); }},
-    {"Soft light", SE::SoftLight},
-    {"Crystal", SE::Crystal},
-    {"Sketch", SE::Sketch},
-    {"Color pencil", SE::ColorPencil},
-    {"Pirntmaking", [](TBitmap& b) { SE::Printmaking(b, 128); }},
-    {"Notepaper", NotePaperOrThrow},
-    {"Poster", SE::Poster},
-    // The program's emboss: the same relief on the preview and on a large picture at OK.
-    {"Emboss", EmbossBounded},
-    {"Texture bricks",
-     [](TBitmap& b) { SE::TextureOverlay(b, ResourcePicture("source/texture/brick c.ssl")); }},
-    {"Add noise", [](TBitmap& b) { tovFX::AddColorNoise(b, 100); }},
+    {"None", TEffect::Count, {}, [](TBitmap&) {}},
+    {"Grayscale", TEffect::Grayscale, {.Param = 1}, nullptr},
+    {"Blur", TEffect::Count, {}, [](TBitmap& b) { PF::FastBlur(b, 4); }},
+    {"Duotone", TEffect::Duotone, {.Param = 0x8CE8FB, .Param2 = 50}, nullptr},
+    {"Cold gradient", TEffect::ColdGradient, {}, nullptr},
+    {"Ghost green", TEffect::GhostGreen, {}, nullptr},
+    {"Negative", TEffect::Negative, {}, nullptr},
+    {"Dream studio", TEffect::DreamStudio, {.Param = 1}, nullptr},
+    {"Soft light", TEffect::SoftLight, {}, nullptr},
+    {"Crystal", TEffect::Crystal, {}, nullptr},
+    {"Sketch", TEffect::Sketch, {.Param = 1}, nullptr},
+    {"Color pencil", TEffect::ColorPencil, {}, nullptr},
+    {"Pirntmaking", TEffect::Printmaking, {.Param = 1}, nullptr},
+    {"Notepaper", TEffect::NotePaper, {}, nullptr},
+    {"Poster", TEffect::Poster, {}, nullptr},
+    {"Emboss", TEffect::Emboss, {}, nullptr},
+    {"Texture bricks", TEffect::Texture, {.Resource = "source/texture/brick c.ssl"}, nullptr},
+    {"Add noise", TEffect::AddNoise, {}, nullptr},
 };
 
 constexpr int kPanelW = 493, kPanelH = 500;
@@ -218,9 +200,14 @@ const char* TFormRecoverywand::EffectCaption(int Code) {
   return Code >= 1 && Code <= kEffects ? kWandEffects[Code - 1].Caption : "";
 }
 
-void TFormRecoverywand::ApplyEffect(TBitmap& Bmp, int Code) {
-  EffectCode = Code;
-  if (Code >= 1 && Code <= kEffects) kWandEffects[Code - 1].Operation(Bmp);
+bool TFormRecoverywand::ApplyEffect(TBitmap& Bmp, int Code) {
+  if (Code < 1 || Code > kEffects) return true;
+  const TWandEffect& e = kWandEffects[Code - 1];
+  if (e.Own) {
+    e.Own(Bmp);
+    return true;
+  }
+  return EffectRecord(e.Effect).Operation(Bmp, e.Settings);
 }
 
 void TFormRecoverywand::ImgMainResize(const TBitmap& Bmp) {
@@ -250,7 +237,7 @@ bool TFormRecoverywand::Prepare() {
     const QSignalBlocker block(RRdbtn[0]);
     RRdbtn[0]->SetChecked(true);
   }
-  EffectCode = 1;
+  code_ = 1;
   try {
     ImgMainResize(FullBmp);
     shorterSide_ = std::min(ViewBmp.Width(), ViewBmp.Height());
@@ -322,7 +309,14 @@ void TFormRecoverywand::RadioBtnClick(int Code) {
   Guarded([&] {
     FormMain->BusyOn();
     TBitmap preview(AltBackupBmp);
-    ApplyEffect(preview, Code);
+    if (!ApplyEffect(preview, Code)) {
+      // Told already why; the choice goes back to the effect on show.
+      const QSignalBlocker block(RRdbtn[code_ - 1]);
+      RRdbtn[code_ - 1]->SetChecked(true);
+      FormMain->BusyOff();
+      return;
+    }
+    code_ = Code;
     effectPreview_.Swap(preview);
     ViewBmp.Assign(effectPreview_);
     ImgMain->SetPicture(ViewBmp);
@@ -344,11 +338,13 @@ void TFormRecoverywand::QorvShadowButton1Click() {
 }
 
 void TFormRecoverywand::QorvShadowButton2Click() {
-  const int code = EffectCode;
+  const int code = code_;
   ApplyToFullBmp([&] {
     // Everything on copies: FullBmp changes only when the blend is done.
     TBitmap result(FullBmp);
-    ApplyEffect(result, code);
+    if (!ApplyEffect(result, code))
+      throw Exception(std::string("\"") + EffectCaption(code) +
+                      "\" could not be applied; the picture was not changed.");
     TBitmap original;
     if (!LoadOriginal(original))
       throw Exception("The picture as it was opened is no longer available; nothing was changed.");

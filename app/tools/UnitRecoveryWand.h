@@ -83,8 +83,10 @@ class TFormRecoverywand : public TToolForm {
 
   // Fits Bmp into PanelBig by the main window's rule, rebuilds ViewBmp at that size and shows it.
   void ImgMainResize(const TBitmap& Bmp);
-  // EffectCode := Code and the effect applied to Bmp in place (codes 1 to 18; others do nothing).
-  static void ApplyEffect(TBitmap& Bmp, int Code);
+  // The effect of button Code (1 to 18) applied to Bmp in place. False, with Bmp as it was, when
+  // the effect could not run (the user has been told why: a resource picture missing); may throw
+  // as well.
+  static bool ApplyEffect(TBitmap& Bmp, int Code);
   static const char* EffectCaption(int Code);
 
   void RadioBtnClick(int Code);
@@ -96,12 +98,15 @@ class TFormRecoverywand : public TToolForm {
   void QorvShadowButton3Click();  // Cancel
 
   int BrushRadius() const { return radius_; }
+  // The button chosen, 1 to 18.
+  int EffectChoice() const { return code_; }
 
  protected:
   void FormShow() override;
   void FormClose() override;
 
  private:
+  int code_ = 1;
   int shorterSide_ = 0;
   int diameter_ = 0;
   int radius_ = 0;

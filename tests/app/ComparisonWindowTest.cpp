@@ -117,12 +117,13 @@ TEST_F(ComparisonWindowTest, WithoutTheUneditedPictureItSaysSoAndStaysShut) {
 TEST_F(ComparisonWindowTest, ShotOverAPhoto) {
   Start(1280, 800);
   Open(WritePicture("landscape.jpg", Landscape(1600, 1200), "jpg"));
-  // Flipped, and a house painted in the lake: the original on the left is flipped too.
+  // Flipped, a yellow block painted in the lake, and negative: the original on the left is
+  // flipped too.
   Trigger("FlipHorizental1");
   TCanvas& canvas = FullBmp.Canvas();
   canvas.Brush.Color = clYellow;
   canvas.FillRect(Rect(1100, 900, 1300, 1000));
-  Trigger("Emboss1");
+  Trigger("Negative1");
   OpenComparison();
   EXPECT_TRUE(SaveWindowShot(*form_, *FormComparation, BuildFolder() + "window-comparation.png"));
   CloseComparison();

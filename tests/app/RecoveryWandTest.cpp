@@ -55,7 +55,7 @@ class RecoveryWandTest : public AppFixture {
   void ChooseEffect(int code) {
     QTest::mouseClick(FormRecoverywand->RRdbtn[code - 1], Qt::LeftButton, {}, QPoint(5, 8));
     QApplication::processEvents();
-    ASSERT_EQ(EffectCode, code);
+    ASSERT_EQ(FormRecoverywand->EffectChoice(), code);
   }
 
   // What OK must give: the effect on the picture, the unedited picture (at the picture's size)
@@ -276,7 +276,7 @@ TEST_F(RecoveryWandTest, AnotherEffectOrResetDropsTheStrokes) {
   Press(FormRecoverywand->QorvShadowButton1);
   EXPECT_TRUE(EffectBmp.SamePixels(empty));
   EXPECT_TRUE(ViewBmp.SamePixels(negative));
-  EXPECT_EQ(EffectCode, 7);
+  EXPECT_EQ(FormRecoverywand->EffectChoice(), 7);
 }
 
 TEST_F(RecoveryWandTest, CancelAndCloseBoxLeaveThePictureAndRefitTheDisplay) {
