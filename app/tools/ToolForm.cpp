@@ -12,6 +12,7 @@
 
 #include "app/Unit1.h"
 #include "controls/ShadowBtn2.h"
+#include "controls/tovTracker.h"
 #include "imaging/UnitPhotoFunction.h"
 #include "platform/Picture.h"
 #include "platform/Services.h"
@@ -194,6 +195,31 @@ TBitmap SliderBackPicture() {
     std::fill_n(b.ScanLine(y), 3 * 8, v);
   }
   return b;
+}
+
+TtovTracker* MakeToolSlider(QWidget* Parent, const char* Name, int Left, int Top, int W, int H,
+                            int Min, int Max, int Value) {
+  auto* t = new TtovTracker(Parent);
+  t->setObjectName(Name);
+  t->setGeometry(Left, Top, W, H);
+  t->SetOrientation(TttbOrientation::ttbHorizontal);
+  t->SetMinimum(Min);
+  t->SetMaximum(Max);
+  t->SetValue(Value);
+  t->SetTumbWidth(26);
+  t->SetTumbHeight(20);
+  t->SetTrackHeight(6);
+  t->SetBackColor(clSilver);
+  t->SetTrackColor(clGray);
+  t->SetTumbColor(0xA0CFCF);
+  t->SetCaptionColor(clBlack);
+  t->SetShowCaption(true);
+  t->SetCaptionBold(false);
+  t->SetBackBorder(false);
+  t->SetTrackBorder(true);
+  t->SetTumbBorder(false);
+  t->SetBackBitmap(SliderBackPicture());
+  return t;
 }
 
 TBitmap PaintBitmap(int W, int H, const std::function<void(QPainter&)>& draw) {

@@ -13,6 +13,7 @@
 
 class QPainter;
 class TQorvShadowButton;
+class TtovTracker;
 
 class TToolForm : public QWidget {
   Q_OBJECT
@@ -70,6 +71,10 @@ TQorvShadowButton* MakeFaceButton(QWidget* Parent, const char* Name, const char*
                                   int Top);
 // The background picture of the tool windows' sliders: a soft silver band, tiled.
 TBitmap SliderBackPicture();
+// The tool windows' horizontal slider: silver band, grey track, pale thumb 26 x 20 with the value
+// as its caption, at (Left, Top) on Parent, W x H, ranging Min..Max and standing at Value.
+TtovTracker* MakeToolSlider(QWidget* Parent, const char* Name, int Left, int Top, int W, int H,
+                            int Min, int Max, int Value);
 // A W x H picture that draw paints with an anti-aliasing painter on a white ground: the faces,
 // backgrounds and scroll pictures the windows draw for themselves.
 TBitmap PaintBitmap(int W, int H, const std::function<void(QPainter&)>& draw);

@@ -51,25 +51,6 @@ const TAdjustModeRecord kModes[] = {
     {"Brightness/Contrast", "Brightness", "Contrast", -100, 100, -100, 100, Brighter, MoreContrast},
 };
 
-TtovTracker* MakeSlider(QWidget* parent, const char* name, int left, int top) {
-  auto* t = new TtovTracker(parent);
-  t->setObjectName(name);
-  t->setGeometry(left, top, 260, 20);
-  t->SetOrientation(TttbOrientation::ttbHorizontal);
-  t->SetMinimum(-100);
-  t->SetMaximum(101);
-  t->SetValue(0);
-  t->SetShowCaption(true);
-  t->SetTumbWidth(26);
-  t->SetTumbHeight(20);
-  t->SetTrackHeight(6);
-  t->SetBackColor(clSilver);
-  t->SetTrackColor(clGray);
-  t->SetTumbColor(0xA0CFCF);
-  t->SetBackBitmap(SliderBackPicture());
-  return t;
-}
-
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int left, int top) {
   auto* l = new QLabel(QString::fromUtf8(caption), parent);
   l->setObjectName(name);
@@ -101,8 +82,8 @@ TFormAdjust::TFormAdjust() {
   setObjectName("FormAdjust");
   setWindowTitle("FormAdjust");
   setFixedSize(312, 175);
-  TrackBar2 = MakeSlider(this, "TrackBar2", 30, 80);
-  TrackBar1 = MakeSlider(this, "TrackBar1", 30, 30);
+  TrackBar2 = MakeToolSlider(this, "TrackBar2", 30, 80, 260, 20, -100, 101, 0);
+  TrackBar1 = MakeToolSlider(this, "TrackBar1", 30, 30, 260, 20, -100, 101, 0);
   Label1 = MakeLabel(this, "Label1", "Brightness", 30, 14);
   Label2 = MakeLabel(this, "Label2", "Contrast", 30, 64);
   BtnDefault = MakeFaceButton(this, "BtnDefault", "Default", 30, 125);

@@ -10,25 +10,6 @@ TFormColorBalance* FormColorBalance = nullptr;
 
 namespace {
 
-TtovTracker* MakeSlider(QWidget* parent, const char* name, int top) {
-  auto* t = new TtovTracker(parent);
-  t->setObjectName(name);
-  t->setGeometry(44, top, 260, 20);
-  t->SetOrientation(TttbOrientation::ttbHorizontal);
-  t->SetMinimum(-100);
-  t->SetMaximum(101);
-  t->SetValue(0);
-  t->SetShowCaption(true);
-  t->SetTumbWidth(26);
-  t->SetTumbHeight(20);
-  t->SetTrackHeight(6);
-  t->SetBackColor(clSilver);
-  t->SetTrackColor(clGray);
-  t->SetTumbColor(0xA0CFCF);
-  t->SetBackBitmap(SliderBackPicture());
-  return t;
-}
-
 // A swatch that names a colour: nothing happens on a click.
 TColorSwatch* MakeSwatch(QWidget* parent, const char* name, TColor color, int left, int top) {
   auto* s = new TColorSwatch(parent, color);
@@ -45,9 +26,9 @@ TFormColorBalance::TFormColorBalance() {
   setWindowTitle("Color balance");
   setWindowFlag(Qt::WindowStaysOnTopHint);
   setFixedSize(348, 193);
-  TrackBarGreen = MakeSlider(this, "TrackBarGreen", 64);
-  TrackBarBlue = MakeSlider(this, "TrackBarBlue", 104);
-  TrackBarRed = MakeSlider(this, "TrackBarRed", 24);
+  TrackBarGreen = MakeToolSlider(this, "TrackBarGreen", 44, 64, 260, 20, -100, 101, 0);
+  TrackBarBlue = MakeToolSlider(this, "TrackBarBlue", 44, 104, 260, 20, -100, 101, 0);
+  TrackBarRed = MakeToolSlider(this, "TrackBarRed", 44, 24, 260, 20, -100, 101, 0);
   Label1 = MakeSwatch(this, "Label1", clAqua, 16, 24);
   Label2 = MakeSwatch(this, "Label2", clFuchsia, 16, 64);
   Label3 = MakeSwatch(this, "Label3", clYellow, 16, 104);

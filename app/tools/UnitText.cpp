@@ -35,29 +35,6 @@ QLabel* Caption(QWidget* parent, const char* text, int left, int top) {
   return l;
 }
 
-TtovTracker* Slider(QWidget* parent, const char* name, int left, int top, int min, int max) {
-  auto* t = new TtovTracker(parent);
-  t->setObjectName(name);
-  t->setGeometry(left, top, 200, 20);
-  t->SetOrientation(TttbOrientation::ttbHorizontal);
-  t->SetMinimum(min);
-  t->SetMaximum(max);
-  t->SetTumbWidth(26);
-  t->SetTumbHeight(20);
-  t->SetTrackHeight(6);
-  t->SetBackColor(clSilver);
-  t->SetTrackColor(clGray);
-  t->SetTumbColor(0xA0CFCF);
-  t->SetCaptionColor(clBlack);
-  t->SetShowCaption(true);
-  t->SetCaptionBold(false);
-  t->SetBackBorder(false);
-  t->SetTrackBorder(true);
-  t->SetTumbBorder(false);
-  t->SetBackBitmap(SliderBackPicture());
-  return t;
-}
-
 TFlatSpinEditInteger* SpinEdit(QWidget* parent, const char* name, int left, int top, int min,
                                int max, int value) {
   auto* e = new TFlatSpinEditInteger(parent);
@@ -152,10 +129,10 @@ TFormText::TFormText() {
   connect(imgU, &TFlatSpeedButton::onClick, this, &TFormText::imgUClick);
 
   Caption(p, "Size %", 10, 180);
-  TrackSize = Slider(p, "TrackSize", 10, 196, 1, 100);
+  TrackSize = MakeToolSlider(p, "TrackSize", 10, 196, 200, 20, 1, 100, 100);
   connect(TrackSize, &TtovTracker::onChangedValue, this, &TFormText::TrackSizeChangedValue);
   Caption(p, "Transparency", 10, 224);
-  TrackTransparency = Slider(p, "TrackTransparency", 10, 240, 0, 100);
+  TrackTransparency = MakeToolSlider(p, "TrackTransparency", 10, 240, 200, 20, 0, 100, 100);
   connect(TrackTransparency, &TtovTracker::onChangedValue, this,
           &TFormText::TrackTransparencyChangedValue);
 
