@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <new>
 
 #include "app/EffectRecords.h"
 #include "app/ImagePanels.h"
@@ -294,9 +295,13 @@ void TFormRecoverywand::TrackBar1ChangedValue(TtovTracker* Sender, int Value) {
 
 void TFormRecoverywand::ImgToumingMouseDown(int X, int Y) {
   Guarded([&] {
-    if (EffectBmp.Width() != ViewBmp.Width() || EffectBmp.Height() != ViewBmp.Height()) return;
+    // The preview's size is the mask's: the main window may have refitted ViewBmp meanwhile.
+    const int w = EffectBmp.Width(), h = EffectBmp.Height();
+    if (w != effectPreview_.Width() || h != effectPreview_.Height() || w != BackupBmp.Width() ||
+        h != BackupBmp.Height())
+      return;
     TBitmap stroke;
-    PaintStroke(stroke, ViewBmp.Width(), ViewBmp.Height(), X, Y, radius_);
+    PaintStroke(stroke, w, h, X, Y, radius_);
     AccumulateStroke(EffectBmp, stroke);
     ViewBmp.Assign(effectPreview_);
     PF::MaskBlend(ViewBmp, BackupBmp, EffectBmp);
@@ -309,8 +314,16 @@ void TFormRecoverywand::RadioBtnClick(int Code) {
   Guarded([&] {
     FormMain->BusyOn();
     TBitmap preview(AltBackupBmp);
-    if (!ApplyEffect(preview, Code)) {
-      // Told already why; the choice goes back to the effect on show.
+    bool made = false;
+    try {
+      made = ApplyEffect(preview, Code);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& e) {
+      // A picture the effect needs is missing or damaged: told, and the strokes stay.
+      ShowError(e.what());
+    }
+    if (!made) {
       const QSignalBlocker block(RRdbtn[code_ - 1]);
       RRdbtn[code_ - 1]->SetChecked(true);
       FormMain->BusyOff();
@@ -322,7 +335,7 @@ void TFormRecoverywand::RadioBtnClick(int Code) {
     ImgMain->SetPicture(ViewBmp);
     // A new effect starts with no strokes.
     EffectBmp.SetSize(0, 0);
-    EffectBmp.SetSize(ViewBmp.Width(), ViewBmp.Height());
+    EffectBmp.SetSize(effectPreview_.Width(), effectPreview_.Height());
     FormMain->BusyOff();
   });
 }
@@ -331,7 +344,7 @@ void TFormRecoverywand::QorvShadowButton1Click() {
   Guarded([&] {
     // The effect is as it was: only the strokes go.
     EffectBmp.SetSize(0, 0);
-    EffectBmp.SetSize(ViewBmp.Width(), ViewBmp.Height());
+    EffectBmp.SetSize(effectPreview_.Width(), effectPreview_.Height());
     ViewBmp.Assign(effectPreview_);
     ImgMain->SetPicture(ViewBmp);
   });
@@ -341,6 +354,7 @@ void TFormRecoverywand::QorvShadowButton2Click() {
   const int code = code_;
   ApplyToFullBmp([&] {
     // Everything on copies: FullBmp changes only when the blend is done.
+    const TSize size = CheckedPictureSize(FullBmp.Width(), FullBmp.Height());
     TBitmap result(FullBmp);
     if (!ApplyEffect(result, code))
       throw Exception(std::string("\"") + EffectCaption(code) +
@@ -348,7 +362,6 @@ void TFormRecoverywand::QorvShadowButton2Click() {
     TBitmap original;
     if (!LoadOriginal(original))
       throw Exception("The picture as it was opened is no longer available; nothing was changed.");
-    const TSize size = CheckedPictureSize(FullBmp.Width(), FullBmp.Height());
     // After a crop or resize the whole unedited picture is squeezed to the current size.
     if (original.Width() != size.cx || original.Height() != size.cy) {
       TBitmap scaled(size.cx, size.cy);

@@ -303,6 +303,57 @@ TEST_F(RecoveryWandTest, CancelAndCloseBoxLeaveThePictureAndRefitTheDisplay) {
   }
 }
 
+// OK works on copies: a failure after the effect is made (the unedited picture can't be read
+// back) leaves the picture, the undo ring and the display as they were.
+TEST_F(RecoveryWandTest, OkThatFailsHalfWayLeavesThePictureWhole) {
+  fake_.memory = uint64_t(8) << 20;  // the unedited copy waits on disk
+  Start();
+  OpenPattern(400, 300);
+  const TBitmap full = FullBmp, view = ViewBmp;
+  const int states = UndoStates();
+  OpenWand();
+  ChooseEffect(7);  // Negative: half an effect would show everywhere
+  ClickAt(100, 100);
+  fs::remove(OriginalPicture.SpillFile());
+  Press(FormRecoverywand->QorvShadowButton2);
+  EXPECT_TRUE(FullBmp.SamePixels(full));
+  EXPECT_TRUE(ViewBmp.SamePixels(view));
+  EXPECT_EQ(UndoStates(), states);
+  EXPECT_FALSE(FormRecoverywand->isVisible());
+  EXPECT_TRUE(form_->isEnabled());
+  ASSERT_EQ(fake_.Errors().size(), 1u);
+  EXPECT_NE(fake_.Errors()[0].find("original.bmp"), std::string::npos) << fake_.Errors()[0];
+}
+
+// A texture that is missing is told; the window stays open with its effect and strokes, and
+// goes on painting after the main window was resized under it.
+TEST_F(RecoveryWandTest, AMissingEffectPictureKeepsTheWindowAndItsStrokes) {
+  ProvideResources();
+  fs::remove(Path("source/texture/Brick C.ssl"));
+  Start();
+  OpenPattern(400, 300);
+  OpenWand();
+  ChooseEffect(7);
+  ClickAt(100, 100);
+  const TBitmap mask = EffectBmp, view = ViewBmp;
+  QTest::mouseClick(FormRecoverywand->RRdbtn[16], Qt::LeftButton, {}, QPoint(5, 8));
+  QApplication::processEvents();
+  ASSERT_EQ(fake_.Errors().size(), 1u);
+  EXPECT_NE(fake_.Errors()[0].find("brick c.ssl"), std::string::npos) << fake_.Errors()[0];
+  EXPECT_TRUE(FormRecoverywand->isVisible());
+  EXPECT_EQ(FormRecoverywand->EffectChoice(), 7);
+  EXPECT_TRUE(FormRecoverywand->RRdbtn[6]->Checked());
+  EXPECT_FALSE(FormRecoverywand->RRdbtn[16]->Checked());
+  EXPECT_TRUE(EffectBmp.SamePixels(mask));
+  EXPECT_TRUE(ViewBmp.SamePixels(view));
+
+  form_->resize(900, 650);
+  QApplication::processEvents();
+  ClickAt(300, 200);
+  EXPECT_EQ(MaskAt(EffectBmp, 300, 200), MaskAt(EffectBmp, 100, 100));
+  EXPECT_EQ(ViewBmp.Width(), 400);
+}
+
 TEST_F(RecoveryWandTest, WithoutTheUneditedPictureItSaysSoAndStaysShut) {
   Start();
   // Memory so short that the unedited copy waits on disk.
