@@ -2,6 +2,7 @@
 // Close, on disk when memory is short, and turned as the working picture was when it is asked for.
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/OriginalPicture.h"
 #include "imaging/UnitPhotoFunction.h"
@@ -77,6 +78,30 @@ TEST_F(KeptOriginalTest, ShortMemoryKeepsItOnDiskUntilCloseOrExit) {
   form_->close();
   QApplication::processEvents();
   EXPECT_FALSE(FileExists(spill));
+}
+
+TEST_F(KeptOriginalTest, ASpillThatCantBeWrittenKeepsItInMemory) {
+  // A file where the spill file's folder should be: nothing can be written there.
+  std::ofstream(Path("blocked")) << "not a folder";
+  const TBitmap a = Pattern(200, 100);
+  TOriginalPicture kept;
+  kept.Keep(a);
+  kept.Spill(Path("blocked/original.bmp"));
+  EXPECT_TRUE(kept.Kept());
+  EXPECT_FALSE(kept.OnDisk());
+  TBitmap got;
+  ASSERT_TRUE(kept.CopyTo(got));
+  EXPECT_TRUE(got.SamePixels(a));
+  // Written where it can be, it comes back the same, and goes with the object.
+  kept.Spill(Path("original.bmp"));
+  ASSERT_TRUE(kept.OnDisk());
+  ASSERT_TRUE(kept.CopyTo(got));
+  EXPECT_TRUE(got.SamePixels(a));
+  TOriginalPicture moved = std::move(kept);
+  EXPECT_FALSE(kept.Kept());
+  EXPECT_TRUE(FileExists(Path("original.bmp")));
+  moved = TOriginalPicture();
+  EXPECT_FALSE(FileExists(Path("original.bmp")));
 }
 
 }  // namespace
