@@ -165,25 +165,7 @@ TFormRecoverywand::TFormRecoverywand() {
   Label1 = new QLabel("Wand size %", this);
   Label1->setObjectName("Label1");
   Label1->setGeometry(504, 343, 200, 16);
-  TrackBar1 = new TtovTracker(this);
-  TrackBar1->setObjectName("TrackBar1");
-  TrackBar1->setGeometry(502, 363, 20, 200);
-  TrackBar1->SetOrientation(TttbOrientation::ttbHorizontal);
-  TrackBar1->SetMinimum(0);
-  TrackBar1->SetMaximum(100);
-  TrackBar1->SetValue(100);
-  TrackBar1->SetTumbWidth(26);
-  TrackBar1->SetTumbHeight(20);
-  TrackBar1->SetTrackHeight(6);
-  TrackBar1->SetBackColor(clSilver);
-  TrackBar1->SetTrackColor(clGray);
-  TrackBar1->SetTumbColor(0xA0CFCF);
-  TrackBar1->SetCaptionColor(clBlack);
-  TrackBar1->SetShowCaption(true);
-  TrackBar1->SetBackBorder(false);
-  TrackBar1->SetTrackBorder(true);
-  TrackBar1->SetTumbBorder(false);
-  TrackBar1->SetBackBitmap(SliderBackPicture());
+  TrackBar1 = MakeToolSlider(this, "TrackBar1", 502, 363, 20, 200, 0, 100, 100);
   connect(TrackBar1, &TtovTracker::onChangedValue, this, &TFormRecoverywand::TrackBar1ChangedValue);
 
   QorvShadowButton2 = MakeFaceButton(this, "QorvShadowButton2", "OK", 540, 400);
