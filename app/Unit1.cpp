@@ -29,9 +29,15 @@
 #include "app/tools/ToolForm.h"
 #include "app/tools/UnitAdjust.h"
 #include "app/tools/UnitColorBalance.h"
+#include "app/tools/UnitColorLevel.h"
 #include "app/tools/UnitComparation.h"
+#include "app/tools/UnitGrayscale.h"
 #include "app/tools/UnitLevel.h"
+#include "app/tools/UnitLomo.h"
+#include "app/tools/UnitPrintmaking.h"
+#include "app/tools/UnitSketch.h"
 #include "app/tools/UnitText.h"
+#include "app/tools/UnitTexture.h"
 #include "app/tools/UnitRecoveryWand.h"
 #include "controls/HistoryFiles.h"
 #include "controls/ImgBtn.h"
@@ -1451,17 +1457,33 @@ void TFormMain::layout1Click() {
   LevelEffects(TEffect::Layout);
 }
 
-// The colour, grayscale, sketch, printmaking, lomo and texture windows come with their own tools;
-// until then these commands have nothing to show.
-void TFormMain::Colorfilter1Click() {}
-void TFormMain::Duotone1Click() {}
-void TFormMain::Grayscale1Click() {}
-void TFormMain::Studio1Click() {}
-void TFormMain::Sketch1Click() {}
-void TFormMain::Printmaking1Click() {}
-void TFormMain::Lomo1Click() {}
-void TFormMain::Lomoplus1Click() {}
-void TFormMain::texture1Click() {}
+void TFormMain::Colorfilter1Click() {
+  TFormColorLevel::Open(TEffect::ColorFilter);
+}
+void TFormMain::Duotone1Click() {
+  TFormColorLevel::Open(TEffect::Duotone);
+}
+void TFormMain::Studio1Click() {
+  TFormColorLevel::Open(TEffect::DreamStudio);
+}
+void TFormMain::Grayscale1Click() {
+  TFormGrayscale::Open();
+}
+void TFormMain::Sketch1Click() {
+  TFormSketch::Open();
+}
+void TFormMain::Printmaking1Click() {
+  TFormPrintmaking::Open();
+}
+void TFormMain::Lomo1Click() {
+  TFormLomo::Open(TEffect::Lomo);
+}
+void TFormMain::Lomoplus1Click() {
+  TFormLomo::Open(TEffect::LomoPlus);
+}
+void TFormMain::texture1Click() {
+  TFormTexture::Open();
+}
 
 void TFormMain::LevelEffects(TEffect Code) {
   if (!ImageLoaded) return;

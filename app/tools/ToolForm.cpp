@@ -12,6 +12,7 @@
 
 #include "app/Unit1.h"
 #include "controls/ShadowBtn2.h"
+#include "controls/TFlatRadioButtonUnit.h"
 #include "controls/tovTracker.h"
 #include "imaging/UnitPhotoFunction.h"
 #include "platform/Picture.h"
@@ -99,6 +100,29 @@ void TToolForm::FormClose() {
   ShrinkWorkBitmaps();
 }
 
+void TToolForm::Opening(const std::function<bool()>& prepare) {
+  if (!ImageLoaded || !FormMain) return;
+  FormMain->BusyOn();
+  bool prepared = false;
+  try {
+    prepared = prepare();
+  } catch (...) {
+    FormMain->ImgMainResize(FullBmp);
+    ShrinkWorkBitmaps();
+    throw;
+  }
+  if (!prepared) {
+    FormMain->ImgMainResize(FullBmp);
+    ShrinkWorkBitmaps();
+    FormMain->BusyOff();
+    return;
+  }
+  ShowPreview(ViewBmp);
+  Show();
+  FormMain->BusyOff();
+  ProcessMessages();
+}
+
 void TToolForm::Abandon() {
   DialogApplied = false;
   Close();
@@ -117,12 +141,28 @@ void TToolForm::Guarded(const std::function<void()>& handler) {
 }
 
 void TToolForm::ApplyToFullBmp(const std::function<void()>& work) {
+  Apply([&] {
+    work();
+    return true;
+  });
+}
+
+void TToolForm::ApplyToFullBmp(const TEffectRecord& Effect, int Value,
+                               const TEffectSettings& Settings) {
+  Apply([&] { return ApplyEffectAt(Effect, FullBmp, Value, Settings); });
+}
+
+void TToolForm::Apply(const std::function<bool()>& work) {
   Guarded([&] {
     FormMain->BusyOn();
     DialogApplied = true;
     setVisible(false);
     ProcessMessages();
-    work();
+    if (!work()) {
+      Abandon();
+      FormMain->BusyOff();
+      return;
+    }
     FormMain->ImgMainResize(FullBmp);
     FormMain->SetUndoRedo();
     ShrinkWorkBitmaps();
@@ -134,6 +174,14 @@ void TToolForm::ApplyToFullBmp(const std::function<void()>& work) {
 void ShowPreview(const TBitmap& Bmp) {
   if (FormMain) FormMain->ShowView(Bmp);
   ProcessMessages();
+}
+
+bool PreviewEffect(const TEffectRecord& Effect, const TEffectSettings& Settings) {
+  TBitmap result(BackupBmp);
+  if (!Effect.Operation(result, Settings)) return false;
+  ViewBmp.Swap(result);
+  ShowPreview(ViewBmp);
+  return true;
 }
 
 void ShrinkWorkBitmaps() {
@@ -195,6 +243,15 @@ TBitmap SliderBackPicture() {
     std::fill_n(b.ScanLine(y), 3 * 8, v);
   }
   return b;
+}
+
+TFlatRadioButton* MakeRadioButton(QWidget* Parent, const char* Name, const char* Caption, int Left,
+                                  int Top, int Width) {
+  auto* r = new TFlatRadioButton(Parent);
+  r->setObjectName(Name);
+  r->SetCaption(QString::fromUtf8(Caption));
+  r->setGeometry(Left, Top, Width, 17);
+  return r;
 }
 
 TtovTracker* MakeToolSlider(QWidget* Parent, const char* Name, int Left, int Top, int W, int H,

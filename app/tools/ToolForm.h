@@ -9,9 +9,11 @@
 #include <QWidget>
 #include <functional>
 
+#include "app/EffectRecords.h"
 #include "platform/Graphics.h"
 
 class QPainter;
+class TFlatRadioButton;
 class TQorvShadowButton;
 class TtovTracker;
 
@@ -30,6 +32,13 @@ class TToolForm : public QWidget {
   // Hides every tool window without running its close steps: the main window is going away.
   static void HideAll();
 
+  // An opener's frame, run only while a picture is open: the busy animation around prepare, which
+  // takes the work copies, sets the window up and makes the first preview in ViewBmp; then the
+  // preview is shown and the window with it. When prepare throws, or returns false because an
+  // effect could not run (it has said why), nothing opens: the display shows the working picture
+  // again and the work copies give their memory back.
+  void Opening(const std::function<bool()>& prepare);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -45,12 +54,18 @@ class TToolForm : public QWidget {
   // step pushed; the window then closes. When work throws, FullBmp must be as it was (work on a
   // copy and swap it in); the failure is reported and the window closes as if cancelled.
   void ApplyToFullBmp(const std::function<void()>& work);
+  // OK of an effect window: ApplyToFullBmp with the effect at slider value Value and Settings, as
+  // the preview showed it. An effect that could not run (it has said why) leaves FullBmp as it
+  // was, pushes nothing and closes the window as if cancelled.
+  void ApplyToFullBmp(const TEffectRecord& Effect, int Value, const TEffectSettings& Settings);
   // Runs a handler of the window (a preview); a failure is reported and closes the window as if
   // cancelled, so the display shows the working picture and the main window is usable again.
   void Guarded(const std::function<void()>& handler);
 
  private:
   void Abandon();
+  // The steps of OK around work, which returns false when it changed nothing.
+  void Apply(const std::function<bool()>& work);
   void RunCloseSteps();
   bool closing_ = false;
   bool closeHandled_ = false;
@@ -59,6 +74,9 @@ class TToolForm : public QWidget {
 // Shows a preview picture in the main window's picture frame (a full-size preview is shown fitted)
 // and lets the display repaint once.
 void ShowPreview(const TBitmap& Bmp);
+// The preview of a variant window: ViewBmp := the effect with Settings on BackupBmp at full
+// strength, shown. False, with ViewBmp as it was, when the effect could not run (it has said why).
+bool PreviewEffect(const TEffectRecord& Effect, const TEffectSettings& Settings);
 // BackupBmp, EffectBmp, AltBackupBmp and ScratchBmp shrink to 1 x 1 pixel.
 void ShrinkWorkBitmaps();
 // The strength blend: Dst (the full-strength result) mixed with Src (the unchanged picture) at the
@@ -69,6 +87,9 @@ void StrengthBlend(TBitmap& Dst, const TBitmap& Src, int Strength);
 // ("OK", "Cancel", "Default", "Apply"), at (Left, Top) on Parent.
 TQorvShadowButton* MakeFaceButton(QWidget* Parent, const char* Name, const char* Caption, int Left,
                                   int Top);
+// A flat radio button with its caption at (Left, Top) on Parent, Width wide.
+TFlatRadioButton* MakeRadioButton(QWidget* Parent, const char* Name, const char* Caption, int Left,
+                                  int Top, int Width);
 // The background picture of the tool windows' sliders: a soft silver band, tiled.
 TBitmap SliderBackPicture();
 // The tool windows' horizontal slider: silver band, grey track, pale thumb 26 x 20 with the value

@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QRadialGradient>
+#include <QTest>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -20,6 +21,9 @@
 
 #include "app/Unit1.h"
 #include "app/tools/ToolForm.h"
+#include "controls/ShadowBtn2.h"
+#include "controls/tovTracker.h"
+#include "platform/Animate.h"
 #include "platform/Picture.h"
 #include "platform/Services.h"
 #include "platform/SysUtils.h"
@@ -191,4 +195,74 @@ class AppFixture : public ::testing::Test {
   std::string dir_;
   TCommandServices fake_;
   std::unique_ptr<TFormMain> form_;
+};
+
+// A tool window driven end to end over a picture larger than the picture area, so the display
+// copy is a reduced one: the document as it was before the window opened, and the checks that
+// every way out shares.
+class ToolWindowFixture : public AppFixture {
+ protected:
+  void OpenLarge(int w = 1500, int h = 1100) {
+    ProvideResources();
+    Start();
+    OpenPattern(w, h);
+    ASSERT_LT(ViewBmp.Width(), FullBmp.Width());
+    fullBefore_ = FullBmp;
+    viewBefore_ = ViewBmp;
+    states_ = UndoStates();
+  }
+
+  // A drag of the slider to value.
+  static void MoveSlider(TtovTracker* t, int value) {
+    t->SetValue(value);
+    t->DoChangedValue();
+    QApplication::processEvents();
+  }
+  static void Click(TQorvShadowButton* b) {
+    b->Click();
+    QApplication::processEvents();
+  }
+  // A click with the left button in the middle of a control (a swatch, a label).
+  static void ClickOn(QWidget* w) {
+    QTest::mouseClick(w, Qt::LeftButton);
+    QApplication::processEvents();
+  }
+
+  // The window is gone, the main window usable, the work copies given back.
+  void ExpectClosed(const QWidget* window) {
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(form_->isEnabled());
+    EXPECT_FALSE(form_->Animate1()->isVisible());
+    for (const TBitmap* b : {&BackupBmp, &EffectBmp, &AltBackupBmp, &ScratchBmp}) {
+      EXPECT_LE(b->Width(), 1);
+      EXPECT_LE(b->Height(), 1);
+    }
+  }
+
+  // The window stands open over a disabled main window.
+  void ExpectOpen(const QWidget* window) {
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(form_->isEnabled());
+    EXPECT_FALSE(DialogApplied);
+  }
+
+  // Nothing of the document changed, and the display shows the working picture.
+  void ExpectUnchanged() {
+    EXPECT_TRUE(FullBmp.SamePixels(fullBefore_));
+    EXPECT_EQ(UndoStates(), states_);
+    EXPECT_TRUE(ViewBmp.SamePixels(viewBefore_));
+  }
+
+  // After OK: the picture is expected, one undo step was pushed and Undo brings back the picture
+  // as it was.
+  void ExpectAppliedThenUndo(const TBitmap& expected) {
+    EXPECT_TRUE(FullBmp.SamePixels(expected));
+    EXPECT_EQ(UndoStates(), states_ + 1);
+    EXPECT_TRUE(DialogApplied);
+    Trigger("Undo1");
+    EXPECT_TRUE(FullBmp.SamePixels(fullBefore_));
+  }
+
+  TBitmap fullBefore_, viewBefore_;
+  int states_ = 0;
 };

@@ -1,0 +1,92 @@
+// Every effect window is reached from its menu item, its toolbar button and its picture in the
+// preview panel; without a picture none of them opens anything. All of them are fixed dialogs:
+// one that could be minimised or resized while the main window is disabled would strand the user.
+
+#include <QToolButton>
+#include <functional>
+
+#include "app/EffectPreviewPanel.h"
+#include "app/tools/UnitColorLevel.h"
+#include "app/tools/UnitGrayscale.h"
+#include "app/tools/UnitLomo.h"
+#include "app/tools/UnitPrintmaking.h"
+#include "app/tools/UnitSketch.h"
+#include "app/tools/UnitTexture.h"
+#include "tests/app/AppFixture.h"
+
+namespace {
+
+using EffectWindowLaunchersTest = ToolWindowFixture;
+
+struct Launcher {
+  const char* item;
+  const char* button;  // the toolbar button, or none
+  void (TFormMain::*tab)();
+  int picture;  // its picture in the preview panel's family
+  const char* caption;
+  std::function<TToolForm*()> window;
+};
+
+const Launcher kLaunchers[] = {
+    {"Colorfilter1", "FlatSpeedButton1", &TFormMain::P1Click, 0, "Color filter",
+     [] { return FormColorLevel; }},
+    {"Duotone1", nullptr, &TFormMain::P1Click, 4, "Duotone", [] { return FormColorLevel; }},
+    {"Grayscale1", nullptr, &TFormMain::P1Click, 3, "Grayscale", [] { return FormGrayscale; }},
+    {"Studio1", "BtnYingLou", &TFormMain::P2Click, 0, "Dream studio",
+     [] { return FormColorLevel; }},
+    {"Sketch1", nullptr, &TFormMain::P2Click, 4, "Sketch", [] { return FormSketch; }},
+    {"Printmaking1", nullptr, &TFormMain::P2Click, 6, "Printmaking",
+     [] { return FormPrintmaking; }},
+    {"Lomo1", nullptr, &TFormMain::P2Click, 10, "Lomo", [] { return FormLomo; }},
+    {"Lomoplus1", nullptr, &TFormMain::P2Click, 11, "Lomo plus", [] { return FormLomo; }},
+    {"texture1", nullptr, &TFormMain::P2Click, 12, "Texture:  Canvas A",
+     [] { return FormTexture; }},
+};
+
+TEST_F(EffectWindowLaunchersTest, WithoutAPictureNothingOpens) {
+  Start();
+  for (const Launcher& l : kLaunchers) {
+    SCOPED_TRACE(l.item);
+    Trigger(l.item);
+    if (TToolForm* w = l.window()) EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(form_->isEnabled());
+  }
+  EXPECT_TRUE(fake_.messages.empty());
+}
+
+TEST_F(EffectWindowLaunchersTest, MenuToolbarAndPanelOpenTheirFixedWindow) {
+  OpenLarge(900, 700);
+  for (const Launcher& l : kLaunchers) {
+    SCOPED_TRACE(l.item);
+    std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"menu", [&] { Trigger(l.item); }}, {"panel", [&] {
+                                               (form_.get()->*l.tab)();
+                                               ClickOn(form_->PanelRight()->img[l.picture]);
+                                             }}};
+    if (l.button)
+      ways.push_back({"toolbar", [&] {
+                        auto* b = form_->findChild<QToolButton*>(l.button);
+                        ASSERT_NE(b, nullptr);
+                        b->click();
+                        QApplication::processEvents();
+                      }});
+    for (const auto& [way, open] : ways) {
+      SCOPED_TRACE(way);
+      open();
+      TToolForm* w = l.window();
+      ASSERT_NE(w, nullptr);
+      ExpectOpen(w);
+      EXPECT_EQ(w->windowTitle(), l.caption);
+      EXPECT_FALSE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+      EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+      EXPECT_EQ(w->minimumSize(), w->maximumSize());
+      w->close();
+      QApplication::processEvents();
+      ExpectClosed(w);
+      ExpectUnchanged();
+    }
+  }
+  EXPECT_TRUE(fake_.messages.empty()) << fake_.messages[0].text;
+}
+
+}  // namespace

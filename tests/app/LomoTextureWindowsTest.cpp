@@ -1,0 +1,274 @@
+// The lomo and texture windows end to end: the vignette's "Size" and "Transperancy" sliders, the
+// colour row and the custom colour of lomo plus, the texture list and its strength slider; OK
+// with one undo step, Cancel and the close box; and a mask or texture that goes missing.
+
+#include <QSignalBlocker>
+
+#include "app/tools/UnitLomo.h"
+#include "app/tools/UnitTexture.h"
+#include "controls/ColorSwatch.h"
+#include "controls/TFlatComboBoxUnit.h"
+#include "controls/TFlatPanelUnit.h"
+#include "imaging/UnitPhotoFunction.h"
+#include "imaging/UnitSpecialEffect.h"
+#include "tests/app/AppFixture.h"
+
+namespace {
+
+namespace SE = UnitSpecialEffect;
+namespace PF = UnitPhotoFunction;
+
+class LomoTextureWindowsTest : public ToolWindowFixture {
+ protected:
+  TBitmap Resource(const std::string& name) {
+    TBitmap b;
+    form_->SSLtoBMP(Path(name), b);
+    return b;
+  }
+  // The mask fitted to a picture of Bmp's size, as the vignette at "Size" 100 fits it.
+  static TBitmap Fitted(const TBitmap& mask, const TBitmap& Bmp) {
+    TBitmap f(Bmp.Width(), Bmp.Height());
+    PF::ResizeBitmap(f, mask);
+    return f;
+  }
+  // The texture window's choice of the texture below or above the one shown, by keyboard.
+  static void Step(int key) {
+    QTest::keyClick(FormTexture->ComboBox1, static_cast<Qt::Key>(key));
+    QApplication::processEvents();
+  }
+};
+
+struct LomoCase {
+  const char* item;
+  const char* caption;
+  const char* mask;
+  bool plus;
+  int height, buttons;  // the client height and the buttons' top
+};
+
+const LomoCase kLomo[] = {
+    {"Lomo1", "Lomo", "source/lomo.ssl", false, 198, 138},
+    {"Lomoplus1", "Lomo plus", "source/maskyunying.ssl", true, 228, 168},
+};
+
+// The vignette of a mode on Source through a copy of Mask.
+TBitmap Vignette(const LomoCase& c, const TBitmap& Source, const TBitmap& Mask, TColor color,
+                 int size, int strength) {
+  TBitmap b = Source, m = Mask;
+  if (c.plus)
+    SE::LomoPlus(b, m, color, size, strength);
+  else
+    SE::Lomo(b, m, size, strength);
+  return b;
+}
+
+TEST_F(LomoTextureWindowsTest, LomoSlidersSetSizeAndStrengthAndOkAppliesWhatThePreviewShowed) {
+  OpenLarge();
+  for (const LomoCase& c : kLomo) {
+    SCOPED_TRACE(c.item);
+    const TBitmap mask = Resource(c.mask), fitted = Fitted(mask, viewBefore_);
+    Trigger(c.item);
+    ASSERT_NE(FormLomo, nullptr);
+    TFormLomo& w = *FormLomo;
+    ExpectOpen(&w);
+    EXPECT_EQ(w.windowTitle(), c.caption);
+    EXPECT_EQ(w.TrackBar1->Value(), 100);
+    EXPECT_EQ(w.Trackbar2->Value(), 100);
+    EXPECT_EQ(w.PanelColor->isVisible(), c.plus);
+    EXPECT_EQ(w.height(), c.height);
+    EXPECT_EQ(w.BtnOk->y(), c.buttons);
+    if (c.plus) EXPECT_EQ(EffectParam, 0x00FFFF);
+    // The first preview is the recipe with the mask as loaded.
+    EXPECT_TRUE(ViewBmp.SamePixels(Vignette(c, viewBefore_, mask, 0x00FFFF, 100, 100)));
+
+    TColor color = 0x00FFFF;
+    if (c.plus) {
+      // A swatch takes its colour and puts both sliders back to 100.
+      MoveSlider(w.Trackbar2, 50);
+      ClickOn(w.Lb[1]);
+      color = clRed;
+      EXPECT_EQ(EffectParam, static_cast<int>(clRed));
+      EXPECT_TRUE(w.Lb[1]->Selected());
+      EXPECT_EQ(w.Trackbar2->Value(), 100);
+      EXPECT_TRUE(ViewBmp.SamePixels(Vignette(c, viewBefore_, fitted, color, 100, 100)));
+    }
+    MoveSlider(w.TrackBar1, 70);
+    const TBitmap sized = ViewBmp;
+    EXPECT_TRUE(sized.SamePixels(Vignette(c, viewBefore_, fitted, color, 70, 100)));
+    MoveSlider(w.Trackbar2, 40);
+    EXPECT_TRUE(ViewBmp.SamePixels(Vignette(c, viewBefore_, fitted, color, 70, 40)));
+    EXPECT_TRUE(FullBmp.SamePixels(fullBefore_));
+
+    // OK: the same vignette on the full picture, the fitted mask scaled to it.
+    Click(w.BtnOk);
+    ExpectClosed(&w);
+    ExpectAppliedThenUndo(Vignette(c, fullBefore_, fitted, color, 70, 40));
+  }
+}
+
+TEST_F(LomoTextureWindowsTest, LomoPlusCustomColourAndDefault) {
+  OpenLarge();
+  const LomoCase& c = kLomo[1];
+  const TBitmap fitted = Fitted(Resource(c.mask), viewBefore_);
+  Trigger("Lomoplus1");
+  TFormLomo& w = *FormLomo;
+  const TBitmap opening = ViewBmp;
+  // The colour dialog's colour is chosen like a swatch.
+  fake_.colorAnswers.push_back(0x336699);
+  ClickOn(w.Custom);
+  EXPECT_EQ(EffectParam, 0x336699);
+  EXPECT_EQ(w.Lb7->Color(), 0x336699u);
+  EXPECT_TRUE(ViewBmp.SamePixels(Vignette(c, viewBefore_, fitted, 0x336699, 100, 100)));
+  // Cancelling the dialog keeps the colour and the preview.
+  MoveSlider(w.TrackBar1, 90);
+  const TBitmap before = ViewBmp;
+  ClickOn(w.Custom);
+  EXPECT_EQ(EffectParam, 0x336699);
+  EXPECT_EQ(w.TrackBar1->Value(), 90);
+  EXPECT_TRUE(ViewBmp.SamePixels(before));
+  // Default: yellow at 100 and 100, the opening preview.
+  Click(w.BtnDefault);
+  EXPECT_EQ(EffectParam, 0x00FFFF);
+  EXPECT_EQ(w.TrackBar1->Value(), 100);
+  EXPECT_TRUE(w.Lb[0]->Selected());
+  EXPECT_TRUE(ViewBmp.SamePixels(opening));
+  Click(w.BtnCancel);
+  ExpectClosed(&w);
+  ExpectUnchanged();
+}
+
+TEST_F(LomoTextureWindowsTest, CancelAndCloseBoxChangeNothing) {
+  OpenLarge();
+  for (const char* item : {"Lomo1", "Lomoplus1", "texture1"})
+    for (int way = 0; way < 2; ++way) {
+      SCOPED_TRACE(std::string(item) + (way == 0 ? " Cancel" : " close box"));
+      Trigger(item);
+      TToolForm* w = std::string(item) == "texture1" ? static_cast<TToolForm*>(FormTexture)
+                                                     : static_cast<TToolForm*>(FormLomo);
+      ExpectOpen(w);
+      if (w == FormLomo) {
+        MoveSlider(FormLomo->TrackBar1, 60);
+        MoveSlider(FormLomo->Trackbar2, 30);
+        if (way == 0) Click(FormLomo->BtnCancel);
+      } else {
+        Step(Qt::Key_Down);
+        MoveSlider(FormTexture->TrackBar1, 30);
+        if (way == 0) Click(FormTexture->QorvShadowButton3);
+      }
+      if (way == 1) w->close();
+      QApplication::processEvents();
+      ExpectClosed(w);
+      ExpectUnchanged();
+    }
+}
+
+TEST_F(LomoTextureWindowsTest, MissingMaskIsReportedOnceAtOpeningAndNotNeededAfter) {
+  OpenLarge();
+  // Open, the mask goes: the window keeps working on the mask it holds.
+  Trigger("Lomo1");
+  std::filesystem::remove(Path("source/lomo.ssl"));
+  MoveSlider(FormLomo->TrackBar1, 80);
+  Click(FormLomo->BtnOk);
+  EXPECT_TRUE(fake_.messages.empty());
+  EXPECT_EQ(UndoStates(), states_ + 1);
+  Trigger("Undo1");
+  // Opening without it: told once, nothing opens, the main window is usable.
+  Trigger("Lomo1");
+  EXPECT_EQ(fake_.Errors().size(), 1u);
+  EXPECT_NE(fake_.Errors()[0].find("lomo.ssl"), std::string::npos);
+  ExpectClosed(FormLomo);
+  ExpectUnchanged();
+}
+
+TEST_F(LomoTextureWindowsTest, TextureListChoosesWholeTexturesAndOkAppliesAtFullSize) {
+  OpenLarge();
+  Trigger("texture1");
+  ASSERT_NE(FormTexture, nullptr);
+  TFormTexture& w = *FormTexture;
+  ExpectOpen(&w);
+  EXPECT_EQ(w.windowTitle(), "Texture:  Canvas A");
+  EXPECT_EQ(w.TrackBar1->Value(), 100);
+  // List-only: fifteen textures and no edit field.
+  EXPECT_FALSE(w.ComboBox1->isEditable());
+  ASSERT_EQ(w.ComboBox1->count(), 15);
+  EXPECT_EQ(w.ComboBox1->currentText(), "Canvas A");
+  EXPECT_EQ(w.ComboBox1->itemText(14), "Tile B");
+  TBitmap expected = viewBefore_;
+  SE::TextureOverlay(expected, Resource("source/texture/Canvas A.ssl"));
+  EXPECT_TRUE(ViewBmp.SamePixels(expected));
+
+  // Typing finds whole names, and each choice resets the strength.
+  MoveSlider(w.TrackBar1, 40);
+  QTest::keyClicks(w.ComboBox1, "Bri");
+  QApplication::processEvents();
+  EXPECT_EQ(w.ComboBox1->currentText(), "Brick A");
+  EXPECT_EQ(w.windowTitle(), "Texture:  Brick A");
+  EXPECT_EQ(w.TrackBar1->Value(), 100);
+  Step(Qt::Key_Down);
+  EXPECT_EQ(w.windowTitle(), "Texture:  Brick B");
+  const TBitmap brick = Resource("source/texture/Brick B.ssl");
+  expected = viewBefore_;
+  SE::TextureOverlay(expected, brick);
+  EXPECT_TRUE(ViewBmp.SamePixels(expected));
+  EXPECT_TRUE(fake_.messages.empty());
+
+  MoveSlider(w.TrackBar1, 30);
+  PF::BlendBitmaps(expected, viewBefore_, PF::StrengthToAlpha(30));
+  EXPECT_TRUE(ViewBmp.SamePixels(expected));
+  Click(w.QorvShadowButton2);
+  ExpectClosed(&w);
+  expected = fullBefore_;
+  SE::TextureOverlay(expected, brick);
+  PF::BlendBitmaps(expected, fullBefore_, PF::StrengthToAlpha(30));
+  ExpectAppliedThenUndo(expected);
+
+  // At strength 0 the picture stays as it was, with one undo step; a new opening is on
+  // "Canvas A" at 100 again.
+  Trigger("texture1");
+  EXPECT_EQ(w.ComboBox1->currentText(), "Canvas A");
+  EXPECT_EQ(w.windowTitle(), "Texture:  Canvas A");
+  Step(Qt::Key_Down);
+  Click(w.QorvShadowButton1);  // Default
+  EXPECT_EQ(w.ComboBox1->currentText(), "Canvas A");
+  MoveSlider(w.TrackBar1, 0);
+  Click(w.QorvShadowButton2);
+  ExpectAppliedThenUndo(fullBefore_);
+}
+
+TEST_F(LomoTextureWindowsTest, MissingTextureIsReportedOnceAndLeavesTheWindowUsable) {
+  OpenLarge();
+  std::filesystem::remove(Path("source/texture/Canvas B.ssl"));
+  Trigger("texture1");
+  TFormTexture& w = *FormTexture;
+  MoveSlider(w.TrackBar1, 60);
+  const TBitmap shown = ViewBmp;
+  // The missing texture: told once; the window stays open on the texture it showed.
+  Step(Qt::Key_Down);
+  ASSERT_EQ(fake_.Errors().size(), 1u);
+  EXPECT_NE(fake_.Errors()[0].find("Canvas B"), std::string::npos);
+  ExpectOpen(&w);
+  EXPECT_EQ(w.ComboBox1->currentText(), "Canvas A");
+  EXPECT_EQ(w.windowTitle(), "Texture:  Canvas A");
+  EXPECT_EQ(w.TrackBar1->Value(), 60);
+  EXPECT_TRUE(ViewBmp.SamePixels(shown));
+  // Another texture works, and so does OK.
+  Step(Qt::Key_End);
+  EXPECT_EQ(w.windowTitle(), "Texture:  Tile B");
+  Click(w.QorvShadowButton2);
+  EXPECT_EQ(fake_.Errors().size(), 1u);
+  TBitmap expected = fullBefore_;
+  SE::TextureOverlay(expected, Resource("source/texture/Tile B.ssl"));
+  ExpectAppliedThenUndo(expected);
+
+  // The texture goes missing between the preview and OK: OK reports it, pushes nothing and
+  // leaves the document and the display as they were.
+  Trigger("texture1");
+  std::filesystem::remove(Path("source/texture/Canvas A.ssl"));
+  Click(w.QorvShadowButton2);
+  EXPECT_EQ(fake_.Errors().size(), 2u);
+  EXPECT_FALSE(DialogApplied);
+  ExpectClosed(&w);
+  ExpectUnchanged();
+}
+
+}  // namespace
