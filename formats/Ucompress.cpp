@@ -8,12 +8,7 @@
 #include "platform/Services.h"
 #include "platform/SysUtils.h"
 
-void DescrambleFileToStream(const std::string& FileName, TMemoryStream& Dest, uint16_t Key) {
-  const std::vector<uint8_t> in = ReadFileBytes(FileName, Ucompress::kMaxPackedFileBytes);
-  const int64_t size = static_cast<int64_t>(in.size());
-  Dest.Clear();
-  Dest.SetSize(size);
-  uint8_t* p = Dest.Memory();
+void DescrambleBytes(const uint8_t* in, int64_t size, uint8_t* out, uint16_t Key) {
   // The key moves on with the scrambled byte: k' = (k + c) * A + B = A * k + D(c) (mod 2^16),
   // where D(c) = A * c + B needs no earlier key. Four steps at once make the chain that waits on
   // the previous key one multiply and one add per four bytes instead of per byte.
@@ -27,17 +22,25 @@ void DescrambleFileToStream(const std::string& FileName, TMemoryStream& Dest, ui
     const uint32_t k1 = A * k + d0;
     const uint32_t k2 = A2 * k + (A * d0 + d1);
     const uint32_t k3 = A3 * k + (A2 * d0 + A * d1 + d2);
-    p[i] = static_cast<uint8_t>(c0 ^ (k >> 8));
-    p[i + 1] = static_cast<uint8_t>(c1 ^ ((k1 & 0xFFFF) >> 8));
-    p[i + 2] = static_cast<uint8_t>(c2 ^ ((k2 & 0xFFFF) >> 8));
-    p[i + 3] = static_cast<uint8_t>(c3 ^ ((k3 & 0xFFFF) >> 8));
+    out[i] = static_cast<uint8_t>(c0 ^ (k >> 8));
+    out[i + 1] = static_cast<uint8_t>(c1 ^ ((k1 & 0xFFFF) >> 8));
+    out[i + 2] = static_cast<uint8_t>(c2 ^ ((k2 & 0xFFFF) >> 8));
+    out[i + 3] = static_cast<uint8_t>(c3 ^ ((k3 & 0xFFFF) >> 8));
     k = (A4 * k + (A3 * d0 + A2 * d1 + A * d2 + d3)) & 0xFFFF;
   }
   for (; i < size; ++i) {
     const uint32_t c = in[i];
-    p[i] = static_cast<uint8_t>(c ^ (k >> 8));
+    out[i] = static_cast<uint8_t>(c ^ (k >> 8));
     k = ((k + c) * A + B) & 0xFFFF;
   }
+}
+
+void DescrambleFileToStream(const std::string& FileName, TMemoryStream& Dest, uint16_t Key) {
+  const std::vector<uint8_t> in = ReadFileBytes(FileName, Ucompress::kMaxPackedFileBytes);
+  const int64_t size = static_cast<int64_t>(in.size());
+  Dest.Clear();
+  Dest.SetSize(size);
+  DescrambleBytes(in.data(), size, Dest.Memory(), Key);
   Dest.SetPosition(0);
 }
 
@@ -101,6 +104,22 @@ class TInflater {
   bool ended_ = false;
 };
 
+// Inflates the unscrambled bytes and appends the payload to Stream; throws on damaged data and
+// on a payload past the bound.
+void InflateTo(const uint8_t* data, int64_t size, TStream& Stream) {
+  TInflater inflater(data, size);
+  std::vector<uint8_t> buffer(kBlockBytes);
+  int64_t total = 0;
+  for (;;) {
+    const int n = inflater.Read(buffer.data(), kBlockBytes);
+    if (n == 0) break;
+    total += n;
+    // A payload past the bound is refused before it is written.
+    if (total > kMaxPayloadBytes) throw Exception("error");
+    Stream.WriteBuffer(buffer.data(), n);
+  }
+}
+
 }  // namespace
 
 void LoadPackedResource(const std::string& FileName, TStream& Stream) {
@@ -108,22 +127,20 @@ void LoadPackedResource(const std::string& FileName, TStream& Stream) {
   try {
     TMemoryStream m;
     DescrambleFileToStream(FileName, m, kStartKey);
-    TInflater inflater(m.Memory(), m.Size());
-    std::vector<uint8_t> buffer(kBlockBytes);
-    int64_t total = 0;
-    for (;;) {
-      const int n = inflater.Read(buffer.data(), kBlockBytes);
-      if (n == 0) break;
-      total += n;
-      // A payload past the bound is refused before it is written.
-      if (total > kMaxPayloadBytes) throw Exception("error");
-      Stream.WriteBuffer(buffer.data(), n);
-    }
+    InflateTo(m.Memory(), m.Size(), Stream);
     Stream.SetPosition(0);
   } catch (const std::exception& e) {
     Services().MessageBox(std::string("解压文件时出现内部错误:\n") + e.what(), "",
                           TMsgDlgType::mtError);
   }
+}
+
+void UnpackResource(const uint8_t* Data, int64_t Size, TStream& Stream) {
+  if (Size < 0 || Size > kMaxPackedFileBytes) throw Exception("error");
+  std::vector<uint8_t> plain(static_cast<size_t>(Size));
+  DescrambleBytes(Data, Size, plain.data(), kStartKey);
+  InflateTo(plain.data(), Size, Stream);
+  Stream.SetPosition(0);
 }
 
 }  // namespace Ucompress

@@ -24,8 +24,15 @@ constexpr int64_t kMaxPackedFileBytes = kMaxPayloadBytes + (kMaxPayloadBytes >> 
 // before the failure and is not rewound. Never throws.
 void LoadPackedResource(const std::string& FileName, TStream& Stream);
 
+// The same for a packed resource already in memory (a piece of a frame bundle): appends the
+// payload to Stream and rewinds it. Throws Exception("error") when the bytes do not inflate or
+// are larger than a packed file may be; reports nothing itself.
+void UnpackResource(const uint8_t* Data, int64_t Size, TStream& Stream);
+
 }  // namespace Ucompress
 
+// Writes the unscrambled form of Size bytes from in to out, starting from Key.
+void DescrambleBytes(const uint8_t* in, int64_t size, uint8_t* out, uint16_t Key);
 // Replaces Dest's contents with the whole file unscrambled from the start key Key, rewound to 0;
 // throws EFileError when the file cannot be read or is longer than kMaxPackedFileBytes.
 void DescrambleFileToStream(const std::string& FileName, TMemoryStream& Dest, uint16_t Key);

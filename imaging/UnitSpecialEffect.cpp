@@ -636,4 +636,72 @@ bool MirrorMerge(TBitmap& Bmp, int Mode) {
   return true;
 }
 
+namespace {
+
+// Copies Src with its top-left corner at (X, Y) onto Dst, clipped to Dst; pixels inside Keep (an
+// empty rectangle keeps nothing) are left as they are.
+void LayPiece(TBitmap& Dst, const TBitmap& Src, int X, int Y, const TRect& Keep) {
+  const int W = Dst.Width(), H = Dst.Height();
+  const int64_t x0 = std::max<int64_t>(X, 0), x1 = std::min<int64_t>(int64_t(X) + Src.Width(), W);
+  const int64_t y0 = std::max<int64_t>(Y, 0), y1 = std::min<int64_t>(int64_t(Y) + Src.Height(), H);
+  if (x0 >= x1 || y0 >= y1) return;
+  const bool keeps = Keep.Left < Keep.Right && Keep.Top < Keep.Bottom;
+  for (int64_t y = y0; y < y1; ++y) {
+    uint8_t* d = Dst.ScanLine(static_cast<int>(y));
+    const uint8_t* s = Src.ScanLine(static_cast<int>(y - Y));
+    auto span = [&](int64_t from, int64_t to) {
+      if (from < to) std::copy(s + 3 * (from - X), s + 3 * (to - X), d + 3 * from);
+    };
+    if (!keeps || y < Keep.Top || y >= Keep.Bottom) {
+      span(x0, x1);
+      continue;
+    }
+    // Left of and right of the kept part only.
+    span(x0, std::min<int64_t>(x1, Keep.Left));
+    span(std::max<int64_t>(x0, Keep.Right), x1);
+  }
+}
+
+}  // namespace
+
+void DrawFrame(TBitmap& Bmp, const std::array<TBitmap, 8>& Pieces) {
+  const int W = Bmp.Width(), H = Bmp.Height();
+  if (W <= 0 || H <= 0) return;
+  const TBitmap &left = Pieces[0], &right = Pieces[1], &top = Pieces[2], &bottom = Pieces[3];
+  // The inner part that keeps the picture. When the picture is smaller than its edges this is
+  // empty or inverted, and nothing is kept (instead of copying an inverted rectangle).
+  const TRect inner{left.Width(), top.Height(), W - right.Width(), H - bottom.Height()};
+  const TRect none{0, 0, 0, 0};
+  // Edge tiles lie wholly outside the inner part, so they are laid without a mask.
+  auto tileAcross = [&](const TBitmap& tile, int y) {
+    if (tile.Empty()) return;
+    for (int64_t x = 0; x < W; x += tile.Width()) LayPiece(Bmp, tile, static_cast<int>(x), y, none);
+  };
+  auto tileDown = [&](const TBitmap& tile, int x) {
+    if (tile.Empty()) return;
+    for (int64_t y = 0; y < H; y += tile.Height())
+      LayPiece(Bmp, tile, x, static_cast<int>(y), none);
+  };
+  tileAcross(top, 0);
+  tileAcross(bottom, H - bottom.Height());
+  tileDown(left, 0);
+  tileDown(right, W - right.Width());
+  const TBitmap &tl = Pieces[4], &bl = Pieces[5], &tr = Pieces[6], &br = Pieces[7];
+  // Corners larger than the edges stop at the inner part.
+  if (!tl.Empty()) LayPiece(Bmp, tl, 0, 0, inner);
+  if (!tr.Empty()) LayPiece(Bmp, tr, W - tr.Width(), 0, inner);
+  if (!bl.Empty()) LayPiece(Bmp, bl, 0, H - bl.Height(), inner);
+  if (!br.Empty()) LayPiece(Bmp, br, W - br.Width(), H - br.Height(), inner);
+}
+
+void ColorThroughMask(TBitmap& Bmp, const TBitmap& Mask, TColor Color) {
+  if (Bmp.Empty() || Mask.Empty()) return;
+  TBitmap scaled(Bmp.Width(), Bmp.Height());
+  UnitPhotoFunction::ResizeBitmap(scaled, Mask);
+  TBitmap colour(Bmp.Width(), Bmp.Height());
+  colour.Canvas().Brush.Color = Color;
+  colour.Canvas().FillRect(TRect{0, 0, Bmp.Width(), Bmp.Height()});
+  UnitPhotoFunction::MaskBlend(Bmp, colour, scaled);
+}
+
 }  // namespace UnitSpecialEffect

@@ -3,6 +3,7 @@
 // callers blend the result with UnitPhotoFunction::BlendBitmaps for their strength slider.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -95,5 +96,19 @@ void FillRoundRect(TBitmap& Bmp, int X1, int Y1, int X2, int Y2, int RX, int RY)
 // "source/gradient/1.ssl" and "source/gradient/2.ssl". Returns false and leaves Bmp unchanged
 // when a mask can't be loaded; other modes and pictures under 2 pixels a side change nothing.
 bool MirrorMerge(TBitmap& Bmp, int Mode);
+
+// ---- Picture frames ----
+
+// Draws a picture frame over the border of Bmp, which keeps its size. Pieces are, in order, the
+// left, right, top and bottom edge tiles and the top-left, bottom-left, top-right and
+// bottom-right corners. The edges are tiled from the top-left (top, bottom, left, right; the
+// last tile cut by the picture's edge), then the corners laid on. The picture inside the edges
+// stays as it was, also where a corner is larger than the edges; a picture smaller than its
+// edges has no inner part and is covered whole. Pieces without pixels are left out.
+void DrawFrame(TBitmap& Bmp, const std::array<TBitmap, 8>& Pieces);
+
+// Colours the picture through a grey mask stretched to its size: Color where the mask is white,
+// the picture where it is black, mixed by the mask's luma. An empty mask changes nothing.
+void ColorThroughMask(TBitmap& Bmp, const TBitmap& Mask, TColor Color);
 
 }  // namespace UnitSpecialEffect

@@ -5,6 +5,7 @@
 #include "platform/SysUtils.h"
 #include "resources/BusyClip.h"
 #include "resources/EffectResources.h"
+#include "resources/FrameResources.h"
 #include "resources/HelpPage.h"
 #include "resources/StockThumbnails.h"
 #include "resources/Textures.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     GenerateEffectResources(out);
     GenerateTextures(out);
     GenerateStockThumbnails(out);  // reads the resources written above
+    GenerateFrameResources(out);
     GenerateHelpPage(out);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vemla_resgen: %s\n", e.what());
