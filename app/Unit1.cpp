@@ -346,9 +346,10 @@ void TFormMain::BuildMenus() {
   AddItem(effects, "RecoveryWand", "Magic Recovery", nullptr, &TFormMain::RecoveryWandClick);
   QMenu* frame = effects->addMenu("Frame");
   frame->setObjectName("Frame1");
-  AddItem(frame, "NormalFrame", "Normal  frame");
-  AddItem(frame, "TransparentFrame", "Transparent frame");
-  AddItem(frame, "Adornment1", "Adornment");
+  AddItem(frame, "NormalFrame", "Normal  frame", nullptr, &TFormMain::NormalFrameClick);
+  AddItem(frame, "TransparentFrame", "Transparent frame", nullptr,
+          &TFormMain::TransperantFrameClick);
+  AddItem(frame, "Adornment1", "Adornment", nullptr, &TFormMain::AdornmentFrameClick);
 
   QMenu* batch = bar->addMenu("Batch");
   batch->setObjectName("Batch1");
@@ -398,7 +399,7 @@ void TFormMain::BuildToolbar(QWidget* toolbar) {
       {604, "FlatSpeedButton1", "Color filter", &TFormMain::Colorfilter1Click},
       {636, "FlatSpeedButton2", "Twins", &TFormMain::Mirrorright2Click},
       {668, "BtnBang", "Recovery wand", &TFormMain::BtnBangClick},
-      {700, "BtnFrame", "Frame", nullptr},
+      {700, "BtnFrame", "Frame", &TFormMain::BtnFrameClick},
       {732, "BtnText", "Text", &TFormMain::BtnTextClick},
       {764, "btnDuibi", "Comparation window", &TFormMain::btnDuibiClick},
   };
@@ -1008,6 +1009,12 @@ void TFormMain::BuildPopupMenus() {
   popupMenuRotate_->addSeparator();
   forward(popupMenuRotate_, "Rotatefree2", "Rotate free", "Rotatefree1");
 
+  popupMenuFrame_ = new QMenu(this);
+  popupMenuFrame_->setObjectName("PopupMenuFrame");
+  forward(popupMenuFrame_, "MenuItem1", "Normal  frame", "NormalFrame");
+  forward(popupMenuFrame_, "Transparentframe1", "Transparent frame", "TransparentFrame");
+  forward(popupMenuFrame_, "Adornment", "Adornment", "Adornment1");
+
   popupMenuCrop_ = new QMenu(this);
   popupMenuCrop_->setObjectName("PopupMenuCrop");
   forward(popupMenuCrop_, "Manualcrop1", "Manual crop ", "Crop1");
@@ -1031,6 +1038,14 @@ void TFormMain::BtnRotateClick() {
   const QRect frame = frameGeometry();
   popupMenuRotate_->popup(
       QPoint(frame.left() + button->x() + button->width() + 4, frame.top() + 20));
+}
+
+void TFormMain::BtnFrameClick() {
+  if (!ImageLoaded) return;
+  QWidget* button = flatPanel1_->findChild<QWidget*>("BtnFrame");
+  const QRect frame = frameGeometry();
+  popupMenuFrame_->popup(
+      QPoint(frame.left() + button->x() + button->width() + 4, frame.top() + 40));
 }
 
 void TFormMain::BtnCropClick() {

@@ -140,6 +140,7 @@ class TFormMain : public QMainWindow {
   QMenu* Recentfil1() const { return recentMenu_; }
   QMenu* PopupMenuRotate() const { return popupMenuRotate_; }
   QMenu* PopupMenuCrop() const { return popupMenuCrop_; }
+  QMenu* PopupMenuFrame() const { return popupMenuFrame_; }
   QWidget* FlatPanel1() const { return flatPanel1_; }
   TEffectPreviewPanel* PanelRight() const { return panelRight_; }
 
@@ -237,6 +238,12 @@ class TFormMain : public QMainWindow {
   void AutoLevelsClick();
   void AutoContrastClick();
 
+  // The frame windows (defined with their windows in app/tools/) and the toolbar's frame menu.
+  void NormalFrameClick();
+  void TransperantFrameClick();
+  void AdornmentFrameClick();
+  void BtnFrameClick();
+
   // Launchers of the adjustment, colour balance, text and batch windows.
   void LightDark1Click();
   void BrightnessContrast1Click();
@@ -301,6 +308,7 @@ class TFormMain : public QMainWindow {
   QMenu* recentMenu_ = nullptr;
   QMenu* popupMenuRotate_ = nullptr;
   QMenu* popupMenuCrop_ = nullptr;
+  QMenu* popupMenuFrame_ = nullptr;
   int busyDepth_ = 0;
   bool closed_ = false;
 };
