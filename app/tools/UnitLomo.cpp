@@ -64,6 +64,8 @@ TFormLomo::TFormLomo() {
     Lb[k - 1] = s;
   }
   Custom = Caption(FlatGroupBox1, "Custom", "Custom", 200, 16);
+  // Its font may still change when the window is restyled: room for the word whatever it is.
+  Custom->resize(56, Custom->height());
   Custom->setCursor(Qt::PointingHandCursor);
   Custom->installEventFilter(this);
   Lb7 = new TColorSwatch(FlatGroupBox1);

@@ -12,6 +12,9 @@
 #include "app/tools/UnitPrintmaking.h"
 #include "app/tools/UnitSketch.h"
 #include "app/tools/UnitTexture.h"
+#include "controls/ColorSwatch.h"
+#include "controls/TFlatComboBoxUnit.h"
+#include "controls/TFlatRadioButtonUnit.h"
 #include "tests/app/AppFixture.h"
 
 namespace {
@@ -85,6 +88,43 @@ TEST_F(EffectWindowLaunchersTest, MenuToolbarAndPanelOpenTheirFixedWindow) {
       ExpectClosed(w);
       ExpectUnchanged();
     }
+  }
+  EXPECT_TRUE(fake_.messages.empty()) << fake_.messages[0].text;
+}
+
+// Each window open over a photo after one change, for a person to look at.
+TEST_F(EffectWindowLaunchersTest, ShotsOverAPhoto) {
+  Start(1280, 800);
+  Open(WritePicture("landscape.jpg", Landscape(1600, 1200), "jpg"));
+  ASSERT_TRUE(ImageLoaded);
+  struct Shot {
+    const char* item;
+    const char* file;
+    std::function<void()> change;
+  } shots[] = {{"Colorfilter1", "colorfilter", [] { MoveSlider(FormColorLevel->TrackBar1, 80); }},
+               {"Duotone1", "duotone", [] { ClickOn(FormColorLevel->Labelb3); }},
+               {"Studio1", "dreamstudio", [] { ClickOn(FormColorLevel->LabelC2); }},
+               {"Grayscale1", "grayscale", [] { ClickOn(FormGrayscale->Radiobtn2); }},
+               {"Sketch1", "sketch", [] { ClickOn(FormSketch->LabelA[1]); }},
+               {"Printmaking1", "printmaking", [] { ClickOn(FormPrintmaking->Radiobtn2); }},
+               {"Lomo1", "lomo", [] { MoveSlider(FormLomo->TrackBar1, 60); }},
+               {"Lomoplus1", "lomoplus", [] { ClickOn(FormLomo->Lb[4]); }},
+               {"texture1", "texture", [] {
+                  QTest::keyClick(FormTexture->ComboBox1, Qt::Key_End);
+                  MoveSlider(FormTexture->TrackBar1, 70);
+                }}};
+  for (const Shot& s : shots) {
+    SCOPED_TRACE(s.item);
+    Trigger(s.item);
+    s.change();
+    const Launcher* l = nullptr;
+    for (const Launcher& k : kLaunchers)
+      if (std::string(k.item) == s.item) l = &k;
+    TToolForm* w = l->window();
+    ASSERT_TRUE(w && w->isVisible());
+    EXPECT_TRUE(SaveWindowShot(*form_, *w, BuildFolder() + "window-" + s.file + ".png"));
+    w->close();
+    QApplication::processEvents();
   }
   EXPECT_TRUE(fake_.messages.empty()) << fake_.messages[0].text;
 }
