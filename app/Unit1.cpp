@@ -31,16 +31,20 @@
 #include "app/tools/UnitColorBalance.h"
 #include "app/tools/UnitColorLevel.h"
 #include "app/tools/UnitComparation.h"
+#include "app/tools/UnitCrop.h"
 #include "app/tools/UnitGrayscale.h"
 #include "app/tools/UnitLevel.h"
 #include "app/tools/UnitLomo.h"
 #include "app/tools/UnitPrintmaking.h"
+#include "app/tools/UnitRecoveryWand.h"
+#include "app/tools/UnitRotateFree.h"
+#include "app/tools/UnitSize.h"
 #include "app/tools/UnitSketch.h"
 #include "app/tools/UnitText.h"
 #include "app/tools/UnitTexture.h"
-#include "app/tools/UnitRecoveryWand.h"
 #include "controls/HistoryFiles.h"
 #include "controls/ImgBtn.h"
+#include "controls/TFlatSpinEditUnit.h"
 #include "controls/tovTracker.h"
 #include "formats/Ucompress.h"
 #include "imaging/UnitPhotoFunction.h"
@@ -1102,11 +1106,24 @@ void TFormMain::AutoExtendClick(int Long, int Short) {
   RatioCommand(AutoExtendToRatio, Long, Short);
 }
 
-// The size, crop and free-rotation windows come with their own tools; until then the commands
-// have nothing to show.
-void TFormMain::Resize1Click() {}
-void TFormMain::Crop1Click() {}
-void TFormMain::Rotatefree1Click() {}
+void TFormMain::Resize1Click() {
+  if (!ImageLoaded) return;
+  if (!FormSize) FormSize = new TFormSize();
+  FormSize->Show();
+}
+
+void TFormMain::Crop1Click() {
+  if (!ImageLoaded) return;
+  if (!FormCrop) FormCrop = new TFormCrop();
+  FormCrop->Show();
+}
+
+void TFormMain::Rotatefree1Click() {
+  if (!ImageLoaded) return;
+  if (!FormRotatefree) FormRotatefree = new TFormRotatefree();
+  FormRotatefree->SpinEditInteger1->SetValue(0);
+  FormRotatefree->Show();
+}
 
 // ---- File commands ----
 

@@ -120,6 +120,8 @@ class TFormMain : public QMainWindow {
   void ImgBtnTrackResize(int Rows);
   // Pushes FullBmp (and the geometry log) onto the undo ring.
   void SetUndoRedo();
+  // Writes FullBmp's size into status panel 1.
+  void ShowSizeText();
   // Opens a file as the document; a file that can't be read leaves the open document as it was.
   void Loadfile(const std::string& FileName);
 
@@ -280,7 +282,6 @@ class TFormMain : public QMainWindow {
   QAction* AddItem(QMenu* menu, const char* name, const char* caption,
                    const char* shortcut = nullptr, void (TFormMain::*handler)() = nullptr);
   void SetUndoRedoItems();
-  void ShowSizeText();
   // Before the document is closed or replaced: when the picture changed since it was loaded or
   // last saved, asks "Save changes to <file name>?". Yes saves as Save does. False when the
   // command must stop (Cancel); a failed save throws, which stops it too.

@@ -1142,22 +1142,42 @@ std::pair<int64_t, int64_t> MonotoneRange(const F& f, int64_t n, int64_t lo, int
 // the source form one run per row, found by bisection with that formula. Inside the run the same
 // sums are formed from double copies of the products, whose error stays far below 2^-30; where
 // a sum lies that close to a half the extended formula decides.
-void RotateFreely(TBitmap& Bmp, TColor BkColor, double Angle) {
-  const int W = Bmp.Width(), H = Bmp.Height();
+// The bounds of the corners of a W x H rectangle turned about (0, 0) by Angle degrees.
+struct TTurnedBounds {
+  int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+
+TTurnedBounds TurnedBounds(int64_t W, int64_t H, double Angle) {
   const long double a = static_cast<long double>(Angle) * kPi / 180;
   const long double ca = cosl(a), sa = sinl(a);
-  const int cornersX[4] = {0, W, W, 0}, cornersY[4] = {0, 0, H, H};
+  const int64_t cornersX[4] = {0, W, W, 0}, cornersY[4] = {0, 0, H, H};
   // The corner (0, 0) stays where it is, so the bounds start there.
-  int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+  TTurnedBounds b;
   for (int i = 1; i < 4; ++i) {
     const long double x = cornersX[i], y = cornersY[i];
     const int64_t tx = llrintl(x * ca - y * sa), ty = llrintl(x * sa + y * ca);
-    minX = std::min(minX, tx);
-    minY = std::min(minY, ty);
-    maxX = std::max(maxX, tx);
-    maxY = std::max(maxY, ty);
+    b.minX = std::min(b.minX, tx);
+    b.minY = std::min(b.minY, ty);
+    b.maxX = std::max(b.maxX, tx);
+    b.maxY = std::max(b.maxY, ty);
   }
-  const int64_t newW = maxX - minX, newH = maxY - minY;
+  return b;
+}
+
+// The whole-degree angles RotateFree turns exactly: 0, 90, 180 or 270 after folding into
+// 0..359; -1 for every other angle, which is turned freely.
+int ExactTurn(double Angle) {
+  if (Angle != std::trunc(Angle)) return -1;
+  double turn = std::fmod(Angle, 360.0);
+  if (turn < 0) turn += 360.0;
+  return turn == 0 || turn == 90 || turn == 180 || turn == 270 ? static_cast<int>(turn) : -1;
+}
+
+void RotateFreely(TBitmap& Bmp, TColor BkColor, double Angle) {
+  const int W = Bmp.Width(), H = Bmp.Height();
+  const TTurnedBounds bounds = TurnedBounds(W, H, Angle);
+  const int64_t minX = bounds.minX, minY = bounds.minY;
+  const int64_t newW = bounds.maxX - minX, newH = bounds.maxY - minY;
   if (newW > TBitmap::kMaxSide || newH > TBitmap::kMaxSide) throw std::bad_alloc();
   TBitmap out(static_cast<int>(newW), static_cast<int>(newH));
   // One row of background through the canvas brush; each row takes it where no source pixel
@@ -1284,16 +1304,35 @@ void FlipHorizontal(TBitmap& Bmp) {
 
 void RotateFree(TBitmap& Bmp, TColor BkColor, double Angle) {
   if (Bmp.Empty() || !std::isfinite(Angle)) return;
-  if (Angle == std::trunc(Angle)) {
-    // Whole degrees: every multiple of 90 turns exactly, whatever its sign or number of turns.
-    double turn = std::fmod(Angle, 360.0);
-    if (turn < 0) turn += 360.0;
-    if (turn == 0) return;
-    if (turn == 90) return Rotate90CW(Bmp);
-    if (turn == 180) return Rotate180(Bmp);
-    if (turn == 270) return Rotate90CCW(Bmp);
+  // Whole degrees: every multiple of 90 turns exactly, whatever its sign or number of turns.
+  switch (ExactTurn(Angle)) {
+    case 0:
+      return;
+    case 90:
+      return Rotate90CW(Bmp);
+    case 180:
+      return Rotate180(Bmp);
+    case 270:
+      return Rotate90CCW(Bmp);
+    default:
+      RotateFreely(Bmp, BkColor, Angle);
   }
-  RotateFreely(Bmp, BkColor, Angle);
+}
+
+std::pair<int64_t, int64_t> RotateFreeSize(int64_t Width, int64_t Height, double Angle) {
+  if (Width <= 0 || Height <= 0 || !std::isfinite(Angle)) return {Width, Height};
+  switch (ExactTurn(Angle)) {
+    case 0:
+    case 180:
+      return {Width, Height};
+    case 90:
+    case 270:
+      return {Height, Width};
+    default: {
+      const TTurnedBounds b = TurnedBounds(Width, Height, Angle);
+      return {b.maxX - b.minX, b.maxY - b.minY};
+    }
+  }
 }
 
 // ---- Resampling ----

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "platform/Graphics.h"
 
@@ -150,6 +151,9 @@ void FlipHorizontal(TBitmap& Bmp);
 // Turns the picture clockwise by Angle degrees onto a background of BkColor, nearest neighbour.
 // Whole multiples of 90 degrees (any sign, any number of turns) take the exact turns above.
 void RotateFree(TBitmap& Bmp, TColor BkColor, double Angle);
+// The size RotateFree gives a Width x Height picture, computed without touching any pixel, so a
+// caller can refuse a size that memory can't hold before anything is allocated.
+std::pair<int64_t, int64_t> RotateFreeSize(int64_t Width, int64_t Height, double Angle);
 
 // ---- Resampling ----
 

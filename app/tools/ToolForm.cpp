@@ -140,11 +140,14 @@ void TToolForm::Guarded(const std::function<void()>& handler) {
   });
 }
 
-void TToolForm::ApplyToFullBmp(const std::function<void()>& work) {
-  Apply([&] {
-    work();
-    return true;
-  });
+void TToolForm::ApplyToFullBmp(const std::function<void()>& work,
+                               const std::function<void()>& refresh) {
+  Apply(
+      [&] {
+        work();
+        return true;
+      },
+      refresh);
 }
 
 void TToolForm::ApplyToFullBmp(const TEffectRecord& Effect, int Value,
@@ -152,7 +155,7 @@ void TToolForm::ApplyToFullBmp(const TEffectRecord& Effect, int Value,
   Apply([&] { return ApplyEffectAt(Effect, FullBmp, Value, Settings); });
 }
 
-void TToolForm::Apply(const std::function<bool()>& work) {
+void TToolForm::Apply(const std::function<bool()>& work, const std::function<void()>& refresh) {
   Guarded([&] {
     FormMain->BusyOn();
     DialogApplied = true;
@@ -165,6 +168,7 @@ void TToolForm::Apply(const std::function<bool()>& work) {
     }
     FormMain->ImgMainResize(FullBmp);
     FormMain->SetUndoRedo();
+    if (refresh) refresh();
     ShrinkWorkBitmaps();
     Close();
     FormMain->BusyOff();

@@ -53,7 +53,10 @@ class TToolForm : public QWidget {
   // OK: the window leaves the screen, work changes FullBmp, the display is rebuilt and one undo
   // step pushed; the window then closes. When work throws, FullBmp must be as it was (work on a
   // copy and swap it in); the failure is reported and the window closes as if cancelled.
-  void ApplyToFullBmp(const std::function<void()>& work);
+  // refresh, when given, runs after the undo step: what else shows the new picture (the effect
+  // thumbnails, the size in the status bar).
+  void ApplyToFullBmp(const std::function<void()>& work,
+                      const std::function<void()>& refresh = nullptr);
   // OK of an effect window: ApplyToFullBmp with the effect at slider value Value and Settings, as
   // the preview showed it. An effect that could not run (it has said why) leaves FullBmp as it
   // was, pushes nothing and closes the window as if cancelled.
@@ -65,7 +68,7 @@ class TToolForm : public QWidget {
  private:
   void Abandon();
   // The steps of OK around work, which returns false when it changed nothing.
-  void Apply(const std::function<bool()>& work);
+  void Apply(const std::function<bool()>& work, const std::function<void()>& refresh = nullptr);
   void RunCloseSteps();
   bool closing_ = false;
   bool closeHandled_ = false;

@@ -135,6 +135,25 @@ TEST(Geometry, RotateFreeTurnsWholeQuartersExactlyWhateverTheirSign) {
   }
 }
 
+TEST(Geometry, RotateFreeSizeForetellsTheSizeRotateFreeGives) {
+  const struct {
+    int w, h;
+    double angle;
+  } cases[] = {{100, 100, 45}, {400, 200, 90}, {400, 200, -90}, {400, 200, 270}, {7, 3, 180},
+               {7, 3, 0},      {37, 11, 30.5}, {37, 11, -17},   {1, 1, 45},      {10, 1, 1}};
+  for (const auto& c : cases) {
+    TBitmap b(c.w, c.h);
+    RotateFree(b, clRed, c.angle);
+    const auto [w, h] = UnitPhotoFunction::RotateFreeSize(c.w, c.h, c.angle);
+    EXPECT_EQ(w, b.Width()) << c.w << "x" << c.h << " at " << c.angle;
+    EXPECT_EQ(h, b.Height()) << c.w << "x" << c.h << " at " << c.angle;
+  }
+  // Sizes no bitmap could hold are still computed, in 64 bits, for the caller to refuse.
+  const auto [w, h] = UnitPhotoFunction::RotateFreeSize(3000000000LL, 2000000000LL, 45);
+  EXPECT_GT(w, 3000000000LL);
+  EXPECT_GT(h, 3000000000LL);
+}
+
 TEST(Geometry, RotateFreeBy45DegreesGrowsTheCanvasAndPaintsTheCorners) {
   TBitmap b(100, 100);
   b.Canvas().Brush.Color = clWhite;
