@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QImage>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QShowEvent>
@@ -238,6 +239,14 @@ TQorvShadowButton* MakeFaceButton(QWidget* Parent, const char* Name, const char*
   b->SetPicture(FacePicture(Caption));
   b->setToolTip(QString::fromUtf8(Caption));
   return b;
+}
+
+QLabel* MakeToolLabel(QWidget* Parent, const char* Name, const char* Text, int Left, int Top) {
+  auto* l = new QLabel(QString::fromUtf8(Text), Parent);
+  l->setObjectName(Name);
+  l->move(Left, Top);
+  l->adjustSize();
+  return l;
 }
 
 TBitmap SliderBackPicture() {

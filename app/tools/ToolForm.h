@@ -12,6 +12,7 @@
 #include "app/EffectRecords.h"
 #include "platform/Graphics.h"
 
+class QLabel;
 class QPainter;
 class TFlatRadioButton;
 class TQorvShadowButton;
@@ -93,6 +94,8 @@ TQorvShadowButton* MakeFaceButton(QWidget* Parent, const char* Name, const char*
 // A flat radio button with its caption at (Left, Top) on Parent, Width wide.
 TFlatRadioButton* MakeRadioButton(QWidget* Parent, const char* Name, const char* Caption, int Left,
                                   int Top, int Width);
+// A caption of a tool window at (Left, Top) on Parent, sized to its text.
+QLabel* MakeToolLabel(QWidget* Parent, const char* Name, const char* Text, int Left, int Top);
 // The background picture of the tool windows' sliders: a soft silver band, tiled.
 TBitmap SliderBackPicture();
 // The tool windows' horizontal slider: silver band, grey track, pale thumb 26 x 20 with the value

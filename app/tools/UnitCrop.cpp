@@ -35,14 +35,6 @@ void Outline(QPainter& p, int Left, int Top, int Right, int Bottom, const QColor
   p.fillRect(Right, Top, 1, h, color);
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top) {
-  auto* l = new QLabel(QString::fromUtf8(text), parent);
-  l->setObjectName(name);
-  l->move(left, top);
-  l->adjustSize();
-  return l;
-}
-
 void SetTextColor(QLabel* label, const QColor& color) {
   QPalette pal = label->palette();
   pal.setColor(QPalette::WindowText, color);
@@ -120,9 +112,9 @@ TFormCrop::TFormCrop() {
   ImgKuang->onMouseUp = [this](int X, int Y) { ImgKuangMouseUp(X, Y); };
   ImgKuang->hide();
 
-  Label1 = MakeLabel(this, "Label1", "Crop size", 530, 24);
-  Label7 = MakeLabel(this, "Label7", "Width", 530, 58);
-  Label8 = MakeLabel(this, "Label8", "Height", 530, 118);
+  Label1 = MakeToolLabel(this, "Label1", "Crop size", 530, 24);
+  Label7 = MakeToolLabel(this, "Label7", "Width", 530, 58);
+  Label8 = MakeToolLabel(this, "Label8", "Height", 530, 118);
   EditW = new TFlatEdit(this);
   EditW->setObjectName("EditW");
   EditW->setGeometry(572, 54, 64, 20);
@@ -131,8 +123,8 @@ TFormCrop::TFormCrop() {
   EditH->setObjectName("EditH");
   EditH->setGeometry(572, 114, 64, 20);
   EditH->setText("10");
-  LabelMaxW = MakeLabel(this, "LabelMaxW", "Max 0 pixels", 572, 80);
-  LabelMaxH = MakeLabel(this, "LabelMaxH", "Max 0 pixels", 572, 140);
+  LabelMaxW = MakeToolLabel(this, "LabelMaxW", "Max 0 pixels", 572, 80);
+  LabelMaxH = MakeToolLabel(this, "LabelMaxH", "Max 0 pixels", 572, 140);
   connect(EditW, &TFlatEdit::onChange, this, &TFormCrop::EditWChange);
   connect(EditH, &TFlatEdit::onChange, this, &TFormCrop::EditHChange);
   connect(EditW, &TFlatEdit::onKeyPress, this, &TFormCrop::EditWKeyPress);

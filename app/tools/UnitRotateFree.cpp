@@ -21,14 +21,6 @@ namespace {
 constexpr int kPreviewSide = 220;  // PanelRotate
 constexpr int kMaxAngle = 359;
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top) {
-  auto* l = new QLabel(QString::fromUtf8(text), parent);
-  l->setObjectName(name);
-  l->move(left, top);
-  l->adjustSize();
-  return l;
-}
-
 }  // namespace
 
 TFormRotatefree::TFormRotatefree() {
@@ -36,14 +28,14 @@ TFormRotatefree::TFormRotatefree() {
   setWindowTitle("Rotate free");
   setFixedSize(259, 349);
 
-  Label1 = MakeLabel(this, "Label1", "Angle:", 20, 8);
+  Label1 = MakeToolLabel(this, "Label1", "Angle:", 20, 8);
   SpinEditInteger1 = new TFlatSpinEditInteger(this);
   SpinEditInteger1->setObjectName("SpinEditInteger1");
   SpinEditInteger1->setGeometry(20, 24, 81, 20);
   SpinEditInteger1->SetMinValue(-kMaxAngle);
   SpinEditInteger1->SetMaxValue(kMaxAngle);
   SpinEditInteger1->SetValue(0);
-  Label2 = MakeLabel(this, "Label2", "Background:", 144, 8);
+  Label2 = MakeToolLabel(this, "Label2", "Background:", 144, 8);
   ColorComboBox1 = new TFlatColorComboBox(this);
   ColorComboBox1->setObjectName("ColorComboBox1");
   ColorComboBox1->setGeometry(144, 24, 97, 19);

@@ -25,14 +25,6 @@ namespace {
 constexpr int kMinValue = 1, kMaxValue = 100000;
 constexpr int kChainWidth = 12, kChainHeight = 34;
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top) {
-  auto* l = new QLabel(QString::fromUtf8(text), parent);
-  l->setObjectName(name);
-  l->move(left, top);
-  l->adjustSize();
-  return l;
-}
-
 TFlatSpinEditInteger* MakeSpin(QWidget* parent, const char* name, int left, int top) {
   auto* s = new TFlatSpinEditInteger(parent);
   s->setObjectName(name);
@@ -99,8 +91,8 @@ TFormSize::TFormSize() {
   Panel1 = new TFlatPanel(this);
   Panel1->setObjectName("Panel1");
   Panel1->setGeometry(16, 16, 290, 121);
-  Label1 = MakeLabel(Panel1, "Label1", "Width", 12, 27);
-  Label2 = MakeLabel(Panel1, "Label2", "Height", 12, 59);
+  Label1 = MakeToolLabel(Panel1, "Label1", "Width", 12, 27);
+  Label2 = MakeToolLabel(Panel1, "Label2", "Height", 12, 59);
   EditWidth = MakeReadOnly(Panel1, "EditWidth", 56, 24);
   EditHeight = MakeReadOnly(Panel1, "EditHeight", 56, 56);
   SpinEditIntegerWidth = MakeSpin(Panel1, "SpinEditIntegerWidth", 128, 24);
