@@ -108,21 +108,22 @@ void TFormColorLevel::Open(TEffect Mode) {
   if (!FormColorLevel) FormColorLevel = new TFormColorLevel();
   TFormColorLevel* f = FormColorLevel;
   f->Opening([&] {
-    const TEffectRecord& e = EffectRecord(Mode);
     EffectCode = Mode;
+    const TEffectRecord& e = f->Record();  // any other effect opens the colour filter
+    EffectCode = e.Effect;
     EffectParam = e.Defaults.Param;
-    if (Mode == TEffect::Duotone) EffectParam2 = e.Defaults.Param2;
+    if (EffectCode == TEffect::Duotone) EffectParam2 = e.Defaults.Param2;
     DefaultLevel = e.DefaultLevel;
     // The slider blends with this copy: the gray picture for the duotone.
     BackupBmp.Assign(ViewBmp);
     MakeBlendPartner(e, BackupBmp);
     f->setWindowTitle(e.Caption);
-    f->PanelHideShow(Mode == TEffect::Duotone       ? f->PanelDuotone
-                     : Mode == TEffect::DreamStudio ? f->PanelStudio
-                                                    : f->PanelColorfilter);
-    f->Mark(Mode == TEffect::Duotone       ? f->Labelb2
-            : Mode == TEffect::DreamStudio ? f->LabelC1
-                                           : f->Lebel3);
+    f->PanelHideShow(EffectCode == TEffect::Duotone       ? f->PanelDuotone
+                     : EffectCode == TEffect::DreamStudio ? f->PanelStudio
+                                                          : f->PanelColorfilter);
+    f->Mark(EffectCode == TEffect::Duotone       ? f->Labelb2
+            : EffectCode == TEffect::DreamStudio ? f->LabelC1
+                                                 : f->Lebel3);
     return f->Recompute(DefaultLevel);
   });
 }
