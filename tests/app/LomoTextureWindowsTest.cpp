@@ -269,6 +269,12 @@ TEST_F(LomoTextureWindowsTest, MissingTextureIsReportedOnceAndLeavesTheWindowUsa
   EXPECT_FALSE(DialogApplied);
   ExpectClosed(&w);
   ExpectUnchanged();
+
+  // Without its first texture the window does not open; that is told once too.
+  Trigger("texture1");
+  EXPECT_EQ(fake_.Errors().size(), 3u);
+  ExpectClosed(&w);
+  ExpectUnchanged();
 }
 
 }  // namespace
