@@ -174,13 +174,14 @@ void TBatchForm::EndRun(std::vector<TBatchItem>& Items, const std::string& DoneT
   stopRequested_ = false;
   // The open document's file renamed or replaced by a new one: the document follows it, so a
   // later Save writes to a file that exists.
+  // Once only: in a permutation another file now carries the document's old name.
   if (ImageLoaded && !CurrentFile.empty())
     for (const TBatchItem& item : Items)
-      if (item.Done && !SamePath(item.Source, item.Target) && SamePath(item.Source, CurrentFile) &&
-          !FileExists(item.Source)) {
+      if (item.SourceGone && SamePath(item.Source, CurrentFile)) {
         CurrentFile = item.Target;
         if (FormMain)
           FormMain->StatusPanel(0)->setText(QString::fromStdString(ExtractFileName(CurrentFile)));
+        break;
       }
   bool leftOut = false;
   for (const TBatchItem& item : Items) leftOut = leftOut || !item.Done || !item.Note.empty();
@@ -198,7 +199,13 @@ void TBatchForm::RunItems(std::vector<TBatchItem>& Items,
   for (TBatchItem& item : Items) {
     if (stopRequested_) break;
     Progress1->Stepit();
-    if (item.Error.empty()) Each(item);
+    if (item.Error.empty()) {
+      try {
+        Each(item);
+      } catch (const std::exception& e) {
+        item.Error = e.what();
+      }
+    }
     if (!KeepGoing()) break;
   }
   EndRun(Items, DoneText, Caption, OpenFolder);

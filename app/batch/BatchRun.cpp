@@ -163,8 +163,12 @@ void RunPictureItem(TBatchItem& item, const TPictureWork& Work) {
     return;
   }
   item.Done = true;
-  if (item.RemoveSource && !DeleteFile(item.Source))
-    item.Note = "the original could not be removed: " + std::string(std::strerror(errno));
+  if (item.RemoveSource) {
+    if (DeleteFile(item.Source))
+      item.SourceGone = true;
+    else
+      item.Note = "the original could not be removed: " + std::string(std::strerror(errno));
+  }
 }
 
 void WriteNewFile(const std::string& path, const void* data, size_t size) {
@@ -329,6 +333,7 @@ void RunRename(std::vector<TBatchItem>& Items, const std::function<bool()>& Keep
     }
     if (!stopped && RenameNoReplace(temps[i], item.Target)) {
       item.Done = true;
+      item.SourceGone = true;
     } else {
       const int err = errno;
       if (!stopped)

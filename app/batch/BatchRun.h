@@ -20,6 +20,7 @@ struct TBatchItem {
   std::string Error;   // why it was left out (planned or failed); empty while all is well
   bool Done = false;   // the result is complete at Target
   bool RemoveSource = false;  // replace mode under a new name: the source goes once Done
+  bool SourceGone = false;    // the source's file is now at Target, or was removed for it
   std::string Note;           // something the user must know about a done item
 };
 

@@ -735,6 +735,18 @@ TEST_F(BatchToolsTest, RenameKeepsEachFileInItsFolderAndTheDocumentFollows) {
   EXPECT_TRUE(FileExists(Path("two/pic2.bmp")));
   EXPECT_EQ(CurrentFile, Path("one/pic1.bmp"));
   EXPECT_EQ(Status(0), "pic1.bmp");
+
+  // In a cycle the document's old name goes to another file: the document follows its own.
+  const auto cycle = Files({"c1.jpg", "c2.jpg", "c3.jpg"});
+  const std::vector<uint8_t> own = Bytes(cycle[0]);
+  Open(cycle[0]);
+  Rename({cycle[1], cycle[2], cycle[0]}, [&] {
+    FormbatchRename->EditTemplate->setText("c#");
+    FormbatchRename->EditNumber->setText("1");
+  });
+  EXPECT_EQ(Message(), "3 images renamed!");
+  EXPECT_EQ(CurrentFile, Path("c3.jpg"));
+  EXPECT_EQ(Bytes(CurrentFile), own);
 }
 
 // ---- Date stamp ----
