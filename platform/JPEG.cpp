@@ -121,7 +121,8 @@ struct TDecodeState {
 
 // Holds the libjpeg part; returns false with err filled when libjpeg failed.
 bool RunDecode(TDecodeState& s, const uint8_t* data, size_t size, TBitmap& out,
-               std::vector<uint8_t>& cmykRow, size_t& consumed, std::string& ownError) {
+               std::vector<uint8_t>& cmykRow, size_t& consumed, std::string& ownError,
+               const std::function<TSize(int, int)>* needed) {
   jpeg_decompress_struct& cinfo = s.cinfo;
   if (setjmp(s.err.jump)) return false;
   // Until the last row is in, damage is an error.
@@ -130,6 +131,17 @@ bool RunDecode(TDecodeState& s, const uint8_t* data, size_t size, TBitmap& out,
   cinfo.progress = &s.progress;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
+  if (needed && *needed) {
+    const TSize least =
+        (*needed)(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height));
+    for (unsigned d : {8u, 4u, 2u})
+      if ((int64_t(cinfo.image_width) + d - 1) / d >= least.cx &&
+          (int64_t(cinfo.image_height) + d - 1) / d >= least.cy) {
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = d;
+        break;
+      }
+  }
 
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
@@ -167,7 +179,10 @@ bool RunDecode(TDecodeState& s, const uint8_t* data, size_t size, TBitmap& out,
 
 }  // namespace
 
-size_t DecodeJPEG(const uint8_t* data, size_t size, TBitmap& bmp) {
+namespace {
+
+size_t Decode(const uint8_t* data, size_t size, TBitmap& bmp,
+              const std::function<TSize(int, int)>* needed) {
   TDecodeState s;
   std::memset(&s.cinfo, 0, sizeof s.cinfo);
   InitErrorManager(s.err);
@@ -180,7 +195,7 @@ size_t DecodeJPEG(const uint8_t* data, size_t size, TBitmap& bmp) {
   std::string ownError;
   bool ok;
   try {
-    ok = RunDecode(s, data, size, out, cmykRow, consumed, ownError);
+    ok = RunDecode(s, data, size, out, cmykRow, consumed, ownError, needed);
   } catch (...) {
     jpeg_destroy_decompress(&s.cinfo);
     throw;
@@ -190,6 +205,17 @@ size_t DecodeJPEG(const uint8_t* data, size_t size, TBitmap& bmp) {
   if (!ownError.empty()) throw EJPEGError(0, ownError);
   bmp.Swap(out);
   return consumed;
+}
+
+}  // namespace
+
+size_t DecodeJPEG(const uint8_t* data, size_t size, TBitmap& bmp) {
+  return Decode(data, size, bmp, nullptr);
+}
+
+size_t DecodeJPEGReduced(const uint8_t* data, size_t size, TBitmap& bmp,
+                         const std::function<TSize(int Width, int Height)>& NeededSize) {
+  return Decode(data, size, bmp, &NeededSize);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/Picture.h"
@@ -23,6 +24,13 @@ class EJPEGError : public Exception {
 // picture. Returns the number of bytes the decoder consumed. Throws EJPEGError carrying libjpeg's
 // message; on failure bmp is unchanged.
 size_t DecodeJPEG(const uint8_t* data, size_t size, TBitmap& bmp);
+// As DecodeJPEG, for a caller that needs the picture only down to some size: NeededSize is told
+// the picture's full width and height and returns the least width and height wanted (it may
+// throw to refuse the picture), and the picture is decoded at 1/2, 1/4 or 1/8 of its size when
+// that still covers them. libjpeg scales inside its inverse DCT, which averages pixels rather than
+// dropping them, and does a fraction of the work.
+size_t DecodeJPEGReduced(const uint8_t* data, size_t size, TBitmap& bmp,
+                         const std::function<TSize(int Width, int Height)>& NeededSize);
 // Encodes bmp as a baseline JPEG of the given quality (1..100) and appends it to stream.
 void EncodeJPEG(const TBitmap& bmp, int quality, TStream& stream);
 

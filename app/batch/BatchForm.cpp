@@ -212,7 +212,8 @@ void TBatchForm::RunItems(std::vector<TBatchItem>& Items,
 }
 
 void TBatchForm::RunPictureTool(const std::string& NewExt, const TPictureWork& Work,
-                                const std::string& DoneText, const std::string& Caption) {
+                                const std::string& DoneText, const std::string& Caption,
+                                const TPictureLoad& Load) {
   const bool replace = CheckReplace->Checked();
   const std::string folder = EditFolder->text().toStdString();
   std::vector<TBatchItem> items;
@@ -224,7 +225,7 @@ void TBatchForm::RunPictureTool(const std::string& NewExt, const TPictureWork& W
     return;
   }
   RunItems(
-      items, [&](TBatchItem& item) { RunPictureItem(item, Work); }, DoneText, Caption,
+      items, [&](TBatchItem& item) { RunPictureItem(item, Work, Load); }, DoneText, Caption,
       replace ? FirstFolder() : Trim(folder));
 }
 

@@ -63,7 +63,8 @@ class TBatchForm : public TToolForm {
   // PlanPictureBatch), the output folder created, then Work applied to each picture. A setting
   // that Check refuses (it throws) stops everything before any file is touched.
   void RunPictureTool(const std::string& NewExt, const TPictureWork& Work,
-                      const std::string& DoneText, const std::string& Caption);
+                      const std::string& DoneText, const std::string& Caption,
+                      const TPictureLoad& Load = nullptr);
   // Runs Each over the planned items with the progress bar, Cancel and the final report; the
   // output folder OpenFolder is opened when the run was not stopped. Planned-out items are
   // stepped over.

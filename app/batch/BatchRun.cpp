@@ -127,13 +127,16 @@ void PrepareOutputFolder(const std::string& Folder) {
                     "changed.");
 }
 
-void RunPictureItem(TBatchItem& item, const TPictureWork& Work) {
+void RunPictureItem(TBatchItem& item, const TPictureWork& Work, const TPictureLoad& Load) {
   const bool inPlace = SamePath(item.Source, item.Target);
   bool written = false;
   try {
     TBitmap bmp;
-    FileToBmp(item.Source, bmp);
-    Work(bmp, item.Source);
+    if (Load)
+      Load(item.Source, bmp);
+    else
+      FileToBmp(item.Source, bmp);
+    if (Work) Work(bmp, item.Source);
     const std::string type = FileTypeFromName(item.Target);
     std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(type);
     if (!graphic) throw Exception("Vemla cannot save pictures of the type \"" + type + "\".");

@@ -44,10 +44,12 @@ std::vector<TBatchItem> PlanPictureBatch(const std::vector<std::string>& Sources
 void PrepareOutputFolder(const std::string& Folder);
 // What a tool does to each picture; Source names the file it came from.
 using TPictureWork = std::function<void(TBitmap& Bmp, const std::string& Source)>;
-// Reads the item's source, lets Work change the picture, writes it to Target (see above) and, in
-// replace mode with a new name, removes the source. Any failure is put into item.Error and
-// leaves the source as it was; nothing is thrown.
-void RunPictureItem(TBatchItem& item, const TPictureWork& Work);
+// How a tool reads each picture, when not with FileToBmp: Bmp receives the picture of Source.
+using TPictureLoad = std::function<void(const std::string& Source, TBitmap& Bmp)>;
+// Reads the item's source (with Load when given), lets Work (when given) change the picture, writes
+// it to Target (see above) and, in replace mode with a new name, removes the source. Any failure is
+// put into item.Error and leaves the source as it was; nothing is thrown.
+void RunPictureItem(TBatchItem& item, const TPictureWork& Work, const TPictureLoad& Load = nullptr);
 
 // Writes the bytes to a new file at path through a temporary file in its folder, and puts it in
 // place only when path does not exist (never replacing a file). Throws EFileError.

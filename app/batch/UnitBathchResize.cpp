@@ -9,6 +9,9 @@
 #include "controls/TFlatRadioButtonUnit.h"
 #include "controls/TFlatSpinEditUnit.h"
 #include "imaging/UnitPhotoFunction.h"
+#include "platform/Classes.h"
+#include "platform/JPEG.h"
+#include "platform/Picture.h"
 #include "platform/Services.h"
 
 TFormbatchResize* FormbatchResize = nullptr;
@@ -152,14 +155,27 @@ void TFormbatchResize::BtnOKClick() {
   const int64_t value = edit->text().toLongLong();
   const int fit = std::max(ComboBoxFit->currentIndex(), 0);
   const int mode = std::max(comboBoxEnlargeOrReduce->currentIndex(), 0);
-  RunPictureTool(
-      "",
-      [=](TBitmap& Bmp, const std::string&) {
-        const TSize size = NewSize(Bmp.Width(), Bmp.Height(), percentage, value, value, fit, mode);
-        if (size.cx == Bmp.Width() && size.cy == Bmp.Height()) return;
-        TBitmap resized(size.cx, size.cy);
-        UnitPhotoFunction::ResizeBitmap(resized, Bmp);
-        Bmp.Swap(resized);
-      },
-      " images resized!", "Resized Over");
+  // The new size follows from the picture's size in its file; a JPEG is decoded only as large as
+  // that needs (at 1/2, 1/4 or 1/8 of its size), then resampled to it.
+  auto load = [=](const std::string& Source, TBitmap& Bmp) {
+    TMemoryStream stream;
+    stream.LoadFromFile(Source);
+    const uint8_t* data = stream.Memory();
+    const size_t size = static_cast<size_t>(stream.Size());
+    TSize target{};
+    if (PictureFileType(Source, data, size) == "jpg") {
+      DecodeJPEGReduced(data, size, Bmp, [&](int W, int H) {
+        target = NewSize(W, H, percentage, value, value, fit, mode);
+        return target;
+      });
+    } else {
+      FileToBmp(Source, Bmp);
+      target = NewSize(Bmp.Width(), Bmp.Height(), percentage, value, value, fit, mode);
+    }
+    if (target.cx == Bmp.Width() && target.cy == Bmp.Height()) return;
+    TBitmap resized(target.cx, target.cy);
+    UnitPhotoFunction::ResizeBitmap(resized, Bmp);
+    Bmp.Swap(resized);
+  };
+  RunPictureTool("", nullptr, " images resized!", "Resized Over", load);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,53 @@ TEST(Jpeg, RoundTripAtDefaultQualityKeepsSizeAndPixels) {
     ASSERT_EQ(back.Height(), h);
     EXPECT_LT(MeanError(back.Bitmap(), src), 2.0);
   }
+}
+
+// Decoding for a smaller size takes the largest of 1/8, 1/4 and 1/2 that still covers it, and
+// gives the box-averaged picture; a refusal leaves the bitmap as it was.
+TEST(Jpeg, ReducedDecodeCoversTheNeededSize) {
+  const TBitmap src = TestPicture(400, 300);
+  const Bytes file = Encode(src);
+  struct Case {
+    TSize needed;
+    int w, h;
+  } cases[] = {{{50, 10}, 50, 38},    {{51, 10}, 100, 75},  {{100, 75}, 100, 75},
+               {{100, 76}, 200, 150}, {{201, 1}, 400, 300}, {{400, 300}, 400, 300},
+               {{900, 900}, 400, 300}};
+  for (const Case& c : cases) {
+    TBitmap b;
+    int seenW = 0, seenH = 0;
+    DecodeJPEGReduced(file.data(), file.size(), b, [&](int W, int H) {
+      seenW = W;
+      seenH = H;
+      return c.needed;
+    });
+    EXPECT_EQ(seenW, 400);
+    EXPECT_EQ(seenH, 300);
+    EXPECT_EQ(b.Width(), c.w) << c.needed.cx << "x" << c.needed.cy;
+    EXPECT_EQ(b.Height(), c.h) << c.needed.cx << "x" << c.needed.cy;
+  }
+  // A quarter-size decode is close to the 4 x 4 box average of the full picture.
+  TBitmap quarter;
+  DecodeJPEGReduced(file.data(), file.size(), quarter, [](int, int) { return TSize{100, 75}; });
+  TBitmap box(100, 75);
+  for (int y = 0; y < 75; ++y)
+    for (int x = 0; x < 100; ++x)
+      for (int ch = 0; ch < 3; ++ch) {
+        int sum = 0;
+        for (int dy = 0; dy < 4; ++dy)
+          for (int dx = 0; dx < 4; ++dx) sum += src.ScanLine(4 * y + dy)[3 * (4 * x + dx) + ch];
+        box.ScanLine(y)[3 * x + ch] = static_cast<uint8_t>((sum + 8) / 16);
+      }
+  EXPECT_LT(MeanError(quarter, box), 3.0);
+
+  TBitmap kept(3, 2);
+  kept.ScanLine(0)[0] = 77;
+  EXPECT_THROW(DecodeJPEGReduced(file.data(), file.size(), kept,
+                                 [](int, int) -> TSize { throw std::runtime_error("no"); }),
+               std::runtime_error);
+  EXPECT_EQ(kept.Width(), 3);
+  EXPECT_EQ(kept.ScanLine(0)[0], 77);
 }
 
 TEST(Jpeg, QualityChangesTheFile) {
