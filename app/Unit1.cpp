@@ -529,7 +529,9 @@ void TFormMain::FormResize() {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
-  // The close box and Exit: changes not yet saved are asked about first.
+  // The close box and Exit: an open tool window is cancelled, then changes not yet saved are
+  // asked about.
+  TToolForm::CancelAll();
   bool goOn = false;
   Guard([&] { goOn = QuerySaveChanges(); });
   if (!goOn) {

@@ -46,6 +46,12 @@ void TToolForm::HideAll() {
   for (TToolForm* f : AllToolForms()) f->hide();
 }
 
+void TToolForm::CancelAll() {
+  const std::vector<TToolForm*> forms = AllToolForms();
+  for (TToolForm* f : forms)
+    if (f->isVisible()) f->Close();
+}
+
 void TToolForm::Show() {
   show();
   raise();

@@ -32,6 +32,9 @@ class TToolForm : public QWidget {
 
   // Hides every tool window without running its close steps: the main window is going away.
   static void HideAll();
+  // Cancels every open tool window: its close steps run as for Cancel, so a preview made on the
+  // working picture itself is taken back before the main window asks to save it or closes.
+  static void CancelAll();
 
   // An opener's frame, run only while a picture is open: the busy animation around prepare, which
   // takes the work copies, sets the window up and makes the first preview in ViewBmp; then the

@@ -68,6 +68,8 @@ TFormFrameTranparent::TFormFrameTranparent() {
 
 void TFormFrameTranparent::FrameOperation(TBitmap& Bmp, TColor Color, int Percent, int Transparency,
                                           bool Round) {
+  // No width, no frame (the engine's margin 0 would still tint the last row and column).
+  if (Percent <= 0) return;
   // The transparency goes to the engine as it stands: it is the picture's weight out of 255.
   const uint8_t alpha = static_cast<uint8_t>(std::clamp(Transparency, 0, 100));
   if (Round)

@@ -28,7 +28,8 @@ class TFormFrameTranparent : public TToolForm {
   TQorvShadowButton* QorvShadowButton3 = nullptr;  // Cancel
 
   // The frame with the window's settings: square or round corners, Percent of the quarter of the
-  // longer side, Transparency 0..100 as the weight of the picture (out of 255).
+  // longer side, Transparency 0..100 as the weight of the picture (out of 255). Width 0 leaves
+  // the picture as it is.
   static void FrameOperation(TBitmap& Bmp, TColor Color, int Percent, int Transparency, bool Round);
   // The controls' values to their opening ones: width 10, white, square corners, 70.
   void SetOpeningValues();

@@ -177,6 +177,22 @@ TEST_F(FrameWindowsTest, TransparentFrameWidthTakesDigitsOnlyAndIsClamped) {
   Click(f->QorvShadowButton3);
 }
 
+TEST_F(FrameWindowsTest, TransparentFrameOfWidthZeroLeavesThePicture) {
+  OpenLarge(400, 300);
+  Trigger("TransparentFrame");
+  TFormFrameTranparent* f = FormFrameTranparent;
+  for (const bool round : {false, true}) {
+    f->CheckBox1->SetChecked(round);
+    f->ComboboxColor->SetValue(clRed);
+    f->EditWidth->SetValue(0);
+    EXPECT_TRUE(ViewBmp.SamePixels(viewBefore_)) << round;
+    f->EditWidth->SetValue(10);
+  }
+  f->EditWidth->SetValue(0);
+  Click(f->QorvShadowButton2);
+  EXPECT_TRUE(FullBmp.SamePixels(fullBefore_));
+}
+
 // ---- Normal frame ----
 
 TEST_F(FrameWindowsTest, NormalFrameOpensOnFrameOneAndEachThumbnailShowsItsOwnFrame) {
@@ -290,6 +306,27 @@ TEST_F(FrameWindowsTest, DamagedFrameFilesAreRefusedWithThePictureUnchanged) {
   EXPECT_FALSE(FormFrameNormal->isVisible());
   EXPECT_TRUE(form_->isEnabled());
   ExpectUnchanged();
+}
+
+// The main window closed while the frame is only previewed on the working picture: the preview
+// is taken back before the picture is saved.
+TEST_F(FrameWindowsTest, ClosingTheMainWindowSavesThePictureWithoutTheFramePreview) {
+  Start();
+  const std::string path = WritePicture("photo.bmp", Pattern(500, 400));
+  Open(path);
+  Trigger("Negative1");
+  const TBitmap changed = FullBmp;
+  Trigger("NormalFrame");
+  ASSERT_TRUE(FormFrameNormal->isVisible());
+  Click(FormFrameNormal->Img[5]);
+  ASSERT_FALSE(FullBmp.SamePixels(changed));
+  fake_.yesNoCancelAnswers.push_back(TModalResult::mrYes);
+  form_->close();
+  QApplication::processEvents();
+  EXPECT_FALSE(FormFrameNormal->isVisible());
+  TBitmap saved;
+  FileToBmp(path, saved);
+  EXPECT_TRUE(saved.SamePixels(changed));
 }
 
 // ---- Adornment ----
