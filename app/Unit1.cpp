@@ -50,7 +50,7 @@
 #include "imaging/UnitPhotoFunction.h"
 #include "imaging/UnitSpecialEffect.h"
 #include "imaging/tovFX.h"
-#include "platform/Animate.h"
+#include "platform/qt/Animate.h"
 #include "platform/BitmapFile.h"
 #include "platform/Classes.h"
 #include "platform/JPEG.h"

@@ -6,9 +6,11 @@
 #include "formats/pngimage.h"
 #include "platform/Random.h"
 #include "platform/Services.h"
+#include "platform/qt/QtPlatform.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  InstallQtPlatform();
   RegisterPngFormat();
   RegisterGifFormat();
   System::SetRandSeed(Services().ClockSeed());

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "imaging/AAFont.h"
+#include "platform/qt/QtPlatform.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ void EnsureGui() {
   static char arg0[] = "bench_text";
   static char* argv[] = {arg0, nullptr};
   new QGuiApplication(argc, argv);
+  InstallQtPlatform();
 }
 
 const TBitmap& Photo() {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/QtFontRaster.h"
+#include "platform/SysUtils.h"
 
 namespace {
 
@@ -15,7 +15,9 @@ std::unique_ptr<TFontRaster>& Current() {
 
 TFontRaster& CurrentFontRaster() {
   auto& current = Current();
-  if (!current) current = std::make_unique<TQtFontRaster>();
+  // A program that draws text installs its fonts at start-up; reaching here without them is a
+  // fault in the program, not in the user's input.
+  if (!current) throw Exception("No fonts are available to draw text in this program.");
   return *current;
 }
 

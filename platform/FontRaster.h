@@ -35,9 +35,9 @@ class TFontRaster {
                         const std::string& text) = 0;
 };
 
-// The rasteriser the renderer uses. Until one is set, the Qt one is made on first use (which
-// needs a QGuiApplication).
+// The rasteriser the renderer uses: the Qt one that InstallQtPlatform (platform/qt) installs at
+// start-up, or a test's fake. Throws when none is installed.
 TFontRaster& CurrentFontRaster();
 // Replaces the current rasteriser (tests install fakes) and returns the previous one; nullptr
-// goes back to the default.
+// leaves none.
 std::unique_ptr<TFontRaster> SetFontRaster(std::unique_ptr<TFontRaster> raster);

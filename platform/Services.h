@@ -70,10 +70,36 @@ class TServices {
   virtual uint32_t ClockSeed() = 0;
 };
 
-// The services in force: the Qt ones unless a test has set others.
+// The services of a program without windows (the data generator, the engine's tests): a message
+// goes to the error stream, every question is answered No (Cancel where it is offered) and every
+// dialog cancelled; the machine facts are real. The windowed services derive from it.
+class TPlainServices : public TServices {
+ public:
+  void MessageBox(const std::string& text, const std::string& caption, TMsgDlgType type) override;
+  bool Confirm(const std::string& text, const std::string& caption) override { return false; }
+  TModalResult AskYesNoCancel(const std::string& text, const std::string& caption) override {
+    return TModalResult::mrCancel;
+  }
+  bool OpenFiles(TOpenDialogParams& params, std::vector<std::string>& files) override {
+    return false;
+  }
+  bool SaveFile(TSaveDialogParams& params, std::string& fileName) override { return false; }
+  bool BrowseFolder(const std::string& title, std::string& folder) override { return false; }
+  bool ChooseColor(TColor& color) override { return false; }
+  void Beep() override {}
+  bool ShellAction(const std::string& verb, const std::string& target) override { return false; }
+  bool PrintPicture(const TBitmap& bmp, const std::string& title, std::string& error) override;
+  uint64_t TotalPhysicalMemory() override;
+  uint32_t ClockSeed() override;
+};
+
+// The services in force: those a test has set, else the platform's (the Qt ones, installed at
+// start-up by InstallQtPlatform), else the plain ones.
 TServices& Services();
-// Replaces the services (not owned); nullptr brings back the Qt ones.
+// Replaces the services (not owned); nullptr brings back the platform's.
 void SetServices(TServices* services);
+// Installs the platform's services (not owned); called once at start-up.
+void SetPlatformServices(TServices* services);
 
 // The print dialog and printer live with the application (the one library that links printing);
 // it installs them here for the real services. Without one, printing reports that it can't.

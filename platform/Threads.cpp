@@ -1,9 +1,6 @@
 #include "platform/Threads.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QMetaObject>
-#include <QThread>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -13,11 +10,22 @@ namespace {
 // Static initialisation runs on the thread that starts the process.
 const std::thread::id gProcessThread = std::this_thread::get_id();
 
+std::atomic<TMessageLoop*> gLoop{nullptr};
+
+// The installed loop when it is running, else nullptr.
+TMessageLoop* RunningLoop() {
+  TMessageLoop* loop = gLoop.load();
+  return loop && loop->Running() ? loop : nullptr;
+}
+
 }  // namespace
 
+void SetMessageLoop(TMessageLoop* loop) {
+  gLoop.store(loop);
+}
+
 bool InMainThread() {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (app) return QThread::currentThread() == app->thread();
+  if (TMessageLoop* loop = RunningLoop()) return loop->InLoopThread();
   return std::this_thread::get_id() == gProcessThread;
 }
 
@@ -27,31 +35,27 @@ std::recursive_mutex& SynchronizeLock() {
 }
 
 void Synchronize(const std::function<void()>& Step) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app || QThread::currentThread() == app->thread()) {
+  TMessageLoop* loop = RunningLoop();
+  if (!loop || loop->InLoopThread()) {
     std::lock_guard<std::recursive_mutex> guard(SynchronizeLock());
     Step();
     return;
   }
   std::exception_ptr failure;
-  QMetaObject::invokeMethod(
-      app,
-      [&] {
-        try {
-          std::lock_guard<std::recursive_mutex> guard(SynchronizeLock());
-          Step();
-        } catch (...) {
-          failure = std::current_exception();
-        }
-      },
-      Qt::BlockingQueuedConnection);
+  loop->RunInLoopThread([&] {
+    try {
+      std::lock_guard<std::recursive_mutex> guard(SynchronizeLock());
+      Step();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
   if (failure) std::rethrow_exception(failure);
 }
 
 void ProcessMessages() {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app || QThread::currentThread() != app->thread()) return;
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  TMessageLoop* loop = RunningLoop();
+  if (loop && loop->InLoopThread()) loop->ProcessEvents();
 }
 
 uint32_t TimeGetTime() {

@@ -9,7 +9,7 @@
 #include "imaging/UnitPhotoFunction.h"
 #include "imaging/UnitSpecialEffect.h"
 #include "imaging/tovFX.h"
-#include "platform/Animate.h"
+#include "platform/qt/Animate.h"
 #include "tests/app/AppFixture.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <set>
 #include <string>
 
-#include "imaging/AACtrls.h"
+#include "controls/AACtrls.h"
 #include "imaging/AAFont.h"
 #include "platform/FontRaster.h"
-#include "platform/QtFontRaster.h"
+#include "platform/qt/QtFontRaster.h"
 #include "tests/QtTestSupport.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Animate.h"
+#include "platform/qt/Animate.h"
 #include "platform/AviClip.h"
 #include "tests/QtTestSupport.h"
 #include "tests/TestSupport.h"

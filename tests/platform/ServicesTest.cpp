@@ -2,13 +2,10 @@
 // abort the program.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 #include "platform/Services.h"
 
 TEST(ServicesWithoutWindows, MessageGoesToTheErrorStreamAndConfirmSaysNo) {
-  ASSERT_EQ(QCoreApplication::instance(), nullptr);
-  SetServices(nullptr);  // the Qt services
+  SetServices(nullptr);  // the platform's: none installed here, so the plain ones
   testing::internal::CaptureStderr();
   Services().MessageBox("The resource is damaged.", "", TMsgDlgType::mtError);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "The resource is damaged.\n");

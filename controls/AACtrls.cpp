@@ -1,4 +1,4 @@
-#include "imaging/AACtrls.h"
+#include "controls/AACtrls.h"
 
 #include <QEnterEvent>
 #include <QImage>

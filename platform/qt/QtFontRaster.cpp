@@ -1,4 +1,4 @@
-#include "platform/QtFontRaster.h"
+#include "platform/qt/QtFontRaster.h"
 
 #include <QFont>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "platform/Animate.h"
+#include "platform/qt/Animate.h"
 
 #include <QImage>
 #include <QPainter>
