@@ -50,17 +50,18 @@
 #include "imaging/UnitPhotoFunction.h"
 #include "imaging/UnitSpecialEffect.h"
 #include "imaging/tovFX.h"
-#include "platform/qt/Animate.h"
 #include "platform/BitmapFile.h"
 #include "platform/Classes.h"
 #include "platform/JPEG.h"
 #include "platform/Picture.h"
 #include "platform/Services.h"
 #include "platform/SysUtils.h"
+#include "platform/qt/Animate.h"
 
 // ---- The document objects ----
 
 TFormMain* FormMain = nullptr;
+
 TBitmap FullBmp;
 TBitmap ViewBmp;
 TBitmap BackupBmp;
@@ -69,21 +70,19 @@ TBitmap AltBackupBmp;
 TBitmap ScratchBmp;
 TBitmap ThumbSourceBmp;
 TBitmap ArtPreviewBmps[14];
+
 TUndoRing UndoRing;
 std::vector<std::string> GeometryLog;
 TOriginalPicture OriginalPicture;
-bool ImageShown = false;
+
 bool ImageLoaded = false;
-bool DialogApplied = false;
-bool DialogFlag = false;
-bool DialogFlag2 = false;
+bool ImageShown = false;
 std::string CurrentFile;
+
+bool DialogApplied = false;
 TEffect EffectCode = TEffect::AutoAdjust;
 int DefaultLevel = 0;
-int EffectParam = 0;
-int EffectParam2 = 0;
-std::string AdornmentItem;
-std::string AdornmentPage;
+
 int EffectPanelCategory = 1;
 bool ArtPreviewsStale = true;
 int EffectPanelRows = 7;
@@ -91,6 +90,30 @@ double ScrollRatio = 0;
 bool ThumbDragging = false;
 int ThumbDragStartY = 0;
 bool FirstShow = true;
+
+void ResetDocumentGlobals() {
+  for (TBitmap* b :
+       {&FullBmp, &ViewBmp, &BackupBmp, &EffectBmp, &AltBackupBmp, &ScratchBmp, &ThumbSourceBmp})
+    b->SetSize(0, 0);
+  for (TBitmap& b : ArtPreviewBmps) b.SetSize(0, 0);
+  UndoRing.DeleteSpillFiles();
+  UndoRing = TUndoRing();
+  GeometryLog.clear();
+  OriginalPicture.Release();
+  ImageLoaded = false;
+  ImageShown = false;
+  CurrentFile.clear();
+  DialogApplied = false;
+  EffectCode = TEffect::AutoAdjust;
+  DefaultLevel = 0;
+  EffectPanelCategory = 1;
+  ArtPreviewsStale = true;
+  EffectPanelRows = 7;
+  ScrollRatio = 0;
+  ThumbDragging = false;
+  ThumbDragStartY = 0;
+  FirstShow = true;
+}
 
 namespace {
 

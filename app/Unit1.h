@@ -26,44 +26,54 @@ class TImageView;
 class TImagePanel;
 
 // ---- The document objects, reached directly by every tool window, batch tool and loader ----
+// Each lives as long as the process. A global joins this list only with a reader; the line
+// beside it says who writes it.
 
+// The window.
 class TFormMain;
-extern TFormMain* FormMain;
+extern TFormMain* FormMain;  // written by TFormMain's constructor and destructor
 
-extern TBitmap FullBmp;         // the working picture at full size: the document that is saved
-extern TBitmap ViewBmp;         // the display copy: FullBmp fitted into the image panel
-extern TBitmap BackupBmp;       // an unchanged copy of ViewBmp taken when a tool window opens
-extern TBitmap EffectBmp;       // a full-strength effect result that a slider blends
-extern TBitmap AltBackupBmp;    // a second unchanged source for some previews
-extern TBitmap ScratchBmp;      // a work copy of the tool windows
-extern TBitmap ThumbSourceBmp;  // the picture reduced to 118 pixels, source of the live previews
-extern TBitmap ArtPreviewBmps[14];
+// The picture and the copies derived from it.
+extern TBitmap FullBmp;    // the document that is saved: loading, every command and tool OK, undo
+extern TBitmap ViewBmp;    // FullBmp fitted into the image panel: ImgMainResize, tool previews
+extern TBitmap BackupBmp;  // an unchanged copy of ViewBmp: tool-window openers, quick saturation
+extern TBitmap EffectBmp;  // a full-strength effect result a slider blends: effect commands, tools
+extern TBitmap AltBackupBmp;    // a second unchanged preview source: the tool windows that need one
+extern TBitmap ScratchBmp;      // a work copy: the tool windows that need one
+extern TBitmap ThumbSourceBmp;  // the picture reduced to 118 pixels: SetBMPthumbnail
+extern TBitmap ArtPreviewBmps[14];  // cached art-effect previews: the effect preview panel
 
-extern TUndoRing UndoRing;  // UndoBmps, UndoList, UndoPos, UndoSteps, UndoInMemory, ...
-extern std::vector<std::string> GeometryLog;  // "90", "270", "180", "Hori", "Vert"
-// The picture as loaded, for the recovery wand and the comparison window: kept by Loadfile,
-// released by Close and when the main window closes.
-extern TOriginalPicture OriginalPicture;
+// What was done to the picture since it was opened.
+extern TUndoRing UndoRing;  // UndoBmps, UndoList, UndoPos, ...: SetUndoRedo, Undo, Redo, loading
+extern std::vector<std::string> GeometryLog;  // "90", "270", "180", "Hori", "Vert": geometry
+                                              // commands; cleared by loading
+extern TOriginalPicture OriginalPicture;      // the picture as loaded, for the recovery wand and
+                                              // the comparison window: kept by Loadfile, released
+                                              // by Close and when the main window closes
 
-extern bool ImageShown;
-extern bool ImageLoaded;
-extern bool DialogApplied;
-extern bool DialogFlag;
-extern bool DialogFlag2;
-extern std::string CurrentFile;
-extern TEffect EffectCode;  // the effect of the open settings window; its opener writes it
-extern int DefaultLevel;
-extern int EffectParam;
-extern int EffectParam2;
-extern std::string AdornmentItem;
-extern std::string AdornmentPage;
-extern int EffectPanelCategory;
-extern bool ArtPreviewsStale;
+// Whether there is a document, and its file.
+extern bool ImageLoaded;         // set by loading, cleared by Close
+extern bool ImageShown;          // set by loading, cleared by Close and by closing the window
+extern std::string CurrentFile;  // the open document's full path: loading only
+
+// What an opener hands to the tool window it opens, and what the window hands back.
+extern bool DialogApplied;  // cleared when a tool window opens, set by its OK
+extern TEffect EffectCode;  // the effect of the settings window about to open: its opener
+extern int DefaultLevel;    // the slider's start in percent: the level window, from the record
+
+// The effect preview panel and its scroll thumb, written by the panel, FormCreate, FormShow and
+// SetBMPthumbnail.
+extern int EffectPanelCategory;  // 1 colour, 2 art, 3 deform
+extern bool ArtPreviewsStale;    // ArtPreviewBmps must be recomputed
 extern int EffectPanelRows;
 extern double ScrollRatio;
 extern bool ThumbDragging;
 extern int ThumbDragStartY;
-extern bool FirstShow;
+extern bool FirstShow;  // the window has not been shown yet
+
+// Puts every document object above except FormMain back to its start-up value and deletes the
+// undo ring's spill files. Tests start each case from it.
+void ResetDocumentGlobals();
 
 // "640×480".
 std::string SizeText(int width, int height);

@@ -123,11 +123,13 @@ inline bool SaveWindowShot(QWidget& main, QWidget& tool, const std::string& file
   return shot.save(QString::fromStdString(file));
 }
 
-// Starts the main window in a scratch program folder that sees the build's generated data.
+// Starts the main window in a scratch program folder that sees the build's generated data, with
+// the document objects at their start-up values.
 class AppFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureApplication();
+    ResetDocumentGlobals();
     dir_ = tmp_.Path();
     SetAppFolder(dir_);
     SetServices(&fake_);
