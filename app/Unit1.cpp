@@ -80,6 +80,8 @@ bool ImageShown = false;
 std::string CurrentFile;
 
 bool DialogApplied = false;
+bool DialogFlag = false;
+bool DialogFlag2 = false;
 TEffect EffectCode = TEffect::AutoAdjust;
 int DefaultLevel = 0;
 
@@ -104,6 +106,8 @@ void ResetDocumentGlobals() {
   ImageShown = false;
   CurrentFile.clear();
   DialogApplied = false;
+  DialogFlag = false;
+  DialogFlag2 = false;
   EffectCode = TEffect::AutoAdjust;
   DefaultLevel = 0;
   EffectPanelCategory = 1;

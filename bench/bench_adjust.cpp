@@ -18,6 +18,7 @@
 #include "controls/ShadowBtn2.h"
 #include "controls/tovTracker.h"
 #include "platform/Picture.h"
+#include "platform/qt/QtPlatform.h"
 #include "tests/FakeServices.h"
 
 namespace {
@@ -223,6 +224,7 @@ BENCHMARK(BM_VipsHueChroma6000x4000)->Unit(benchmark::kMillisecond)->Iterations(
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
+  InstallQtPlatform();
   if (VIPS_INIT(argv[0])) return 1;
   vips_concurrency_set(1);
   vips_cache_set_max(0);

@@ -13,8 +13,9 @@
 
 #include "app/tools/UnitText.h"
 #include "bench/BenchSupport.h"
-#include "imaging/AACtrls.h"
+#include "controls/AACtrls.h"
 #include "imaging/AAFont.h"
+#include "platform/qt/QtPlatform.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ void EnsureApplication() {
   static char arg0[] = "bench_text_window";
   static char* argv[] = {arg0, nullptr};
   new QApplication(argc, argv);
+  InstallQtPlatform();
 }
 
 void SetUpEffect(TAAEffect& e) {

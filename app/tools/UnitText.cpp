@@ -18,7 +18,7 @@
 #include "controls/TFlatSpeedButtonUnit.h"
 #include "controls/TFlatSpinEditUnit.h"
 #include "controls/tovTracker.h"
-#include "imaging/AACtrls.h"
+#include "controls/AACtrls.h"
 #include "imaging/AAFont.h"
 #include "platform/Services.h"
 

@@ -9,7 +9,7 @@
 #include "controls/ShadowBtn2.h"
 #include "controls/tovTracker.h"
 #include "imaging/UnitPhotoFunction.h"
-#include "platform/Animate.h"
+#include "platform/qt/Animate.h"
 #include "tests/app/AppFixture.h"
 
 namespace {

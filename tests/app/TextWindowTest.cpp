@@ -16,7 +16,7 @@
 #include "controls/TFlatSpeedButtonUnit.h"
 #include "controls/TFlatSpinEditUnit.h"
 #include "controls/tovTracker.h"
-#include "imaging/AACtrls.h"
+#include "controls/AACtrls.h"
 #include "imaging/AAFont.h"
 #include "platform/Random.h"
 #include "tests/app/AppFixture.h"
