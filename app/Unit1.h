@@ -58,8 +58,10 @@ extern std::string CurrentFile;  // the open document's full path: loading only
 
 // What an opener hands to the tool window it opens, and what the window hands back.
 extern bool DialogApplied;  // cleared when a tool window opens, set by its OK
-extern bool DialogFlag;     // state the open tool window defines: that window (the adjustment
-extern bool DialogFlag2;    // window: which stored slider result is stale)
+// State whose meaning the open tool window defines, written and read by that window (the
+// adjustment window, the recovery wand).
+extern bool DialogFlag;
+extern bool DialogFlag2;
 extern TEffect EffectCode;  // the effect of the settings window about to open: its opener
 extern int DefaultLevel;    // the slider's start in percent: the level window, from the record
 

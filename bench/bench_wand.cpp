@@ -14,6 +14,7 @@
 #include "bench/BenchSupport.h"
 #include "platform/Picture.h"
 #include "platform/SysUtils.h"
+#include "platform/qt/QtPlatform.h"
 #include "tests/FakeServices.h"
 
 namespace {
@@ -146,6 +147,7 @@ BENCHMARK(BM_VipsMaskBlend6000x4000)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
+  InstallQtPlatform();
   if (VIPS_INIT(argv[0])) return 1;
   vips_concurrency_set(1);
   vips_cache_set_max(0);

@@ -18,7 +18,7 @@
 #include "controls/TFlatGroupBoxUnit.h"
 #include "controls/TFlatRadioButtonUnit.h"
 #include "controls/TFlatSpeedButtonUnit.h"
-#include "imaging/AACtrls.h"
+#include "controls/AACtrls.h"
 #include "imaging/AAFont.h"
 #include "platform/Services.h"
 

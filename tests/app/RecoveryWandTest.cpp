@@ -13,7 +13,7 @@
 #include "controls/TFlatRadioButtonUnit.h"
 #include "controls/tovTracker.h"
 #include "imaging/UnitPhotoFunction.h"
-#include "platform/Animate.h"
+#include "platform/qt/Animate.h"
 #include "tests/app/AppFixture.h"
 
 namespace {
