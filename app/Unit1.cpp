@@ -84,6 +84,10 @@ bool DialogFlag = false;
 bool DialogFlag2 = false;
 TEffect EffectCode = TEffect::AutoAdjust;
 int DefaultLevel = 0;
+int EffectParam = 0;
+int EffectParam2 = 0;
+std::string AdornmentItem;
+std::string AdornmentPage;
 
 int EffectPanelCategory = 1;
 bool ArtPreviewsStale = true;
@@ -110,6 +114,10 @@ void ResetDocumentGlobals() {
   DialogFlag2 = false;
   EffectCode = TEffect::AutoAdjust;
   DefaultLevel = 0;
+  EffectParam = 0;
+  EffectParam2 = 0;
+  AdornmentItem.clear();
+  AdornmentPage.clear();
   EffectPanelCategory = 1;
   ArtPreviewsStale = true;
   EffectPanelRows = 7;

@@ -64,6 +64,10 @@ extern bool DialogFlag;
 extern bool DialogFlag2;
 extern TEffect EffectCode;  // the effect of the settings window about to open: its opener
 extern int DefaultLevel;    // the slider's start in percent: the level window, from the record
+extern int EffectParam;     // an effect's variant, mode or colour: the effect windows (colour
+extern int EffectParam2;    // filter, sketch, lomo) and their openers; a second value (duotone)
+extern std::string AdornmentItem;  // the adornment last chosen and its page: the adornment
+extern std::string AdornmentPage;  // frame window
 
 // The effect preview panel and its scroll thumb, written by the panel, FormCreate, FormShow and
 // SetBMPthumbnail.

@@ -18,7 +18,7 @@
 #include "controls/tovTracker.h"
 #include "formats/FramePackage.h"
 #include "imaging/UnitSpecialEffect.h"
-#include "platform/Animate.h"
+#include "platform/qt/Animate.h"
 #include "tests/app/AppFixture.h"
 
 namespace {
