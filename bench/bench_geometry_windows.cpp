@@ -26,6 +26,7 @@
 #include "imaging/UnitPhotoFunction.h"
 #include "platform/Picture.h"
 #include "platform/SysUtils.h"
+#include "platform/qt/QtPlatform.h"
 #include "tests/FakeServices.h"
 
 namespace {
@@ -195,6 +196,7 @@ BENCHMARK(BM_VipsRotate45Nearest)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
+  InstallQtPlatform();
   if (VIPS_INIT(argv[0])) return 1;
   vips_concurrency_set(1);
   vips_cache_set_max(0);

@@ -10,7 +10,7 @@
 #include "controls/ShadowBtn2.h"
 #include "controls/TFlatEditUnit.h"
 #include "controls/TFlatPanelUnit.h"
-#include "platform/Animate.h"
+#include "platform/qt/Animate.h"
 #include "tests/app/AppFixture.h"
 
 namespace {
