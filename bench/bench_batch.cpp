@@ -29,6 +29,7 @@
 #include "platform/Picture.h"
 #include "platform/Services.h"
 #include "platform/SysUtils.h"
+#include "platform/qt/QtPlatform.h"
 #include "tests/FakeServices.h"
 
 extern char** environ;
@@ -239,6 +240,7 @@ BATCH_BENCHMARK(BM_VipsRotate90);
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
+  InstallQtPlatform();
   RegisterPngFormat();
   RegisterGifFormat();
   TQuietServices quiet;
