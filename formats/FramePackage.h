@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/Ucompress.h"
 #include "platform/Graphics.h"
 
 // The roles of the pieces, by their member names "1.ssl" .. "8.ssl".
@@ -37,9 +38,10 @@ struct TFramePackageMember {
   std::vector<uint8_t> Data;  // the piece file's bytes
 };
 
-// Most bytes one piece may inflate to, and the most a whole bundle file may hold.
+// Most bytes one piece may inflate to, and the most a whole bundle file may hold (the limit of
+// any packed file).
 constexpr int64_t kMaxFramePieceBytes = int64_t(16) << 20;
-constexpr int64_t kMaxFramePackageBytes = int64_t(64) << 20;
+constexpr int64_t kMaxFramePackageBytes = Ucompress::kMaxPackedFileBytes;
 
 // The bundle of the members, in their order, each deflated at the strongest level. Names and
 // data are written as given (the tests build damaged bundles with it).

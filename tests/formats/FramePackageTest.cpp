@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -155,7 +156,9 @@ class FramePackageTest : public ::testing::Test {
     return path;
   }
   // Refused with a message naming the file.
-  void ExpectRefused(const std::vector<uint8_t>& bytes, const std::string& label) {
+  // Refused with a message naming the file and, when given, the reason.
+  void ExpectRefused(const std::vector<uint8_t>& bytes, const std::string& label,
+                     const std::string& reason = "") {
     SCOPED_TRACE(label);
     const std::string path = Write(bytes);
     try {
@@ -163,6 +166,7 @@ class FramePackageTest : public ::testing::Test {
       ADD_FAILURE() << label << ": accepted";
     } catch (const Exception& e) {
       EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << label << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << label << ": " << e.what();
     }
   }
   static void PutInt(std::vector<uint8_t>& b, size_t at, int32_t v) {
@@ -269,7 +273,38 @@ TEST_F(FramePackageTest, DamagedBundlesAreRefusedWithTheFileNamed) {
     cases.push_back({"cut at " + std::to_string(cut),
                      std::vector<uint8_t>(bundle.begin(), bundle.begin() + cut)});
   ASSERT_GT(cases.size(), 40u);
-  for (const Case& c : cases) ExpectRefused(c.bytes, c.label);
+  // The reasons given for the cases that have one of their own.
+  const std::map<std::string, std::string> reasons = {
+      {"count 0", "instead of 1 to 8"},
+      {"count 9", "instead of 1 to 8"},
+      {"a name ../x", "not one of 1.ssl to 8.ssl"},
+      {"a repeated name", "1.ssl comes twice"},
+      {"a missing piece", "8.ssl is missing"},
+      {"a zero-width piece", "5.ssl is no picture"},
+      {"a stream shorter than stated", "piece 4 is shorter"},
+      {"a stream longer than stated", "piece 4 is longer"},
+      {"a size past any bound", "states a size of 2147483647"},
+      {"a stream running past the end", "past the end of the file"},
+      {"bytes after the last member", "bytes follow"},
+      {"a damaged stream", "piece 4 is damaged"},
+  };
+  for (const Case& c : cases) {
+    const auto r = reasons.find(c.label);
+    ExpectRefused(c.bytes, c.label, r == reasons.end() ? "" : r->second);
+  }
+}
+
+// A file past the packed-file limit is refused before it is read into memory.
+TEST_F(FramePackageTest, AFileLargerThanThePackedFileLimitIsRefusedUnread) {
+  const std::string path = Write(BuildFramePackage(Members()));
+  // Sparse: no disk or memory is spent on the extra bytes.
+  std::filesystem::resize_file(path, static_cast<uintmax_t>(kMaxFramePackageBytes) + 1);
+  try {
+    LoadFramePackage(path);
+    ADD_FAILURE() << "accepted";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(FramePackageTest, AMissingFileIsNamed) {
