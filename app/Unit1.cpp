@@ -19,6 +19,7 @@
 #include "app/EffectPreviewPanel.h"
 #include "app/EffectRecords.h"
 #include "app/ImagePanels.h"
+#include "app/OpenDialog.h"
 #include "app/QtPrinting.h"
 #include "app/ToolbarGlyphs.h"
 #include "app/batch/UnitBathchConvert.h"
@@ -237,6 +238,7 @@ TFormMain::TFormMain() {
   FormMain = this;
   setObjectName("FormMain");
   InstallQtPrinting();
+  InstallOpenDialogThumbnails();
   // The engine's composite effects read their pictures through this window; a failure is told
   // to the user here and the effect leaves the picture alone.
   UnitSpecialEffect::SetResourceLoader([this](const std::string& FileName, TBitmap& Bmp) {

@@ -4,6 +4,9 @@
 // this library; the engine and the codecs build without Qt.
 #pragma once
 
+#include <functional>
+
+class QFileDialog;
 class TServices;
 class TMessageLoop;
 
@@ -15,3 +18,9 @@ void InstallQtPlatform();
 TServices& QtServices();
 // The loop of the QCoreApplication, when there is one.
 TMessageLoop& QtMessageLoop();
+
+// The application may dress the open dialog further (the thumbnail view decodes with the
+// program's own decoders, which the platform does not know): this is called with every open
+// dialog of the Qt services before it is shown.
+using TOpenDialogSetup = std::function<void(QFileDialog& dialog)>;
+void SetOpenDialogSetup(TOpenDialogSetup setup);

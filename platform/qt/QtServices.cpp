@@ -4,13 +4,34 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <QStringList>
 #include <QUrl>
+#include <algorithm>
 
 #include "platform/Services.h"
 #include "platform/qt/QtPlatform.h"
 
 namespace {
+
+TOpenDialogSetup& OpenDialogSetup() {
+  static TOpenDialogSetup setup;
+  return setup;
+}
+
+// A dialog kept within the screen it is asked on, with room for the frame the window manager
+// adds: moved in, and made smaller only when it is larger than the screen's free area.
+QRect FitOnScreen(QRect r) {
+  QScreen* screen = QGuiApplication::screenAt(r.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return r;
+  const QRect free = screen->availableGeometry().adjusted(8, 40, -8, -8);
+  r.setWidth(std::min(r.width(), free.width()));
+  r.setHeight(std::min(r.height(), free.height()));
+  r.moveLeft(std::clamp(r.left(), free.left(), free.right() + 1 - r.width()));
+  r.moveTop(std::clamp(r.top(), free.top(), free.bottom() + 1 - r.height()));
+  return r;
+}
 
 QString Q(const std::string& s) {
   return QString::fromStdString(s);
@@ -83,11 +104,12 @@ class TQtServices final : public TPlainServices {
     dialog.setFileMode(params.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (!params.FileName.empty()) dialog.selectFile(Q(params.FileName));
+    // Qt's own dialog: it can be placed, and its list can be dressed.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (OpenDialogSetup()) OpenDialogSetup()(dialog);
     const TDialogPlacement& place = params.Placement;
-    if (place.Width > 0 && place.Height > 0) {
-      dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-      dialog.setGeometry(place.Left, place.Top, place.Width, place.Height);
-    }
+    if (place.Width > 0 && place.Height > 0)
+      dialog.setGeometry(FitOnScreen(QRect(place.Left, place.Top, place.Width, place.Height)));
     if (dialog.exec() != QDialog::Accepted) return false;
     files.clear();
     for (const QString& f : dialog.selectedFiles()) files.push_back(f.toStdString());
@@ -139,6 +161,10 @@ class TQtServices final : public TPlainServices {
 };
 
 }  // namespace
+
+void SetOpenDialogSetup(TOpenDialogSetup setup) {
+  OpenDialogSetup() = std::move(setup);
+}
 
 TServices& QtServices() {
   static TQtServices services;

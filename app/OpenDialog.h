@@ -1,0 +1,17 @@
+// The open dialog's thumbnail view: the list of Qt's own file dialog shown as icons, each picture
+// file as a small preview that the worker of PictureThumbnails decodes in the background; the
+// dialog never waits for a decode.
+#pragma once
+
+class QFileDialog;
+class TThumbnailLoader;
+
+// The side of the square a preview fits in, in pixels.
+constexpr int kOpenDialogThumbSide = 128;
+
+// Turns the dialog's list into the thumbnail view.
+void ShowThumbnails(QFileDialog& dialog);
+// The worker and cache shared by every open dialog of the process.
+TThumbnailLoader& OpenDialogThumbnails();
+// Makes the real services show every open dialog with thumbnails.
+void InstallOpenDialogThumbnails();
