@@ -39,7 +39,9 @@ class TThumbnailLoader {
  public:
   enum class TState { Missing, Pending, Ready, Failed };
 
-  explicit TThumbnailLoader(int side, size_t capacity = 2000);
+  // capacity: how many thumbnails are kept (1000 of 128 pixels take under 50 MB); the oldest go
+  // first.
+  explicit TThumbnailLoader(int side, size_t capacity = 1000);
   ~TThumbnailLoader();
   TThumbnailLoader(const TThumbnailLoader&) = delete;
   TThumbnailLoader& operator=(const TThumbnailLoader&) = delete;

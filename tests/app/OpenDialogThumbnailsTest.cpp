@@ -129,6 +129,12 @@ TEST_F(OpenDialogThumbnailsTest, WorkerCachesByFileVersionAndNeverWaits) {
   ASSERT_EQ(WaitFor(loader, second, thumb), TThumbnailLoader::TState::Ready);
   EXPECT_EQ(thumb.Width(), 32);
   EXPECT_EQ(thumb.Height(), 64);
+  // The cache keeps its capacity by letting the oldest thumbnails go.
+  TThumbnailLoader small(16, 1);
+  ASSERT_EQ(WaitFor(small, second, thumb), TThumbnailLoader::TState::Ready);
+  const std::string other = Write("c.bmp", Flat(20, 20, RGB(1, 2, 3)), "bmp");
+  ASSERT_EQ(WaitFor(small, KeyOf(other), thumb), TThumbnailLoader::TState::Ready);
+  EXPECT_EQ(small.State(second), TThumbnailLoader::TState::Missing);
   // What can't be decoded is remembered as such, and not tried again.
   std::ofstream(dir_.Path("b.png")) << "not a picture";
   EXPECT_EQ(WaitFor(loader, KeyOf(dir_.Path("b.png")), thumb), TThumbnailLoader::TState::Failed);
