@@ -574,6 +574,20 @@ TGIFExtensionFactory FindExtensionClass(TStream& Stream) {
   return result;
 }
 
+namespace {
+
+// Steps over data sub-blocks up to and including the zero length that ends them, or to the end
+// of the stream.
+void SkipSubBlocks(TStream& Stream) {
+  uint8_t length;
+  while (ReadByte(Stream, length) && length != 0) {
+    const int64_t step = std::min<int64_t>(length, Remaining(Stream));
+    Stream.Seek(step, soCurrent);
+  }
+}
+
+}  // namespace
+
 void TGIFExtensionList::LoadFromStream(TStream& Stream, TGIFSubImage* Parent) {
   uint8_t b;
   if (!ReadByte(Stream, b)) return;
@@ -584,7 +598,18 @@ void TGIFExtensionList::LoadFromStream(TStream& Stream, TGIFSubImage* Parent) {
     }
     if (Remaining(Stream) == 0) Error(sPrematureEnd);  // cut right after the introducer
     TGIFExtensionFactory factory = FindExtensionClass(Stream);
-    if (!factory) Error(sUnknownExtension);
+    if (!factory) {
+      uint8_t label = 0;
+      ReadByte(Stream, label);
+      // An application extension too short for its identifier is a file cut short.
+      if (label == TGIFApplicationExtension::Label) Error(sPrematureEnd);
+      // A label this reader doesn't know: decoders skip its data sub-blocks, as the format
+      // asks, and read on.
+      Parent->Warning(GifSeverity, sUnknownExtension);
+      SkipSubBlocks(Stream);
+      if (!ReadByte(Stream, b)) return;
+      continue;
+    }
     Stream.Seek(-1, soCurrent);
     std::unique_ptr<TGIFExtension> ext(factory(Parent));
     ext->LoadFromStream(Stream);
@@ -1574,6 +1599,24 @@ TBitmap* TGIFImage::GetBitmap() {
   return FBitmap.get();
 }
 
+void TGIFImage::AssignTo(TBitmap& dest) {
+  // One frame, or a picture that isn't animated: drawn as it is.
+  if (Count() < 2) {
+    TGraphic::AssignTo(dest);
+    return;
+  }
+  TBitmap result(Width(), Height());
+  TCanvas& canvas = result.Canvas();
+  canvas.Brush = dest.Canvas().Brush;
+  canvas.Brush.Style = TBrushStyle::bsSolid;
+  canvas.FillRect(Rect(0, 0, result.Width(), result.Height()));
+  // The background buffer makes a frame disposed to the background show what lay under the
+  // picture (the brush colour), as it does where the animation is drawn.
+  TGIFPainter::ComposeFirstPicture(this, (DrawOptions & gdTransparent) | gdBackgroundBuffer,
+                                   Rect(0, 0, result.Width(), result.Height()), canvas);
+  dest.Swap(result);
+}
+
 void TGIFImage::Optimize(unsigned Options) {
   if (Options & 8) {
     FHeader.ColorMap().Optimize();
@@ -1881,7 +1924,9 @@ void TGIFPainter::Execute() {
       TGIFSubImage* frame = FImage->Images()[active];
       if (frame->Empty()) break;
 
-      if (pendingDelay > 0) {
+      if (FComposeOnly) {
+        // No time passes between the frames of the first picture.
+      } else if (pendingDelay > 0) {
         Sync([frame] { frame->GetBitmap(); });
         int64_t wait;
         const uint32_t now = TimeGetTime();
@@ -1941,6 +1986,10 @@ void TGIFPainter::Execute() {
       FOldDisposal = FDisposal;
 
       pendingDelay = FrameDelay(*frame, threaded);
+      if (FComposeOnly) {
+        const TGIFGraphicControlExtension* gce = frame->GraphicControlExtension();
+        if (gce && gce->Delay() > 0) break;
+      }
 
       DoEvent(FOnAfterPaint);
       if (FActiveImage == active) FActiveImage = active + 1;
@@ -1950,6 +1999,15 @@ void TGIFPainter::Execute() {
 
   FActiveImage = -1;
   DoEvent(FOnEndPaint);
+}
+
+void TGIFPainter::ComposeFirstPicture(TGIFImage* Image, unsigned Options, const TRect& R,
+                                      TCanvas& Canvas) {
+  TGIFPainter painter(Image, (Options | gdAnimate) & ~(gdThreaded | gdLoop), R, Canvas);
+  painter.FComposeOnly = true;
+  painter.FOnStartPaint = painter.FOnPaint = painter.FOnAfterPaint = painter.FOnLoop =
+      painter.FOnEndPaint = nullptr;
+  painter.Execute();
 }
 
 int TGIFPainter::FrameDelay(const TGIFSubImage& Frame, bool Threaded) {

@@ -507,8 +507,13 @@ class TGIFImage : public TGraphic {
   int Add(TGIFSubImage* Frame);
   void SetWidth(int Value);
   void SetHeight(int Value);
-  // The picture as the editor takes it: frame 0 on a bitmap of the logical screen's size.
+  // Frame 0 on a bitmap of the logical screen's size, cached.
   TBitmap* GetBitmap();
+  // The picture as the editor opens it, the one a viewer shows first: every frame up to and
+  // including the first that carries a delay (a frame without a graphic control extension has
+  // none), composed on the logical screen as the animation composes them, over dest's brush
+  // colour. Runs on the calling thread: no painter thread, no events let run.
+  void AssignTo(TBitmap& dest) override;
   bool ShouldDither() const;
   TColor BackgroundColor();
   int GetVersion() const;
@@ -574,6 +579,10 @@ class TGIFPainter {
   void Start();
   // Runs the painter to its end on this thread and frees it; rethrows what it caught.
   static void RunSynchronous(TGIFPainter* Painter);
+  // Composes the frames up to and including the first that carries a delay on Canvas, over R,
+  // straight away: no waiting, no events, no thread.
+  static void ComposeFirstPicture(TGIFImage* Image, unsigned Options, const TRect& R,
+                                  TCanvas& Canvas);
   void SignalStop();
   bool Terminated() const { return FTerminated.load(); }
   bool FirstFramePainted() const { return FFirstFramePainted.load(); }
@@ -617,5 +626,8 @@ class TGIFPainter {
   // Set when the image let the painter go while one of its steps was running; the image may be
   // gone then, so the painter no longer looks at it.
   std::atomic<bool> FDetached{false};
+  // Set by ComposeFirstPicture: the run paints without waits and stops after the first frame
+  // that carries a delay.
+  bool FComposeOnly = false;
   friend class TGIFImage;
 };

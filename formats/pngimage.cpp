@@ -360,9 +360,11 @@ TChunkgAMA::TChunkgAMA(TPNGObject* owner) : TChunk(owner) {
 }
 
 void TChunkgAMA::Assign(const TChunk& source) {
-  const auto& s = SameClass<TChunkgAMA>(source);
+  SameClass<TChunkgAMA>(source);
+  // The data as it stands, gamma or not: a gAMA that holds none was ignored when it was read,
+  // and reading its Gamma here would give 1, which the copy would then save as a real (and very
+  // dark) gamma. Nor may the copy normalise the source's data.
   TChunk::Assign(source);
-  SetGamma(const_cast<TChunkgAMA&>(s).Gamma());
 }
 
 uint32_t TChunkgAMA::Gamma() {

@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     gif.DrawOptions = gdDither | gdTransparent;
     for (int i = 0; i < gif.Count(); ++i) gif.Images()[i]->GetBitmap();
-    // The editor's opening (of the first frame alone: the painter follows), and one quick pass
-    // of the painter straight onto a canvas.
-    gif.DrawOptions = GIFDefaultDrawOptions & ~gdAnimate;
+    // The editor's opening (the first picture, composed on this thread), and one quick pass of
+    // the painter straight onto a canvas.
+    gif.DrawOptions = GIFDefaultDrawOptions;
     TBitmap bmp;
     gif.AssignTo(bmp);
     if (gif.Count() <= 4) {

@@ -551,16 +551,34 @@ TEST(GifReader, ApplicationExtensions) {
   }
 }
 
-TEST(GifReader, UnknownExtensionLabelIsRefused) {
-  TGifBytes g;
-  g.Header(2, 1).Add({'!', 0x02, 1, 0, 0}).Descriptor(0, 0, 2, 1);
-  g.Codes(2, Widths(2, {C, 2, 1, E})).Trailer();
+// A label the reader doesn't know is skipped with its sub-blocks (whatever bytes they hold) and
+// a warning; the rest of the file loads. An application extension too short for its identifier
+// is a file cut short.
+TEST(GifReader, UnknownExtensionLabelIsSkippedWithAWarning) {
+  const std::vector<uint8_t> unknown = {'!', 0x02, 3, ',', '!', ';', 2, 0, 0xF9, 0};
+  for (bool beforeSecond : {false, true}) {
+    TGifBytes g;
+    g.Header(2, 1);
+    if (!beforeSecond) g.B.insert(g.B.end(), unknown.begin(), unknown.end());
+    g.Descriptor(0, 0, 2, 1).Codes(2, Widths(2, {C, 2, 1, E}));
+    if (beforeSecond) g.B.insert(g.B.end(), unknown.begin(), unknown.end());
+    g.Descriptor(0, 0, 2, 1).Codes(2, Widths(2, {C, 3, 0, E})).Trailer();
+    TWarnedImage w;
+    w.Load(g.B);
+    ASSERT_EQ(w.Image.Count(), 2) << beforeSecond;
+    EXPECT_EQ(Pixels(w.Image, 0), (std::vector<uint8_t>{2, 1}));
+    EXPECT_EQ(Pixels(w.Image, 1), (std::vector<uint8_t>{3, 0}));
+    EXPECT_EQ(w.Warnings, std::vector<std::string>{"Unknown extension type"});
+    EXPECT_EQ(w.Image.Images()[beforeSecond ? 1 : 0]->Extensions().Count(), 0);
+  }
   TWarnedImage w;
+  TGifBytes g;
+  g.Header(2, 1).Add({'!', 0xFF, 10, 'A', 'B'});
   try {
     w.Load(g.B);
     ADD_FAILURE();
   } catch (const GIFException& e) {
-    EXPECT_STREQ(e.what(), "Unknown extension type");
+    EXPECT_STREQ(e.what(), "Premature end of data");
   }
 }
 

@@ -497,6 +497,41 @@ TEST(PngReader, PictureRulesSizesPixelsAndCopies) {
   }
 }
 
+// A gAMA that holds no gamma (empty, of another length, or zero) is ignored when read, and must
+// stay ignored through a copy and a save: writing it back as gamma 1 would turn a reloaded
+// palette black.
+TEST(PngReader, GammaThatHoldsNoneStaysIgnoredThroughCopyAndSave) {
+  const std::vector<std::vector<uint8_t>> noGamma = {
+      {}, {0, 1, 0x86}, {0, 1, 0x86, 0xA0, 0}, Be32(0)};
+  const std::vector<uint8_t> kMidPlte = {10, 20, 30, 40, 50, 60, 70, 80, 90};
+  for (const auto& gama : noGamma) {
+    for (bool palette : {true, false}) {
+      SCOPED_TRACE(std::to_string(gama.size()) + (palette ? " bytes, palette" : " bytes, RGB"));
+      const auto plain = palette ? MakePng(IhdrData(4, 1, 8, 3), kIndexRow, {{"PLTE", kMidPlte}})
+                                 : MakePng(IhdrData(2, 2, 8, 2), kRgbRows);
+      const auto file =
+          palette ? MakePng(IhdrData(4, 1, 8, 3), kIndexRow, {{"gAMA", gama}, {"PLTE", kMidPlte}})
+                  : MakePng(IhdrData(2, 2, 8, 2), kRgbRows, {{"gAMA", gama}});
+      const TBitmap want = Decoded(plain);
+      TPNGObject png;
+      ASSERT_EQ(LoadPngBytes(png, file), "");
+      TPNGObject copy;
+      copy.AssignPNG(png);
+      // The copy and the original (which the copy must not have changed) both save to files
+      // that load to the same picture.
+      for (TPNGObject* p : {&copy, &png}) {
+        TMemoryStream out;
+        p->SaveToStream(out);
+        TPNGObject again;
+        ASSERT_EQ(LoadPngBytes(again, StreamBytes(out)), "");
+        TBitmap back;
+        again.AssignTo(back);
+        EXPECT_TRUE(back.SamePixels(want)) << (p == &copy ? "copy" : "original");
+      }
+    }
+  }
+}
+
 TEST(PngReader, CopyOfAGammaPictureSavesTheSameSamples) {
   // The held colours went through the gamma table; a copy must write the file's samples again.
   const auto file = MakePng(IhdrData(2, 2, 8, 2), kRgbRows, {{"gAMA", Be32(100000)}});
