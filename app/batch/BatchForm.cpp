@@ -89,6 +89,7 @@ void TBatchForm::FormShow() {
     // Centred over the picture area.
     move(FormMain->x() + (FormMain->PanelBig()->width() - width()) / 2,
          FormMain->y() + (FormMain->PanelBig()->height() - height()) / 2);
+    KeepOnScreen(this);
     FormMain->setEnabled(false);
   }
   if (EditFolder) EditFolder->setText(QString::fromStdString(FirstFolder()));

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
 #include <cstdlib>
@@ -94,6 +95,7 @@ void TToolForm::FormShow() {
     // The right edge on the picture area's right edge, 50 pixels below the toolbar.
     move(FormMain->x() + FormMain->PanelBig()->width() - frameGeometry().width(),
          FormMain->y() + FormMain->FlatPanel1()->height() + 50);
+    KeepOnScreen(this);
     FormMain->setEnabled(false);
   }
   DialogApplied = false;
@@ -235,6 +237,20 @@ std::unique_ptr<TGraphic> FacePicture(const char* caption) {
 }
 
 }  // namespace
+
+void KeepOnScreen(QWidget* Window) {
+  const QScreen* screen = FormMain ? FormMain->screen() : Window->screen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QRect frame = Window->frameGeometry();
+  // Right and bottom first, so a window larger than the area keeps its top left corner on it.
+  int left = std::min(frame.left(), area.right() + 1 - frame.width());
+  int top = std::min(frame.top(), area.bottom() + 1 - frame.height());
+  left = std::max(left, area.left());
+  top = std::max(top, area.top());
+  if (left != frame.left() || top != frame.top())
+    Window->move(Window->pos() + QPoint(left - frame.left(), top - frame.top()));
+}
 
 TQorvShadowButton* MakeFaceButton(QWidget* Parent, const char* Name, const char* Caption, int Left,
                                   int Top) {

@@ -90,6 +90,12 @@ void ShrinkWorkBitmaps();
 // alpha of Strength 0..100 (50 -> 128). Alpha 255 leaves Dst as it is.
 void StrengthBlend(TBitmap& Dst, const TBitmap& Src, int Strength);
 
+// Moves a window that its opener has placed so that its frame lies whole on the available area of
+// the screen showing the main window: a window placed by the picture area of a narrow or
+// half-hidden main window would otherwise open with its buttons off the screen. A window larger
+// than that area keeps its top left corner on it.
+void KeepOnScreen(QWidget* Window);
+
 // The dialogs' push button: a 75 x 25 shadow button whose face picture carries the caption
 // ("OK", "Cancel", "Default", "Apply"), at (Left, Top) on Parent.
 TQorvShadowButton* MakeFaceButton(QWidget* Parent, const char* Name, const char* Caption, int Left,

@@ -72,7 +72,9 @@ bool TFormComparation::Prepare() {
 }
 
 void TFormComparation::FormShow() {
-  // Placed by Prepare over the picture area, not beside it as the tool windows are.
+  // Placed by Prepare over the picture area, not beside it as the tool windows are; here, where
+  // its frame is known, kept on the screen.
+  KeepOnScreen(this);
   if (FormMain) FormMain->setEnabled(false);
 }
 

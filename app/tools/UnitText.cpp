@@ -188,6 +188,7 @@ void TFormText::Place(int PanelWidth, int PanelHeight, int Left, int Top) {
 
 void TFormText::FormShow() {
   DialogApplied = false;
+  KeepOnScreen(this);
   TrackSize->resize(200, 20);
   TrackTransparency->resize(200, 20);
   ImgMainResize(FullBmp);

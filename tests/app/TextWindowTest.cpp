@@ -3,6 +3,7 @@
 // the mapped place and size, with one undo step; Cancel, the close box and failures change nothing.
 
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -118,7 +119,13 @@ TEST_F(TextWindowTest, OpensOverThePictureAreaWithItsDefaults) {
   EXPECT_FALSE(form_->isEnabled());
   EXPECT_EQ(FormText->width(), std::max(form_->PanelBig()->width(), 800));
   EXPECT_EQ(FormText->height(), std::max(form_->PanelBig()->height(), 600));
-  EXPECT_EQ(FormText->x(), form_->x() + 10);
+  // Ten pixels in from the main window, or further left where the screen is too narrow for that
+  // (the offscreen screen is no wider than the window's least width), but never off its left edge.
+  const QRect screen = form_->screen()->availableGeometry();
+  if (form_->x() + 10 + FormText->frameGeometry().width() <= screen.right() + 1)
+    EXPECT_EQ(FormText->x(), form_->x() + 10);
+  EXPECT_LE(FormText->x(), form_->x() + 10);
+  EXPECT_GE(FormText->frameGeometry().left(), screen.left());
   EXPECT_EQ(FormText->y(), form_->y() + form_->FlatPanel1()->height() + 40);
   EXPECT_EQ(FormText->Panel2->width(), 250);
   EXPECT_EQ(FormText->PanelBig->width(), FormText->width() - 250);
