@@ -195,12 +195,18 @@ TEffectPreviewPanel::TEffectPreviewPanel(TFormMain* owner, QWidget* parent)
   imgLine = new TImageView(FlatPanel5);
   imgLine->setObjectName("imgLine");
   imgLine->SetPicture(TrackPicture());
+  // The arrows only decorate the ends of the track: hovered or pressed they keep their picture
+  // rather than swapping to an empty one.
   ImgBtnArrowUp = new TImgBtn(FlatPanel5);
   ImgBtnArrowUp->setObjectName("ImgBtnArrowUp");
-  ImgBtnArrowUp->SetPic(ArrowPicture(true));
   ImgBtnArrowDown = new TImgBtn(FlatPanel5);
   ImgBtnArrowDown->setObjectName("ImgBtnArrowDown");
-  ImgBtnArrowDown->SetPic(ArrowPicture(false));
+  for (TImgBtn* arrow : {ImgBtnArrowUp, ImgBtnArrowDown}) {
+    const TBitmap face = ArrowPicture(arrow == ImgBtnArrowUp);
+    arrow->SetPicUp(face);
+    arrow->SetPicDown(face);
+    arrow->SetPic(face);
+  }
   for (int s = 0; s < 3; ++s) thumbPics_[s] = ThumbPicture(s);
   ImgBtnTrack = new TImgBtn(FlatPanel5);
   ImgBtnTrack->setObjectName("ImgBtnTrack");

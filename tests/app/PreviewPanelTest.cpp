@@ -223,6 +223,22 @@ TEST_F(PreviewPanelTest, ThumbPicturesAreRebuiltFromTheOriginals) {
   EXPECT_EQ(Panel()->ImgBtnTrack->PicDown().Height(), first.Height());
 }
 
+TEST_F(PreviewPanelTest, ScrollArrowsKeepTheirPictureWhenHoveredOrPressed) {
+  Start();
+  for (TImgBtn* arrow : {Panel()->ImgBtnArrowUp, Panel()->ImgBtnArrowDown}) {
+    SCOPED_TRACE(arrow->objectName().toStdString());
+    const QImage rest = arrow->grab().toImage();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), arrow->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(arrow, &enter);
+    EXPECT_EQ(arrow->grab().toImage(), rest);
+    SendMouse(arrow, QEvent::MouseButtonPress, 5);
+    EXPECT_EQ(arrow->grab().toImage(), rest);
+    SendMouse(arrow, QEvent::MouseButtonRelease, 5);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(arrow, &leave);
+  }
+}
+
 TEST_F(PreviewPanelTest, ClickRunsTheEntrysCommandButNotWhileFilling) {
   Start();
   OpenPattern(300, 200);
