@@ -970,6 +970,7 @@ void TFormMain::CloseDocument() {
   statusPanels_[0]->clear();
   statusPanels_[1]->clear();
   UndoRing.Clear();
+  SetUndoRedoItems();  // nothing is left to undo or redo: the items say so
   OriginalPicture.Release();
   P1Click();
 }

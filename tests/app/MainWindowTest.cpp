@@ -223,6 +223,27 @@ TEST_F(MainWindowTest, RingKeepsNineStatesAndANewChangeDropsTheUndoneOnes) {
   EXPECT_TRUE(FullBmp.SamePixels(Pattern(8, 8, 99)));
 }
 
+TEST_F(MainWindowTest, UndoAndRedoAreOffOnceTheDocumentIsClosed) {
+  Start();
+  for (const char* close : {"Close1", "Delete1"}) {
+    SCOPED_TRACE(close);
+    Open(WritePicture("start.bmp", Pattern(8, 8), "bmp"));
+    Trigger("Negative1");
+    Trigger("Negative1");
+    Trigger("Undo1");
+    ASSERT_TRUE(form_->Action("Undo1")->isEnabled());
+    ASSERT_TRUE(form_->Action("Redo1")->isEnabled());
+    fake_.yesNoCancelAnswers.push_back(TModalResult::mrNo);  // Close: the changes are dropped
+    fake_.confirmAnswers.push_back(true);                    // Delete: yes, delete the file
+    Trigger(close);
+    ASSERT_FALSE(ImageLoaded);
+    EXPECT_FALSE(form_->Action("Undo1")->isEnabled());
+    EXPECT_FALSE(form_->Action("Redo1")->isEnabled());
+    fake_.yesNoCancelAnswers.clear();
+    fake_.confirmAnswers.clear();
+  }
+}
+
 TEST_F(MainWindowTest, TwoPixelWidePicturesUndoFromMemory) {
   Start();
   Open(WritePicture("thin.bmp", Pattern(2, 2), "bmp"));
