@@ -5,6 +5,7 @@
 // the progress bar repainted per file.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vips/vips.h>
 
@@ -72,6 +73,38 @@ std::string FreshFolder(const char* name) {
   return folder + "/";
 }
 
+// CPU seconds of this process (all its threads) and of its finished children.
+double CpuSeconds() {
+  double total = 0;
+  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage u{};
+    getrusage(who, &u);
+    total += double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+             double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+  }
+  return total;
+}
+
+// Per file: the wall time and the CPU time of every process and thread doing the work (libvips
+// works in a thread of its own, ImageMagick in its processes).
+class TPerFile {
+ public:
+  explicit TPerFile(benchmark::State& state) : state_(state) {}
+  void Start() { cpu_ = CpuSeconds(); }
+  void Stop() { spent_ += CpuSeconds() - cpu_; }
+  ~TPerFile() {
+    const double files = double(state_.iterations()) * kFiles;
+    state_.counters["wall_ms_per_file"] =
+        benchmark::Counter(files / 1000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state_.counters["cpu_ms_per_file"] = spent_ * 1000 / files;
+  }
+
+ private:
+  benchmark::State& state_;
+  double cpu_ = 0;
+  double spent_ = 0;
+};
+
 // Counts the paint events a widget receives.
 class TPaintCounter : public QObject {
  public:
@@ -86,6 +119,7 @@ class TPaintCounter : public QObject {
 void RunWindow(benchmark::State& state, TBatchForm& form, const char* out) {
   TPaintCounter counter;
   form.Progress1->installEventFilter(&counter);
+  TPerFile perFile(state);
   for (auto _ : state) {
     state.PauseTiming();
     const std::string folder = FreshFolder(out);
@@ -94,7 +128,9 @@ void RunWindow(benchmark::State& state, TBatchForm& form, const char* out) {
     form.CheckNewfolder->SetChecked(true);
     form.EditFolder->setText(QString::fromStdString(folder));
     state.ResumeTiming();
+    perFile.Start();
     form.BtnOKClick();
+    perFile.Stop();
     state.PauseTiming();
     if (static_cast<int>(std::distance(fs::directory_iterator(folder), {})) != kFiles)
       state.SkipWithError("not every file was written");
@@ -103,9 +139,6 @@ void RunWindow(benchmark::State& state, TBatchForm& form, const char* out) {
   form.Progress1->removeEventFilter(&counter);
   state.counters["repaints_per_file"] =
       double(counter.paints) / (double(state.iterations()) * kFiles);
-  state.counters["ms_per_file"] =
-      benchmark::Counter(double(state.iterations()) * kFiles,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_VemlaResize800(benchmark::State& state) {
@@ -130,10 +163,12 @@ void BM_VemlaRotate90(benchmark::State& state) {
 
 void RunMagick(benchmark::State& state, const char* out, const std::vector<std::string>& args,
                const char* ext) {
+  TPerFile perFile(state);
   for (auto _ : state) {
     state.PauseTiming();
     const std::string folder = FreshFolder(out);
     state.ResumeTiming();
+    perFile.Start();
     for (const std::string& src : Sources()) {
       std::vector<std::string> argv = {"convert-im6.q16", "-limit", "thread", "1", src};
       argv.insert(argv.end(), args.begin(), args.end());
@@ -149,18 +184,17 @@ void RunMagick(benchmark::State& state, const char* out, const std::vector<std::
         return;
       }
     }
+    perFile.Stop();
   }
-  state.counters["ms_per_file"] =
-      benchmark::Counter(double(state.iterations()) * kFiles,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_MagickResize800(benchmark::State& state) {
   RunMagick(state, "magick-resize", {"-resize", "800x800", "-quality", "90"}, ".jpg");
 }
 void BM_MagickConvertPng(benchmark::State& state) {
-  // PNG quality 71: zlib level 7 with the Sub filter, as our PNG writer.
-  RunMagick(state, "magick-png", {"-quality", "71"}, ".png");
+  // PNG quality 75, its default: zlib level 7 as our writer, with adaptive filters. (Quality 71,
+  // level 7 with the Sub filter, writes files 1.8 times as large as ours: not the same work.)
+  RunMagick(state, "magick-png", {"-quality", "75"}, ".png");
 }
 void BM_MagickRotate90(benchmark::State& state) {
   RunMagick(state, "magick-rotate", {"-rotate", "90", "-quality", "90"}, ".jpg");
@@ -170,10 +204,12 @@ void BM_MagickRotate90(benchmark::State& state) {
 
 template <class Work>
 void RunVips(benchmark::State& state, const char* out, const char* ext, Work work) {
+  TPerFile perFile(state);
   for (auto _ : state) {
     state.PauseTiming();
     const std::string folder = FreshFolder(out);
     state.ResumeTiming();
+    perFile.Start();
     for (const std::string& src : Sources()) {
       const std::string dst = folder + ChangeSuffix(ExtractFileName(src), ext);
       if (!work(src, dst)) {
@@ -181,10 +217,8 @@ void RunVips(benchmark::State& state, const char* out, const char* ext, Work wor
         return;
       }
     }
+    perFile.Stop();
   }
-  state.counters["ms_per_file"] =
-      benchmark::Counter(double(state.iterations()) * kFiles,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_VipsResize800(benchmark::State& state) {
@@ -224,7 +258,7 @@ void BM_VipsRotate90(benchmark::State& state) {
   });
 }
 
-#define BATCH_BENCHMARK(f) BENCHMARK(f)->Unit(benchmark::kSecond)->Iterations(1)
+#define BATCH_BENCHMARK(f) BENCHMARK(f)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()
 BATCH_BENCHMARK(BM_VemlaResize800);
 BATCH_BENCHMARK(BM_MagickResize800);
 BATCH_BENCHMARK(BM_VipsResize800);

@@ -60,7 +60,17 @@ TBatchForm::TBatchForm(const char* Name, const char* Caption, int Width, int Hei
   BtnOK = MakeFaceButton(this, "BtnOK", "OK", Width - 180, Height - 50);
   BtnCancel = MakeFaceButton(this, "BtnCancel", "Cancel", Width - 92, Height - 50);
   connect(BtnOK, &TQorvShadowButton::onClick, this, [this] {
-    if (!running_) BtnOKClick();
+    if (running_) return;
+    try {
+      BtnOKClick();
+    } catch (const std::exception& e) {
+      // Only running out of memory gets here: the window comes back usable, and every file
+      // is whole (each is written apart and checked before its source goes).
+      running_ = false;
+      SetInputsEnabled(true);
+      Progress1->hide();
+      ShowError(e.what());
+    }
   });
   connect(BtnCancel, &TQorvShadowButton::onClick, this, &TBatchForm::BtnCancelClick);
   Progress1 = new TGradProgress(this);
