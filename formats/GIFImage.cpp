@@ -2030,6 +2030,41 @@ void TGIFPainter::RestoreBackground(const TRect& Area) {
     FillBitmap(*FBuffer, Area, FBackgroundColor);
 }
 
+namespace {
+
+TRect UnionRect(const TRect& a, const TRect& b) {
+  if (a.IsEmpty()) return b;
+  if (b.IsEmpty()) return a;
+  return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+              std::max(a.Bottom, b.Bottom));
+}
+
+TRect IntersectRect(const TRect& a, const TRect& b) {
+  return Rect(std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+              std::min(a.Bottom, b.Bottom));
+}
+
+}  // namespace
+
+void TGIFPainter::Touch(const TRect& Area) {
+  FStale = UnionRect(FStale, Area);
+}
+
+void TGIFPainter::Present(const TRect& Whole) {
+  // A picture built of many small frames would otherwise copy the whole buffer once per frame.
+  // Drawn stretched, the target takes the whole buffer.
+  if (FRect.Width() != Whole.Width() || FRect.Height() != Whole.Height()) {
+    FCanvas->CopyRect(FRect, *FBuffer, Whole);
+  } else {
+    const TRect a = IntersectRect(FStale, Whole);
+    if (!a.IsEmpty())
+      FCanvas->CopyRect(
+          Rect(FRect.Left + a.Left, FRect.Top + a.Top, FRect.Left + a.Right, FRect.Top + a.Bottom),
+          *FBuffer, a);
+  }
+  FStale = TRect{};
+}
+
 void TGIFPainter::DoPaint() {
   if (Terminated()) return;
   const int active = FActiveImage;
@@ -2042,26 +2077,36 @@ void TGIFPainter::DoPaint() {
     FFirstFramePainted = true;
     return;
   }
+  // FStale tracks where the target may differ from the buffer, in buffer coordinates.
   const TRect whole = Rect(0, 0, FBuffer->Width(), FBuffer->Height());
-  if ((FDrawOptions & gdBackgroundBuffer) && active == 0) RestoreBackground(whole);
+  const TRect area = tile ? whole : FrameRect(*frame, whole, FImage->Width(), FImage->Height());
+  if ((FDrawOptions & gdBackgroundBuffer) && active == 0) {
+    RestoreBackground(whole);
+    Touch(whole);
+  }
   switch (FDisposal) {
     case 2:
       frame->Draw(FBuffer->Canvas(), whole, transparent, tile);
-      FCanvas->CopyRect(FRect, *FBuffer, whole);
-      RestoreBackground(tile ? whole : FrameRect(*frame, whole, FImage->Width(), FImage->Height()));
+      Touch(area);
+      Present(whole);
+      RestoreBackground(area);
+      Touch(area);
       break;
     case 3:
       if (FOldDisposal == 2 || FOldDisposal == 3) {
         FScratch->Canvas().CopyRect(whole, *FBuffer, whole);
         frame->Draw(FScratch->Canvas(), whole, transparent, tile);
         FCanvas->CopyRect(FRect, *FScratch, whole);
+        FStale = area;  // the target shows the frame there, the buffer what lay under it
       } else {
         frame->Draw(*FCanvas, FRect, transparent, tile);
+        Touch(area);
       }
       break;
     default:
       frame->Draw(FBuffer->Canvas(), whole, transparent, tile);
-      FCanvas->CopyRect(FRect, *FBuffer, whole);
+      Touch(area);
+      Present(whole);
       break;
   }
   FFirstFramePainted = true;

@@ -605,6 +605,9 @@ class TGIFPainter {
   bool WaitStop(int64_t Ms);
   void DoPaint();
   void RestoreBackground(const TRect& Area);
+  // Marks Area of the buffer as possibly different on the target; copies what may differ.
+  void Touch(const TRect& Area);
+  void Present(const TRect& Whole);
 
   TGIFImage* FImage;
   TCanvas* FCanvas;
@@ -615,6 +618,7 @@ class TGIFPainter {
   int FDisposal = 1;
   int FOldDisposal = 1;
   std::unique_ptr<TBitmap> FBuffer, FScratch, FBackground;
+  TRect FStale{0, 0, 1 << 30, 1 << 30};  // all of it until the first copy
   TColor FBackgroundColor = clBlack;
   std::atomic<bool> FFirstFramePainted{false};
   std::atomic<bool> FTerminated{false};
