@@ -40,6 +40,10 @@ class TBitmapImage : public TGraphic {
   void LoadFromFile(const std::string& fileName) override { LoadBitmapFromFile(bitmap_, fileName); }
   void SaveToFile(const std::string& fileName) override { SaveBitmapToFile(bitmap_, fileName); }
   void Assign(const TBitmap& source) override { bitmap_.Assign(source); }
+  void TakeBitmap(TBitmap& source) override {
+    bitmap_.Swap(source);
+    source.SetSize(0, 0);
+  }
   void Draw(TCanvas& canvas, int x, int y) override { canvas.Draw(x, y, bitmap_); }
   // Hands the pixels over without a copy.
   void AssignTo(TBitmap& dest) override;

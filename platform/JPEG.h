@@ -43,6 +43,10 @@ class TJPEGImage : public TGraphic {
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) override;
   void Assign(const TBitmap& source) override { bitmap_.Assign(source); }
+  void TakeBitmap(TBitmap& source) override {
+    bitmap_.Swap(source);
+    source.SetSize(0, 0);
+  }
   void Draw(TCanvas& canvas, int x, int y) override { canvas.Draw(x, y, bitmap_); }
   // Hands the decoded pixels over without a copy.
   void AssignTo(TBitmap& dest) override;

@@ -33,6 +33,9 @@ class TGraphic {
 
   // Takes a copy of the bitmap as the picture.
   virtual void Assign(const TBitmap& source) = 0;
+  // Takes the bitmap as the picture when the format keeps a plain bitmap, leaving source empty,
+  // and otherwise a copy: for a caller that no longer needs its bitmap.
+  virtual void TakeBitmap(TBitmap& source) { Assign(source); }
   // Draws the picture at its own size with its top-left corner at (x, y), clipped to the
   // canvas. Transparent pixels, where the format has them, leave the canvas as it was.
   virtual void Draw(TCanvas& canvas, int x, int y) = 0;

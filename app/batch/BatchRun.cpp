@@ -140,7 +140,7 @@ void RunPictureItem(TBatchItem& item, const TPictureWork& Work, const TPictureLo
     const std::string type = FileTypeFromName(item.Target);
     std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(type);
     if (!graphic) throw Exception("Vemla cannot save pictures of the type \"" + type + "\".");
-    graphic->Assign(bmp);
+    graphic->TakeBitmap(bmp);
     bmp.SetSize(0, 0);
     TMemoryStream stream;
     graphic->SaveToStream(stream);

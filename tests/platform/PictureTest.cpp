@@ -3,9 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,33 @@ TBitmap Gradient(int w, int h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) bmp.Canvas().SetPixel(x, y, RGB(x * 8, y * 8, 100));
   return bmp;
+}
+
+// Taking the bitmap hands its pixels over where the format keeps a plain bitmap, and saves the
+// same file as a copy would.
+TEST(Graphic, TakeBitmapHandsThePixelsOverAndSavesTheSame) {
+  TBitmap picture(37, 11);
+  for (int y = 0; y < 11; ++y)
+    for (int i = 0; i < 37 * 3; ++i) picture.ScanLine(y)[i] = static_cast<uint8_t>(i * 7 + y);
+  for (const char* type : {"jpg", "bmp"}) {
+    SCOPED_TRACE(type);
+    std::unique_ptr<TGraphic> copied = TPicture::CreateGraphic(type);
+    std::unique_ptr<TGraphic> taken = TPicture::CreateGraphic(type);
+    copied->Assign(picture);
+    TBitmap source;
+    source.Assign(picture);
+    const uint8_t* pixels = source.ScanLine(0);
+    taken->TakeBitmap(source);
+    EXPECT_TRUE(source.Empty());
+    TMemoryStream a, b;
+    copied->SaveToStream(a);
+    taken->SaveToStream(b);
+    ASSERT_EQ(a.Size(), b.Size());
+    EXPECT_EQ(std::memcmp(a.Memory(), b.Memory(), size_t(a.Size())), 0);
+    TBitmap back;
+    taken->AssignTo(back);
+    EXPECT_EQ(back.ScanLine(0), pixels);  // the very same pixels, not a copy
+  }
 }
 
 TEST_F(PictureFiles, SavedFilesOpenByTheirContents) {
