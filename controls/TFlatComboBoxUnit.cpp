@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <algorithm>
 
 using namespace FlatUtilitys;
@@ -175,10 +177,23 @@ void TFlatComboBox::mousePressEvent(QMouseEvent* event) {
     const TRect b = ButtonRect();
     const bool onButton = p.x() >= b.Left && p.x() < b.Right;
     if (onButton || !isEditable()) {
-      if (droppedDown_)
+      if (droppedDown_) {
         hidePopup();
-      else
-        showPopup();
+      } else {
+        // Qt's own press opens the list, so the release that ends this click is not taken for a
+        // choice that closes it at once; it gets the press on the style's arrow, for which the
+        // flat button stands.
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        const QPoint arrow =
+            style()
+                ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, this)
+                .center();
+        QMouseEvent press(event->type(), arrow, mapToGlobal(arrow), event->button(),
+                          event->buttons(), event->modifiers());
+        QComboBox::mousePressEvent(&press);
+        if (!droppedDown_) showPopup();  // a style without an arrow to press
+      }
       event->accept();
       return;
     }

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTest>
 #include <deque>
 #include <memory>
 
@@ -244,5 +245,34 @@ TEST_F(FlatComboBoxTest, FocusedSelectionAreaStaysInsideTheTextArea) {
     EXPECT_EQ(At(image, 124, y), highlight) << y;
     EXPECT_EQ(At(image, 128, y), highlight) << y;
     EXPECT_EQ(At(image, 129, y), 0xAAAAAAu) << y;
+  }
+}
+
+TEST_F(FlatComboBoxTest, AQuickClickOpensTheListAndLeavesItOpen) {
+  // The press opens the list; the release that ends the same click must leave it open.
+  struct Case {
+    TComboBoxStyle style;
+    int x;  // where the click lands on the 56-pixel box: the flat button is at the right
+  } cases[] = {{csDropDownList, 10}, {csDropDownList, 50}, {csDropDown, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.style)) + " at " + std::to_string(c.x));
+    QWidget top;
+    top.resize(300, 200);
+    auto* combo = new TFlatComboBox(&top);
+    combo->SetStyle(c.style);
+    combo->addItems({"Pixels", "%"});
+    combo->setGeometry(20, 20, 56, 20);
+    top.show();
+    QApplication::processEvents();
+    const QPoint at(c.x, 10);
+    QTest::mousePress(combo, Qt::LeftButton, Qt::NoModifier, at);
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    QTest::mouseRelease(popup, Qt::LeftButton, Qt::NoModifier,
+                        popup->mapFromGlobal(combo->mapToGlobal(at)));
+    EXPECT_EQ(QApplication::activePopupWidget(), popup);
+    EXPECT_TRUE(combo->DroppedDown());
+    EXPECT_EQ(combo->currentIndex(), 0);
+    combo->hidePopup();
   }
 }
