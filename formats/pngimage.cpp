@@ -263,7 +263,10 @@ bool TChunkIHDR::SaveToStream(TStream& stream) {
 }
 
 void TChunkIHDR::PrepareImageData() {
-  if (int64_t(Width) * int64_t(Height) > kPngMaxPixels) throw EPNGSizeExceeds(EPNGSizeExceedsText);
+  // Sides within the format's limit but too many pixels: told as every decoder tells a picture
+  // too large to open, with its size, not as a side beyond 65535.
+  if (int64_t(Width) * int64_t(Height) > kPngMaxPixels)
+    throw EPNGSizeExceeds(PictureTooLargeMessage(Width, Height));
   switch (ColorType) {
     case 2:
     case 6:

@@ -1,5 +1,7 @@
 // What the user reads when a file won't open: the file's name and what is wrong with it in plain
 // words, the decoder's own words on a line of their own, and the open document left as it was.
+#include <zlib.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -46,6 +48,28 @@ TEST_F(LoadErrorMessagesTest, NameTheFileAndSayWhetherItIsNoPictureOrDamaged) {
     WriteFileAtomic(Path(name), bmp.data(), bmp.size());
     return Path(name);
   };
+  // A PNG whose sides are within its format's limit but whose pixels are far more than any picture
+  // this program can hold.
+  auto hugePng = [&](const std::string& name) {
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    auto be = [&](std::string& s, uint32_t v) {
+      for (int i = 3; i >= 0; --i) s += static_cast<char>(v >> (8 * i));
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+      be(png, static_cast<uint32_t>(data.size()));
+      const std::string body = type + data;
+      png += body;
+      be(png, static_cast<uint32_t>(
+                  crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+    };
+    std::string ihdr;
+    be(ihdr, 20000), be(ihdr, 20000);
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+    chunk("IHDR", ihdr);
+    chunk("IEND", "");
+    WriteFileAtomic(Path(name), png.data(), png.size());
+    return Path(name);
+  };
   const struct {
     std::string path;
     std::string firstLine;
@@ -61,6 +85,7 @@ TEST_F(LoadErrorMessagesTest, NameTheFileAndSayWhetherItIsNoPictureOrDamaged) {
       {cut("cut.bmp", "bmp"), "cut.bmp is damaged and can't be opened.", true},
       // Too large is not damaged.
       {huge("huge.bmp"), "huge.bmp can't be opened.", true},
+      {hugePng("huge.png"), "huge.png can't be opened.", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -80,6 +105,9 @@ TEST_F(LoadErrorMessagesTest, NameTheFileAndSayWhetherItIsNoPictureOrDamaged) {
     EXPECT_TRUE(FullBmp.SamePixels(before));
     EXPECT_EQ(CurrentFile, Path("kept.bmp"));
   }
+  // The PNG is told as too large in the same words as every other format, with its size.
+  EXPECT_EQ(fake_.Errors().back(),
+            "huge.png can't be opened.\n" + PictureTooLargeMessage(20000, 20000));
 }
 
 }  // namespace
