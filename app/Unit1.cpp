@@ -953,6 +953,9 @@ void TFormMain::Saveas1Click() {
     return;
   BusyOn();
   SaveImage(FullBmp, f);
+  // Saved over the document's own file: it holds the picture now, as after Save.
+  std::error_code ec;
+  if (std::filesystem::equivalent(f, CurrentFile, ec)) UndoRing.MarkSaved();
   BusyOff();
 }
 

@@ -72,6 +72,21 @@ TEST_F(UnsavedChangesTest, AskedExactlyWhenThePictureDiffersFromTheFile) {
          Trigger("Redo1");
        },
        false},
+      {"after save as over the opened file",
+       [&] {
+         Trigger("Negative1");
+         fake_.saveAnswers.push_back({Path("photo"), 2});  // the bitmap filter
+         fake_.confirmAnswers.push_back(true);             // replace it
+         Trigger("Saveas1");
+       },
+       false},
+      {"after save as to another file",
+       [&] {
+         Trigger("Negative1");
+         fake_.saveAnswers.push_back({Path("copy"), 2});
+         Trigger("Saveas1");
+       },
+       true},
       {"after a failed save",
        [&] {
          Trigger("Negative1");
