@@ -18,11 +18,14 @@
 
 namespace {
 
-// A small folder drawn for the browse button.
+// A small folder drawn for the browse button. Its outline is black and unsmoothed: a disabled
+// speed button keeps exactly the black pixels of its glyph, embossed, so any other outline would
+// leave the disabled button blank.
 TBitmap FolderGlyph() {
   return PaintBitmap(16, 16, [](QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing, false);
     p.fillRect(0, 0, 16, 16, QColor(0xE1, 0xEA, 0xEB));
-    p.setPen(QColor(0x80, 0x60, 0x10));
+    p.setPen(Qt::black);
     p.setBrush(QColor(0xF0, 0xC8, 0x50));
     p.drawRect(QRectF(1.5, 4.5, 13, 9));
     p.drawRect(QRectF(1.5, 2.5, 5, 2));

@@ -873,6 +873,29 @@ TEST_F(BatchToolsTest, DateWindowControls) {
 
 // ---- Pictures for a person to look at ----
 
+TEST_F(BatchToolsTest, TheFolderButtonShowsItsFolderAlsoWhileDisabled) {
+  const std::string a = Make("a.bmp");
+  fake_.openAnswers.push_back({a});
+  Trigger("Batchresize1");
+  ASSERT_NE(FormbatchResize, nullptr);
+  QWidget* button = FormbatchResize->BtnFolder;
+  // Pixels of the button's face that are not its plain background: the glyph as drawn.
+  auto glyphPixels = [&] {
+    const QImage face = button->grab().toImage();
+    const QRgb back = face.pixel(1, 1);
+    int n = 0;
+    for (int y = 3; y < face.height() - 3; ++y)
+      for (int x = 3; x < face.width() - 3; ++x) n += face.pixel(x, y) != back;
+    return n;
+  };
+  ASSERT_FALSE(button->isEnabled());
+  EXPECT_GT(glyphPixels(), 20);  // greyed, not blank
+  FormbatchResize->CheckNewfolder->SetChecked(true);
+  ASSERT_TRUE(button->isEnabled());
+  EXPECT_GT(glyphPixels(), 20);
+  FormbatchResize->close();
+}
+
 TEST_F(BatchToolsTest, ScreenshotsOfTheFiveWindows) {
   Open(WritePicture("landscape.jpg", Landscape(1600, 1200), "jpg"));
   std::vector<std::string> files;
