@@ -123,8 +123,7 @@ std::vector<TBatchItem> PlanPictureBatch(const std::vector<std::string>& Sources
 void PrepareOutputFolder(const std::string& Folder) {
   if (!ForceDirectories(Folder) || !DirectoryExists(Folder))
     throw Exception("The folder \"" + Folder +
-                    "\" could not be created, so no picture was "
-                    "changed.");
+                    "\" could not be created, so no picture was changed.");
 }
 
 void RunPictureItem(TBatchItem& item, const TPictureWork& Work, const TPictureLoad& Load) {

@@ -528,9 +528,9 @@ TEST_F(BatchToolsTest, HostileSetsNeverLoseAFile) {
     }
     for (const std::string& r : c.reported)
       EXPECT_NE(message.find("\n" + r + ": "), std::string::npos) << r << " in " << message;
-    // No temporary file is left behind.
+    // No temporary file is left behind (they are hidden files beside their targets).
     for (auto& e : fs::recursive_directory_iterator(dir_))
-      EXPECT_EQ(e.path().filename().string().find(".vemla"), std::string::npos) << e.path();
+      EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
     if (FormbatchConvert->isVisible()) FormbatchConvert->Close();
   }
 }
