@@ -14,6 +14,7 @@
 #include "app/Unit1.h"
 #include "app/tools/UnitAdjust.h"
 #include "app/tools/UnitColorBalance.h"
+#include "bench/BenchApp.h"
 #include "bench/BenchSupport.h"
 #include "controls/ShadowBtn2.h"
 #include "controls/tovTracker.h"
@@ -222,16 +223,5 @@ BENCHMARK(BM_VipsHueChroma6000x4000)->Unit(benchmark::kMillisecond)->Iterations(
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  InstallQtPlatform();
-  if (VIPS_INIT(argv[0])) return 1;
-  vips_concurrency_set(1);
-  vips_cache_set_max(0);
-  SetServices(&g_services);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  vips_shutdown();
-  return 0;
+  return RunWindowBenchmarks(argc, argv, &g_services);
 }

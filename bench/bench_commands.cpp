@@ -13,6 +13,7 @@
 
 #include "app/Unit1.h"
 #include "app/tools/UnitLevel.h"
+#include "bench/BenchApp.h"
 #include "controls/tovTracker.h"
 #include "platform/Picture.h"
 #include "platform/SysUtils.h"
@@ -154,16 +155,5 @@ BENCHMARK(BM_VipsInvertAndCopy6000x4000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  InstallQtPlatform();
-  if (VIPS_INIT(argv[0])) return 1;
-  vips_concurrency_set(1);
-  vips_cache_set_max(0);
-  SetServices(&g_services);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  vips_shutdown();
-  return 0;
+  return RunWindowBenchmarks(argc, argv, &g_services);
 }

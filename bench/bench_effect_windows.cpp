@@ -21,6 +21,7 @@
 #include "app/tools/UnitPrintmaking.h"
 #include "app/tools/UnitSketch.h"
 #include "app/tools/UnitTexture.h"
+#include "bench/BenchApp.h"
 #include "bench/BenchSupport.h"
 #include "controls/ColorSwatch.h"
 #include "controls/TFlatComboBoxUnit.h"
@@ -340,16 +341,5 @@ BENCHMARK(BM_VipsTexture1000x700)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  InstallQtPlatform();
-  if (VIPS_INIT(argv[0])) return 1;
-  vips_concurrency_set(1);
-  vips_cache_set_max(0);
-  SetServices(&g_services);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  vips_shutdown();
-  return 0;
+  return RunWindowBenchmarks(argc, argv, &g_services);
 }

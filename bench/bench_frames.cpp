@@ -15,6 +15,7 @@
 #include "app/tools/UnitFrameAdornment.h"
 #include "app/tools/UnitFrameNormal.h"
 #include "app/tools/UnitFrameTranparent.h"
+#include "bench/BenchApp.h"
 #include "bench/BenchSupport.h"
 #include "controls/TFlatCheckBoxUnit.h"
 #include "controls/TFlatColorComboBoxUnit.h"
@@ -197,16 +198,5 @@ BENCHMARK(BM_VipsTintBorder)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  InstallQtPlatform();
-  if (VIPS_INIT(argv[0])) return 1;
-  vips_concurrency_set(1);
-  vips_cache_set_max(0);
-  SetServices(&g_services);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  vips_shutdown();
-  return 0;
+  return RunWindowBenchmarks(argc, argv, &g_services);
 }

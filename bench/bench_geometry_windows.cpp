@@ -19,6 +19,7 @@
 #include "app/tools/UnitCrop.h"
 #include "app/tools/UnitRotateFree.h"
 #include "app/tools/UnitSize.h"
+#include "bench/BenchApp.h"
 #include "bench/BenchSupport.h"
 #include "controls/TFlatCheckBoxUnit.h"
 #include "controls/TFlatComboBoxUnit.h"
@@ -194,16 +195,5 @@ BENCHMARK(BM_VipsRotate45Nearest)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  InstallQtPlatform();
-  if (VIPS_INIT(argv[0])) return 1;
-  vips_concurrency_set(1);
-  vips_cache_set_max(0);
-  SetServices(&g_services);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  vips_shutdown();
-  return 0;
+  return RunWindowBenchmarks(argc, argv, &g_services);
 }

@@ -11,6 +11,7 @@
 
 #include "app/Unit1.h"
 #include "app/tools/UnitRecoveryWand.h"
+#include "bench/BenchApp.h"
 #include "bench/BenchSupport.h"
 #include "platform/Picture.h"
 #include "platform/SysUtils.h"
@@ -145,16 +146,5 @@ BENCHMARK(BM_VipsMaskBlend6000x4000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  InstallQtPlatform();
-  if (VIPS_INIT(argv[0])) return 1;
-  vips_concurrency_set(1);
-  vips_cache_set_max(0);
-  SetServices(&g_services);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  vips_shutdown();
-  return 0;
+  return RunWindowBenchmarks(argc, argv, &g_services);
 }
