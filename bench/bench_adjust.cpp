@@ -26,24 +26,9 @@ namespace {
 
 TFakeServices g_services;
 
-// The main window sized so a W x H picture shows at its own size up to 1000 x 700, picture open.
+// The main window with a W x H photo open (shown at its own size up to 1000 x 700).
 TFormMain& Window(int w, int h) {
-  static TFormMain* form = nullptr;
-  static int openW = 0, openH = 0;
-  if (!form) {
-    form = new TFormMain();
-    form->resize(1400, 960);
-    form->show();
-    QApplication::processEvents();
-  }
-  if (openW != w || openH != h) {
-    const std::string path = "/tmp/vemla-bench-adjust-" + std::to_string(w) + ".bmp";
-    SavePictureFile(PhotoLike(w, h), path, "bmp");
-    form->Loadfile(path);
-    openW = w;
-    openH = h;
-  }
-  return *form;
+  return BenchWindow(w, h);
 }
 
 // Drags one slider of an adjustment mode back and forth; the other slider sits at a value of its

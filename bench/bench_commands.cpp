@@ -38,24 +38,9 @@ TBitmap Photo(int w, int h) {
   return b;
 }
 
-// The main window sized so a 1000 x 700 picture shows at its own size, with the picture open.
+// The main window with a W x H picture open.
 TFormMain& Window(int w, int h) {
-  static TFormMain* form = nullptr;
-  static int openW = 0, openH = 0;
-  if (!form) {
-    form = new TFormMain();
-    form->resize(1400, 960);
-    form->show();
-    QApplication::processEvents();
-  }
-  if (openW != w || openH != h) {
-    const std::string path = "/tmp/vemla-bench-commands-" + std::to_string(w) + ".bmp";
-    SavePictureFile(Photo(w, h), path, "bmp");
-    form->Loadfile(path);
-    openW = w;
-    openH = h;
-  }
-  return *form;
+  return BenchWindow(w, h, Photo);
 }
 
 void BM_LevelSliderMove(benchmark::State& state) {

@@ -39,19 +39,9 @@ TFakeServices g_services;
 
 constexpr int kW = 1000, kH = 700;
 
-// The main window sized so a 1000 x 700 picture shows at its own size, with the picture open.
+// The main window with a 1000 x 700 photo open, shown at its own size.
 TFormMain& Window() {
-  static TFormMain* form = nullptr;
-  if (!form) {
-    form = new TFormMain();
-    form->resize(1400, 960);
-    form->show();
-    QApplication::processEvents();
-    const std::string path = "/tmp/vemla-bench-effect-windows.bmp";
-    SavePictureFile(PhotoLike(kW, kH), path, "bmp");
-    form->Loadfile(path);
-  }
-  return *form;
+  return BenchWindow(kW, kH);
 }
 
 // Opens a window through its command; skips the benchmark when it did not open.

@@ -31,17 +31,7 @@ TFakeServices g_services;
 
 // The main window with a 6000 x 4000 photo open.
 TFormMain& Window() {
-  static TFormMain* form = nullptr;
-  if (!form) {
-    form = new TFormMain();
-    form->resize(1400, 960);
-    form->show();
-    QApplication::processEvents();
-    const std::string path = "/tmp/vemla-bench-frames-6000.bmp";
-    SavePictureFile(PhotoLike(6000, 4000), path, "bmp");
-    form->Loadfile(path);
-  }
-  return *form;
+  return BenchWindow(6000, 4000);
 }
 
 void Check(benchmark::State& state, QWidget* window) {

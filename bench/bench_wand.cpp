@@ -22,19 +22,9 @@ namespace {
 
 TFakeServices g_services;
 
-// The main window with a 6000 x 4000 photo open and the wand shown on it.
+// The main window with a 6000 x 4000 photo open.
 TFormMain& Window() {
-  static TFormMain* form = nullptr;
-  if (!form) {
-    form = new TFormMain();
-    form->resize(1400, 960);
-    form->show();
-    QApplication::processEvents();
-    const std::string path = "/tmp/vemla-bench-wand-6000.bmp";
-    SavePictureFile(PhotoLike(6000, 4000), path, "bmp");
-    form->Loadfile(path);
-  }
-  return *form;
+  return BenchWindow(6000, 4000);
 }
 
 void OpenWand(benchmark::State& state) {
