@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +30,9 @@ bool ForceDirectories(const std::string& path) {
   return DirectoryExists(path);
 }
 
-bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool DeleteFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0;
+}
 
 bool DirectoryWritable(const std::string& path) {
   return DirectoryExists(path) && ::access(path.c_str(), W_OK | X_OK) == 0;
@@ -107,7 +110,7 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes) {
   return data;
 }
 
-void WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+void WriteFileAtomic(const std::string& path, const void* data, size_t size, bool Replace) {
   std::string folder = ExtractFilePath(path);
   if (folder.empty()) folder = "./";
   std::string tmpl = folder + "." + ExtractFileName(path) + ".XXXXXX";
@@ -133,7 +136,7 @@ void WriteFileAtomic(const std::string& path, const void* data, size_t size) {
   if (::fsync(fd) != 0) fail("Cannot write file");
   // Keep the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
+  if (Replace && ::stat(path.c_str(), &st) == 0) {
     ::fchmod(fd, st.st_mode & 07777);
   } else {
     const mode_t mask = ::umask(0);
@@ -145,11 +148,22 @@ void WriteFileAtomic(const std::string& path, const void* data, size_t size) {
     ::unlink(tmp.c_str());
     throw EFileError("Cannot write file \"" + path + "\". " + std::strerror(err));
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+  const bool placed =
+      Replace ? ::rename(tmp.c_str(), path.c_str()) == 0 : RenameNoReplace(tmp, path);
+  if (!placed) {
     const int err = errno;
     ::unlink(tmp.c_str());
     throw EFileError("Cannot create file \"" + path + "\". " + std::strerror(err));
   }
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  // A file system without the flag: a hard link never replaces a file either.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
 }
 
 namespace {
@@ -180,7 +194,9 @@ const std::string& AppFolder() {
   return f;
 }
 
-void SetAppFolder(const std::string& folder) { AppFolderRef() = IncludeTrailingPathDelimiter(folder); }
+void SetAppFolder(const std::string& folder) {
+  AppFolderRef() = IncludeTrailingPathDelimiter(folder);
+}
 
 std::string TempFolder() {
   std::string folder = AppFolder() + "temp/";

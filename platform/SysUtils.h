@@ -43,8 +43,11 @@ std::string IncludeTrailingPathDelimiter(const std::string& path);
 std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes);
 // Writes the bytes to a temporary file in the target's folder and renames it over the target only
 // when everything was written and flushed; on failure the old file is left whole and EFileError
-// is thrown.
-void WriteFileAtomic(const std::string& path, const void* data, size_t size);
+// is thrown. A replaced file keeps its permissions. With Replace false an existing file at path is
+// never replaced: the write fails instead (the batch tools' new files).
+void WriteFileAtomic(const std::string& path, const void* data, size_t size, bool Replace = true);
+// Renames without ever replacing a file; false with errno set when it could not.
+bool RenameNoReplace(const std::string& from, const std::string& to);
 
 // The program folder, with its trailing '/': the folder of the executable, unless a test has set
 // another one.

@@ -148,7 +148,7 @@ void RunPictureItem(TBatchItem& item, const TPictureWork& Work, const TPictureLo
     if (inPlace)
       WriteFileAtomic(item.Target, stream.Memory(), size);
     else
-      WriteNewFile(item.Target, stream.Memory(), size);
+      WriteFileAtomic(item.Target, stream.Memory(), size, false);
     written = true;
     // The file on the disk must be the one encoded before its source may go.
     const std::vector<uint8_t> back = ReadFileBytes(item.Target, uint64_t(size) + 1);
@@ -171,52 +171,6 @@ void RunPictureItem(TBatchItem& item, const TPictureWork& Work, const TPictureLo
     else
       item.Note = "the original could not be removed: " + std::string(std::strerror(errno));
   }
-}
-
-void WriteNewFile(const std::string& path, const void* data, size_t size) {
-  std::string folder = ExtractFilePath(path);
-  if (folder.empty()) folder = "./";
-  std::string tmpl = folder + "." + ExtractFileName(path) + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) throw EFileError("Cannot create file \"" + path + "\". " + std::strerror(errno));
-  const std::string tmp(name.data());
-  auto fail = [&](const std::string& what, int err) {
-    ::unlink(tmp.c_str());
-    throw EFileError(what + " \"" + path + "\". " + std::strerror(err));
-  };
-  const auto* p = static_cast<const uint8_t*>(data);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, p + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int err = n < 0 ? errno : ENOSPC;
-      ::close(fd);
-      fail("Cannot write file", err);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) {
-    const int err = errno;
-    ::close(fd);
-    fail("Cannot write file", err);
-  }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  if (::close(fd) != 0) fail("Cannot write file", errno);
-  if (!RenameNoReplace(tmp, path)) fail("Cannot create file", errno);
-}
-
-bool RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-  // A file system without the flag: a hard link never replaces a file either.
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
-  ::unlink(from.c_str());
-  return true;
 }
 
 // ---- Rename ----

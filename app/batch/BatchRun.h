@@ -51,12 +51,6 @@ using TPictureLoad = std::function<void(const std::string& Source, TBitmap& Bmp)
 // put into item.Error and leaves the source as it was; nothing is thrown.
 void RunPictureItem(TBatchItem& item, const TPictureWork& Work, const TPictureLoad& Load = nullptr);
 
-// Writes the bytes to a new file at path through a temporary file in its folder, and puts it in
-// place only when path does not exist (never replacing a file). Throws EFileError.
-void WriteNewFile(const std::string& path, const void* data, size_t size);
-// Renames without ever replacing a file; false with errno set when it could not.
-bool RenameNoReplace(const std::string& from, const std::string& to);
-
 // A rename template split into the text before the first run of "#", the run's length and the
 // rest, with the first number and whether numbers replace the run at all.
 struct TRenameTemplate {

@@ -94,6 +94,30 @@ TEST_F(SysUtilsTest, ReadingRefusesFilesAboveTheCapAndFolders) {
   EXPECT_THROW(ReadFileBytes(dir_ + "missing", 100), EFileError);
 }
 
+TEST(AtomicWrite, ReplacesWholeOrRefusesToReplaceAndLeavesNoTemporaryFile) {
+  TTempDir dir;
+  const std::string old = "old contents", neu = "new contents";
+  const std::string path = dir.Path("a.bin");
+  auto contents = [&] {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  auto entries = [&] {
+    return std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator());
+  };
+  WriteFileAtomic(path, old.data(), old.size(), false);  // a new file may be made either way
+  EXPECT_EQ(contents(), old);
+  EXPECT_THROW(WriteFileAtomic(path, neu.data(), neu.size(), false), EFileError);
+  EXPECT_EQ(contents(), old);
+  EXPECT_EQ(entries(), 1);
+  WriteFileAtomic(path, neu.data(), neu.size());
+  EXPECT_EQ(contents(), neu);
+  EXPECT_EQ(entries(), 1);
+  // No folder to write in: refused, nothing made.
+  EXPECT_THROW(WriteFileAtomic(dir.Path("missing/b.bin"), neu.data(), neu.size()), EFileError);
+  EXPECT_EQ(entries(), 1);
+}
+
 TEST(Memory, TotalPhysicalMemoryIsNotCappedAt4GB) {
   const uint64_t bytes = TotalPhysicalMemory();
   EXPECT_GT(bytes, uint64_t(64) << 20);
