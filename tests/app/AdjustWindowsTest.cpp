@@ -70,7 +70,7 @@ TBitmap Expected(const ModeCase& m, const TBitmap& source, int v1, int v2, bool 
   return b;
 }
 
-class AdjustWindowsTest : public AppFixture {
+class AdjustWindowsTest : public ToolWindowFixture {
  protected:
   // Large: the display copy is a reduced one. Small: it is the picture itself.
   void OpenPicture(bool large) {
@@ -81,33 +81,6 @@ class AdjustWindowsTest : public AppFixture {
     viewBefore_ = ViewBmp;
     states_ = UndoStates();
   }
-
-  static void Move(TtovTracker* t, int value) {
-    t->SetValue(value);
-    t->DoChangedValue();
-    QApplication::processEvents();
-  }
-
-  static void Click(TQorvShadowButton* b) {
-    b->Click();
-    QApplication::processEvents();
-  }
-
-  void ExpectClosed(TToolForm* w) {
-    EXPECT_FALSE(w->isVisible());
-    EXPECT_TRUE(form_->isEnabled());
-    EXPECT_FALSE(form_->Animate1()->isVisible());
-    for (const TBitmap* b : {&BackupBmp, &EffectBmp, &ScratchBmp}) EXPECT_LE(b->Width(), 1);
-  }
-
-  void ExpectUnchanged() {
-    EXPECT_TRUE(FullBmp.SamePixels(fullBefore_));
-    EXPECT_EQ(UndoStates(), states_);
-    EXPECT_TRUE(ViewBmp.SamePixels(viewBefore_));
-  }
-
-  TBitmap fullBefore_, viewBefore_;
-  int states_ = 0;
 };
 
 TEST_F(AdjustWindowsTest, EachModeOpensPreviewsOnTheDisplayAndAppliesAtFullSize) {
@@ -132,9 +105,9 @@ TEST_F(AdjustWindowsTest, EachModeOpensPreviewsOnTheDisplayAndAppliesAtFullSize)
     EXPECT_EQ(FormAdjust->x(),
               form_->x() + form_->PanelBig()->width() - FormAdjust->frameGeometry().width());
 
-    Move(FormAdjust->TrackBar1, m.v1);
+    MoveSlider(FormAdjust->TrackBar1, m.v1);
     EXPECT_TRUE(ViewBmp.SamePixels(Expected(m, viewBefore_, m.v1, 0, true)));
-    Move(FormAdjust->TrackBar2, m.v2);
+    MoveSlider(FormAdjust->TrackBar2, m.v2);
     EXPECT_TRUE(ViewBmp.SamePixels(Expected(m, viewBefore_, m.v1, m.v2, false)));
     EXPECT_TRUE(FullBmp.SamePixels(fullBefore_));
 
@@ -159,14 +132,15 @@ TEST_F(AdjustWindowsTest, OkGivesExactlyThePreviewAndTheLastSliderAppliesLast) {
       Trigger(m.item);
       ASSERT_TRUE(FormAdjust->isVisible());
       if (order == 0) {
-        Move(FormAdjust->TrackBar1, m.v1);
-        Move(FormAdjust->TrackBar2, m.v2);
+        MoveSlider(FormAdjust->TrackBar1, m.v1);
+        MoveSlider(FormAdjust->TrackBar2, m.v2);
       } else {
-        Move(FormAdjust->TrackBar2, m.v2);
-        Move(FormAdjust->TrackBar1, m.v1);
+        MoveSlider(FormAdjust->TrackBar2, m.v2);
+        MoveSlider(FormAdjust->TrackBar1, m.v1);
       }
       // The same slider moved again reuses the stored result of the other one.
-      Move(order == 0 ? FormAdjust->TrackBar2 : FormAdjust->TrackBar1, order == 0 ? m.v2 : m.v1);
+      MoveSlider(order == 0 ? FormAdjust->TrackBar2 : FormAdjust->TrackBar1,
+                 order == 0 ? m.v2 : m.v1);
       const TBitmap preview = ViewBmp;
       EXPECT_TRUE(preview.SamePixels(Expected(m, viewBefore_, m.v1, m.v2, order == 1)));
       Click(FormAdjust->BtnOK);
@@ -183,7 +157,7 @@ TEST_F(AdjustWindowsTest, OnlySlider2MovedAppliesSlider1AtZeroFirst) {
   OpenPicture(false);
   const ModeCase& hue = kModes[0];
   Trigger(hue.item);
-  Move(FormAdjust->TrackBar2, -50);
+  MoveSlider(FormAdjust->TrackBar2, -50);
   Click(FormAdjust->BtnOK);
   EXPECT_TRUE(FullBmp.SamePixels(Expected(hue, fullBefore_, 0, -50, false)));
   Trigger("Undo1");
@@ -198,13 +172,13 @@ TEST_F(AdjustWindowsTest, DefaultForgetsTheOtherSlider) {
   OpenPicture(false);
   const ModeCase& m = kModes[2];
   Trigger(m.item);
-  Move(FormAdjust->TrackBar1, 50);
-  Move(FormAdjust->TrackBar2, 50);
+  MoveSlider(FormAdjust->TrackBar1, 50);
+  MoveSlider(FormAdjust->TrackBar2, 50);
   Click(FormAdjust->BtnDefault);
   EXPECT_EQ(FormAdjust->TrackBar1->Value(), 0);
   EXPECT_EQ(FormAdjust->TrackBar2->Value(), 0);
   EXPECT_TRUE(ViewBmp.SamePixels(viewBefore_));
-  Move(FormAdjust->TrackBar1, 30);
+  MoveSlider(FormAdjust->TrackBar1, 30);
   EXPECT_TRUE(ViewBmp.SamePixels(Expected(m, viewBefore_, 30, 0, true)));
   Click(FormAdjust->BtnCancel);
   ExpectUnchanged();
@@ -227,14 +201,14 @@ TEST_F(AdjustWindowsTest, CancelAndCloseBoxChangeNothing) {
       Trigger("Colorbalance1");
       w = FormColorBalance;
       ASSERT_TRUE(w->isVisible());
-      Move(FormColorBalance->TrackBarRed, 40);
-      Move(FormColorBalance->TrackBarBlue, -70);
+      MoveSlider(FormColorBalance->TrackBarRed, 40);
+      MoveSlider(FormColorBalance->TrackBarBlue, -70);
     } else {
       Trigger("HueSaturation1");
       w = FormAdjust;
       ASSERT_TRUE(w->isVisible());
-      Move(FormAdjust->TrackBar1, 90);
-      Move(FormAdjust->TrackBar2, -20);
+      MoveSlider(FormAdjust->TrackBar1, 90);
+      MoveSlider(FormAdjust->TrackBar2, -20);
     }
     EXPECT_FALSE(ViewBmp.SamePixels(viewBefore_));
     if (c.closeBox)
@@ -288,7 +262,7 @@ TEST_F(AdjustWindowsTest, ColorBalanceOpensFromTheToolbarPreviewsAndApplies) {
                {FormColorBalance->TrackBarBlue, 101}};
   int r = 0, g = 0, b = 0;
   for (const Step& s : steps) {
-    Move(s.slider, s.value);
+    MoveSlider(s.slider, s.value);
     (s.slider == FormColorBalance->TrackBarRed     ? r
      : s.slider == FormColorBalance->TrackBarGreen ? g
                                                    : b) = s.value;
@@ -311,8 +285,8 @@ TEST_F(AdjustWindowsTest, ColorBalanceOpensFromTheToolbarPreviewsAndApplies) {
 TEST_F(AdjustWindowsTest, ColorBalanceAtZeroLeavesThePictureAsItWas) {
   OpenPicture(false);
   Trigger("Colorbalance1");
-  Move(FormColorBalance->TrackBarGreen, 50);
-  Move(FormColorBalance->TrackBarGreen, 0);
+  MoveSlider(FormColorBalance->TrackBarGreen, 50);
+  MoveSlider(FormColorBalance->TrackBarGreen, 0);
   EXPECT_TRUE(ViewBmp.SamePixels(viewBefore_));
   Click(FormColorBalance->BtnOK);
   EXPECT_TRUE(FullBmp.SamePixels(fullBefore_));
@@ -338,13 +312,13 @@ TEST_F(AdjustWindowsTest, Screenshots) {
   ASSERT_TRUE(ImageLoaded);
   const std::string out = BuildFolder();
   Trigger("HueSaturation1");
-  Move(FormAdjust->TrackBar1, 40);
-  Move(FormAdjust->TrackBar2, 30);
+  MoveSlider(FormAdjust->TrackBar1, 40);
+  MoveSlider(FormAdjust->TrackBar2, 30);
   EXPECT_TRUE(SaveWindowShot(*form_, *FormAdjust, out + "window-adjust.png"));
   FormAdjust->BtnCancelClick();
   Trigger("Colorbalance1");
-  Move(FormColorBalance->TrackBarRed, 45);
-  Move(FormColorBalance->TrackBarBlue, -30);
+  MoveSlider(FormColorBalance->TrackBarRed, 45);
+  MoveSlider(FormColorBalance->TrackBarBlue, -30);
   EXPECT_TRUE(SaveWindowShot(*form_, *FormColorBalance, out + "window-colorbalance.png"));
   FormColorBalance->BtnCancelClick();
   QApplication::processEvents();
