@@ -5,13 +5,12 @@
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
 
-#include <QApplication>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/tools/UnitText.h"
+#include "bench/BenchApp.h"
 #include "bench/BenchSupport.h"
 #include "controls/AACtrls.h"
 #include "imaging/AAFont.h"
@@ -20,16 +19,6 @@
 namespace {
 
 constexpr const char* kText = "Summer evening by the lake, July 2026 ..";  // 40 characters
-
-void EnsureApplication() {
-  if (QCoreApplication::instance()) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char arg0[] = "bench_text_window";
-  static char* argv[] = {arg0, nullptr};
-  new QApplication(argc, argv);
-  InstallQtPlatform();
-}
 
 void SetUpEffect(TAAEffect& e) {
   e.Gradual().SetEnabled(true);
@@ -43,7 +32,6 @@ void SetUpEffect(TAAEffect& e) {
 
 // One transparency step of the slider: the label renders again over its background.
 void BM_TextLabelSettingChange(benchmark::State& state) {
-  EnsureApplication();
   const TBitmap view = PhotoLike(1000, 700);
   TAALabel label;
   TFont font;
@@ -74,7 +62,6 @@ BENCHMARK(BM_TextLabelSettingChange)->Unit(benchmark::kMillisecond);
 
 // OK on a 6000 x 4000 picture: the copy it works on and the text at the mapped size.
 void BM_TextOkFullSize(benchmark::State& state) {
-  EnsureApplication();
   const TBitmap& photo = PhotoLike(6000, 4000);
   for (auto _ : state) {
     TBitmap result(photo);
@@ -128,10 +115,5 @@ BENCHMARK(BM_VipsTextOkFullSize)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (VIPS_INIT(argv[0])) return 1;
-  vips_concurrency_set(1);  // single-threaded like the editor
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunWindowBenchmarks(argc, argv, nullptr);
 }
