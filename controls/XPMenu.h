@@ -294,3 +294,64 @@ class TXPMenuManager : public QProxyStyle {
 extern TXPMenuManager* XPMenuManager;
 // Makes the manager and installs it as the application's style, unless it exists.
 void CreateXPMenuManager();
+
+// ---- Control restyling ----
+
+// The kind of standard control the look can restyle (a TXPControl), or -1 for a widget it never
+// touches. The flat controls that paint their own flat frames (flat edits and spin edits, flat
+// check boxes, radio buttons, group boxes, panels and speed buttons) are not restyled; the flat
+// combo boxes and the flat memo are, over their own painting.
+int XPControlKind(const QWidget* Control);
+// The kind of container a parent counts as (a TXPContainer), or -1 when controls on it are left
+// alone: a window is a form, a plain layout widget or a flat panel a panel, a stacked or tab page
+// a tab sheet, a scroll area's contents a scroll box.
+int XPContainerKind(const QWidget* Parent);
+// Whether X restyles Control now: Control's kind and its parent's container kind are in X's sets,
+// neither carries the exempt "Tag", and Control is not part of a pop-up (menus, combo lists).
+bool XPRestyles(TXPMenu* X, const QWidget* Control);
+
+// What the style puts on a control it may restyle: an event filter owned by the control, so it
+// goes with the control and holds no pointer that could outlive what it points at. The control
+// paints first; then, while a TXPMenu's look reaches it, the filter paints the flat frame, button
+// and caption over it with that component's colours. It tracks the mouse, the focus, the left
+// button and the space bar and repaints the control when one of them changes.
+class TControlSubClass : public QObject {
+  Q_OBJECT
+
+ public:
+  // Installs itself on Control; use Attach, which never installs a second one.
+  explicit TControlSubClass(QWidget* Control);
+  ~TControlSubClass() override;
+
+  // The restyler on Control, made when there is none.
+  static TControlSubClass* Attach(QWidget* Control);
+  // The restyler on Control, or null.
+  static TControlSubClass* Of(const QWidget* Control);
+  // Takes the restyler off Control (it paints itself alone again).
+  static void Detach(QWidget* Control);
+
+  QWidget* Control() const { return control_; }
+  bool MouseInControl() const { return mouseInControl_; }
+  bool LButtonDown() const { return lButtonDown_; }
+  bool SpaceDown() const { return spaceDown_; }
+  bool Focused() const { return focused_; }
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  // Asks for a repaint of the control (the painting happens in its next paint event).
+  void Paint();
+  // Paints over what the control painted, with X's colours.
+  void ControlSubClass(TXPMenu& X);
+  void PaintCombo(QPainter& Canvas, const TXPColors& C);
+  void PaintEdit(QPainter& Canvas, const TXPColors& C);
+  void PaintGroupBox(QPainter& Canvas, const TXPColors& C);
+  void PaintListControl(QPainter& Canvas, const TXPColors& C);
+
+  QWidget* control_;
+  bool mouseInControl_ = false;
+  bool lButtonDown_ = false;
+  bool spaceDown_ = false;
+  bool focused_ = false;
+};
