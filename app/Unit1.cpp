@@ -46,6 +46,7 @@
 #include "controls/HistoryFiles.h"
 #include "controls/ImgBtn.h"
 #include "controls/TFlatSpinEditUnit.h"
+#include "controls/XPMenu.h"
 #include "controls/tovTracker.h"
 #include "formats/Ucompress.h"
 #include "imaging/UnitPhotoFunction.h"
@@ -257,6 +258,8 @@ TFormMain::TFormMain() {
 
 TFormMain::~TFormMain() {
   if (!closed_) FormClose();
+  // The flat look goes while the window is still whole: taking it away restyles every widget.
+  delete findChild<TXPMenu*>("XPMenu1", Qt::FindDirectChildrenOnly);
   if (FormMain == this) {
     FormMain = nullptr;
     UnitSpecialEffect::SetResourceLoader(nullptr);
@@ -466,6 +469,20 @@ void TFormMain::FormCreate() {
   QFont f("Arial");
   f.setPixelSize(11);
   setFont(f);
+
+  // The flat look of every window's menus and controls.
+  auto* XPMenu1 = new TXPMenu(this);
+  XPMenu1->setObjectName("XPMenu1");
+  TFont menuFont;
+  menuFont.Name = "\u5b8b\u4f53";  // 宋体
+  menuFont.Height = -12;
+  menuFont.Color = clMenuText;
+  XPMenu1->SetFont(menuFont);
+  XPMenu1->SetSelectFontColor(clMenuText);
+  XPMenu1->SetGradient(true);
+  XPMenu1->SetAutoDetect(true);
+  XPMenu1->SetXPControls(XPControlsAll & ~XPBit(xcButton) & ~XPBit(xcPanel));
+  XPMenu1->SetActive(true);
 
   // The document objects are unit-level and live as long as the process; a new window starts
   // them afresh.

@@ -138,6 +138,13 @@ struct TMenuItemInfo {
 // The width and height an item needs with Font (text + "WWW" + shortcut, the icon column, the
 // sub-menu arrow); IconWidth is the icon column's width.
 QSize MeasureMenuItem(const TMenuItemInfo& Item, const QFont& Font, int IconWidth);
+// How much lighter than the icon column column Column (0 at the icon side) of a menu item's
+// gradient is, in percent: 1 for the first column, 3 more per column up to column IconWidth + 4,
+// 1 more per column beyond, at most 96.
+int GradientStep(int Column, int IconWidth);
+// The menu bar gives each of its items this much beyond the item's measured width, as the
+// desktop's menu bars do for items their program measures.
+inline constexpr int MenuBarItemExtra = 12;
 
 // ---- The component ----
 
@@ -273,11 +280,20 @@ class TXPMenuManager : public QProxyStyle {
   // Repaints every widget (after a setting changed).
   void RepaintAll();
 
-  // Menus.
+  // Menus: the items of menu bars and menus, the menus' background, and the metrics that put
+  // the items against the menu's frame and the bar's items side by side.
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                    const QWidget* widget = nullptr) const override;
   QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                          const QWidget* widget = nullptr) const override;
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+  int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                  const QWidget* widget = nullptr) const override;
+  // The component that paints the menu bar or menu widget (a menu belongs to the window of the
+  // bar or widget it opens from); null when the look does not apply to it: none active, the kind
+  // of menu left out of XPControls, or a menu bar with "Tag" 999.
+  TXPMenu* XPMenuForMenu(const QWidget* widget) const;
   // Controls: a qualifying control gets its restyler when it is polished.
   void polish(QWidget* widget) override;
   void unpolish(QWidget* widget) override;

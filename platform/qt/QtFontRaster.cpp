@@ -11,9 +11,10 @@
 namespace {
 
 // Fonts the program's windows name that have no file of that name here: the metric-compatible
-// free clones, and for "Arial Black" (no free clone) the heaviest sans we ship.
+// free clones; for "Arial Black" (no free clone) the heaviest sans we ship; for the menus' "宋体"
+// (SimSun) a Chinese sans whose Latin letters read well at menu size.
 struct Substitute {
-  const char* name;
+  const char* name;  // UTF-8, lower case
   const char* family;
   int weight;  // 0 = as the style asks
 };
@@ -22,19 +23,12 @@ constexpr Substitute kSubstitutes[] = {
     {"arial black", "Lato", QFont::Black},
     {"times new roman", "Liberation Serif", 0},
     {"courier new", "Liberation Mono", 0},
+    {"\u5b8b\u4f53", "WenQuanYi Micro Hei", 0},  // 宋体
 };
 
 QFont MakeFont(const TFont& font, int scale) {
-  QString family = QString::fromStdString(font.Name);
   int weight = 0;
-  const QString lower = family.toLower();
-  for (const Substitute& s : kSubstitutes)
-    if (lower == QLatin1String(s.name)) {
-      family = QString::fromLatin1(s.family);
-      weight = s.weight;
-      break;
-    }
-  QFont f(family);
+  QFont f(SubstituteFontFamily(QString::fromStdString(font.Name), &weight));
   f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferMatch));
   f.setKerning(false);
   if (weight)
@@ -64,6 +58,17 @@ QFont MakeFont(const TFont& font, int scale) {
 }
 
 }  // namespace
+
+QString SubstituteFontFamily(const QString& name, int* weight) {
+  const QString lower = name.toLower();
+  for (const Substitute& s : kSubstitutes)
+    if (lower == QString::fromUtf8(s.name)) {
+      if (weight) *weight = s.weight;
+      return QString::fromLatin1(s.family);
+    }
+  if (weight) *weight = 0;
+  return name;
+}
 
 TSize TQtFontRaster::TextExtent(const TFont& font, int scale, const std::string& text) {
   const QFontMetrics fm(MakeFont(font, scale));

@@ -2,7 +2,14 @@
 // Needs a QGuiApplication.
 #pragma once
 
+#include <QString>
+
 #include "platform/FontRaster.h"
+
+// The installed family that stands in for a font the program's windows name (name compared
+// without case); the name itself when it needs no substitute. Weight, when given, receives the
+// weight the substitute must be drawn with (0: as the style asks).
+QString SubstituteFontFamily(const QString& name, int* weight = nullptr);
 
 class TQtFontRaster : public TFontRaster {
  public:
