@@ -902,16 +902,18 @@ QSize TXPMenuManager::sizeFromContents(ContentsType type, const QStyleOption* op
       if (type == CT_MenuItem) {
         if (const auto* menu = qobject_cast<const QMenu*>(widget)) {
           const QSize s = MeasureMenuItem(ItemInfo(*o, false), font, xp->IconWidth());
-          // The menu adds its widest shortcut to its widest item: leave it out here so the
-          // items come out exactly as wide as they measure.
+          // The menu adds its widest shortcut to its widest item: left out here, so the items
+          // come out exactly as wide as they measure, with the allowance.
           const bool fromBar = qobject_cast<const QMenuBar*>(MenuRoot(menu)) != nullptr;
-          return QSize(std::max(1, s.width() - MenuShortcutColumn(menu, fromBar)), s.height());
+          return QSize(
+              std::max(1, s.width() + MenuItemAllowance - MenuShortcutColumn(menu, fromBar)),
+              s.height());
         }
       } else if (qobject_cast<const QMenuBar*>(widget)) {
         const QSize s = MeasureMenuItem(ItemInfo(*o, true), font, xp->IconWidth());
         // The bar keeps its standard height, as the desktop's bars do.
         const QSize standard = QProxyStyle::sizeFromContents(type, option, size, widget);
-        return QSize(s.width() + MenuBarItemExtra,
+        return QSize(s.width() + MenuItemAllowance,
                      std::max(standard.height(), QFontMetrics(font).height() + 4));
       }
     }

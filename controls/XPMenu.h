@@ -142,9 +142,10 @@ QSize MeasureMenuItem(const TMenuItemInfo& Item, const QFont& Font, int IconWidt
 // gradient is, in percent: 1 for the first column, 3 more per column up to column IconWidth + 4,
 // 1 more per column beyond, at most 96.
 int GradientStep(int Column, int IconWidth);
-// The menu bar gives each of its items this much beyond the item's measured width, as the
-// desktop's menu bars do for items their program measures.
-inline constexpr int MenuBarItemExtra = 12;
+// What a menu or menu bar gives each item beyond the width the item measures, as the desktop's
+// menus do for items their program measures (room for a check mark in a pop-up, spacing in a
+// bar): the painting relies on it for the space after the caption and for the sub-menu arrow.
+inline constexpr int MenuItemAllowance = 12;
 
 // ---- The component ----
 

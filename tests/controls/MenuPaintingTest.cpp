@@ -136,7 +136,7 @@ std::unique_ptr<QStyle> Fusion() {
   return std::unique_ptr<QStyle>(QStyleFactory::create("Fusion"));
 }
 
-TEST(MenuPaintingTest, ItemsAreAsWideAsTheyMeasureInsideAOnePixelFrame) {
+TEST(MenuPaintingTest, ItemsAreAsWideAsTheWidestMeasuresInsideAOnePixelFrame) {
   TMenuWindow w;
   Shot(w.effects);
   const QFont font = w.xp->MenuFont();
@@ -157,12 +157,12 @@ TEST(MenuPaintingTest, ItemsAreAsWideAsTheyMeasureInsideAOnePixelFrame) {
     const QRect r = w.effects->actionGeometry(i.action);
     EXPECT_EQ(r.x(), 1) << i.info.Caption.toStdString();
     EXPECT_EQ(r.y(), y) << i.info.Caption.toStdString();
-    EXPECT_EQ(r.width(), widest) << i.info.Caption.toStdString();
+    EXPECT_EQ(r.width(), widest + MenuItemAllowance) << i.info.Caption.toStdString();
     EXPECT_EQ(r.height(), MeasureMenuItem(i.info, font, 24).height())
         << i.info.Caption.toStdString();
     y += r.height();
   }
-  EXPECT_EQ(w.effects->width(), widest + 2);
+  EXPECT_EQ(w.effects->width(), widest + MenuItemAllowance + 2);
   EXPECT_EQ(w.effects->height(), y + 1);
   // The widest item is the one with the shortcut: the menu's own room for shortcuts is not
   // added on top of it.
@@ -280,7 +280,8 @@ TEST(MenuPaintingTest, BarItemsSitSideBySideTheOpenOneFramedWithAShadowTheHotOne
   const QRect help = bar->actionGeometry(bar->actions().at(1));
   const QFont font = w.xp->MenuFont();
   EXPECT_EQ(e.left(), 0);
-  EXPECT_EQ(e.width(), MeasureMenuItem({"Effects", "", 0, 0, true, false}, font, 24).width() + 12);
+  EXPECT_EQ(e.width(), MeasureMenuItem({"Effects", "", 0, 0, true, false}, font, 24).width() +
+                           MenuItemAllowance);
   EXPECT_EQ(help.left(), e.right() + 1);
   EXPECT_EQ(At(Shot(bar), e.left() + 1, e.center().y()), c.MenuBar);
 
