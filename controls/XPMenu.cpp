@@ -386,7 +386,10 @@ QImage GlyphOf(const QStyleOptionMenuItem& o) {
 template <typename Paint>
 void PaintOffscreen(QPainter* painter, const QRect& rect, Paint paint) {
   if (rect.isEmpty()) return;
-  QImage picture(rect.size(), QImage::Format_RGB32);
+  // At the device's resolution, so text stays sharp on a high-density screen.
+  const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+  QImage picture(rect.size() * dpr, QImage::Format_RGB32);
+  picture.setDevicePixelRatio(dpr);
   try {
     QPainter p(&picture);
     paint(p, picture);
@@ -467,9 +470,10 @@ struct TItemText {
 
 void DrawItemText(QPainter& p, const QImage& picture, const TItemText& t) {
   const int format = t.align | Qt::AlignTop | Qt::TextSingleLine | Qt::TextExpandTabs | t.flags;
-  if (t.bold && picture.valid(t.rect.topLeft())) {
+  const QPoint corner = t.rect.topLeft() * picture.devicePixelRatio();
+  if (t.bold && picture.valid(corner)) {
     // A default item looks bold: drawn first around its place in shades of the background.
-    const TColor under = FromRgb(picture.pixel(t.rect.topLeft()));
+    const TColor under = FromRgb(picture.pixel(corner));
     const struct {
       int dx, dy, amount;
     } around[] = {{1, 0, 30}, {0, 1, 30}, {-1, 0, 40}, {0, -1, 60}};
@@ -496,7 +500,8 @@ int MnemonicFlag(const QStyle* style, const QStyleOption* o, const QWidget* widg
 // An ordinary (pop-up or sub-menu) item in a picture of its own size.
 void PaintMenuItem(QPainter& p, const QImage& picture, const QStyleOptionMenuItem& o, TXPMenu& xp,
                    const TXPColors& c, const QFont& font, int mnemonic) {
-  const int w = picture.width(), h = picture.height();
+  const QSize size = picture.deviceIndependentSize().toSize();
+  const int w = size.width(), h = size.height();
   const bool separator = o.menuItemType == QStyleOptionMenuItem::Separator;
   const bool enabled = o.state & QStyle::State_Enabled;
   const bool selected = o.state & QStyle::State_Selected;
@@ -570,7 +575,8 @@ void DrawTopMenuItem(QPainter& p, int w, int h, TColor bar, const TXPColors& c) 
 // A top-level item of a menu bar in a picture of its own size.
 void PaintMenuBarItem(QPainter& p, const QImage& picture, const QStyleOptionMenuItem& o,
                       TXPMenu& xp, const TXPColors& c, const QFont& font, int mnemonic) {
-  const int w = picture.width(), h = picture.height();
+  const QSize size = picture.deviceIndependentSize().toSize();
+  const int w = size.width(), h = size.height();
   const bool enabled = o.state & QStyle::State_Enabled;
   const bool selected = o.state & QStyle::State_Selected;
   const bool open = selected && (o.state & QStyle::State_Sunken);
