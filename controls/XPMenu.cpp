@@ -1084,11 +1084,6 @@ TControlSubClass::TControlSubClass(QWidget* Control) : QObject(Control), control
   mouseInControl_ = Control->isEnabled() && Control->underMouse();
 }
 
-TControlSubClass::~TControlSubClass() {
-  // The control is the parent: while it is being destroyed it no longer needs the filter taken
-  // off, and it drops filters that are gone by itself.
-}
-
 TControlSubClass* TControlSubClass::Of(const QWidget* Control) {
   return Control ? Control->findChild<TControlSubClass*>(QString(), Qt::FindDirectChildrenOnly)
                  : nullptr;

@@ -338,7 +338,6 @@ class TControlSubClass : public QObject {
  public:
   // Installs itself on Control; use Attach, which never installs a second one.
   explicit TControlSubClass(QWidget* Control);
-  ~TControlSubClass() override;
 
   // The restyler on Control, made when there is none.
   static TControlSubClass* Attach(QWidget* Control);

@@ -3,6 +3,7 @@
 // opening and closing tool windows and the main window going. Leaves restyled-controls.png (the
 // restyled controls in their states beside a real tool window) beside the test program.
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -130,6 +131,28 @@ TEST_F(FlatLookTest, OpeningAndClosingToolWindowsAndTheMainWindowQuitsCleanly) {
   EXPECT_NE(TControlSubClass::Of(FormText->ComboBoxFont), nullptr);
   form_.reset();
   QApplication::processEvents();
+}
+
+TEST_F(FlatLookTest, ReachesTheControlsOfTheOpenDialogButNotItsPopUps) {
+  Start();
+  TXPMenu* look = Look();
+  QFileDialog dialog(form_.get(), "Open", QString::fromStdString(dir_));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.show();
+  QApplication::processEvents();
+  for (const char* name :
+       {"lookInCombo", "fileTypeCombo", "fileNameEdit", "sidebar", "listView", "treeView"}) {
+    auto* w = dialog.findChild<QWidget*>(name);
+    ASSERT_NE(w, nullptr) << name;
+    EXPECT_TRUE(XPRestyles(look, w)) << name;
+    EXPECT_NE(TControlSubClass::Of(w), nullptr) << name;
+  }
+  auto* combo = dialog.findChild<QComboBox*>("fileTypeCombo");
+  EXPECT_EQ(At(Render(combo), 0, combo->height() / 2), BackgroundOf(&dialog));
+  // The combo box's list is part of the pop-up, not a control of the window.
+  EXPECT_FALSE(XPRestyles(look, combo->view()));
+  dialog.hide();
 }
 
 // One cell of the picture: a caption over a control as it paints, twice its size so that single
