@@ -16,6 +16,7 @@
 
 #include "app/OpenDialog.h"
 #include "app/PictureThumbnails.h"
+#include "controls/XPMenu.h"
 #include "formats/GIFImage.h"
 #include "formats/pngimage.h"
 #include "imaging/UnitPhotoFunction.h"
@@ -176,6 +177,11 @@ TEST_F(OpenDialogThumbnailsTest, DialogShowsThePhotosAsPreviewsWithinTheScreen) 
   SetServices(nullptr);
   InstallOpenDialogThumbnails();
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  // The dialog as the program shows it, in the main window's flat look.
+  QWidget lookOwner;
+  auto* look = new TXPMenu(&lookOwner);
+  look->SetXPControls(XPControlsAll & ~XPBit(xcButton) & ~XPBit(xcPanel));
+  look->SetActive(true);
 
   bool inspected = false;
   QTimer::singleShot(0, [&] {
