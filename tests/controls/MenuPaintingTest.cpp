@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QIconEngine>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,6 +19,7 @@
 #include <QPixmap>
 #include <QStyleFactory>
 #include <memory>
+#include <stdexcept>
 
 #include "controls/XPMenu.h"
 #include "tests/QtTestSupport.h"
@@ -131,6 +133,19 @@ QIcon SquareIcon(QColor color) {
   QPainter(&pm).fillRect(0, 0, 14, 14, color);
   return QIcon(pm);
 }
+
+// A glyph whose picture cannot be made: every request for it fails.
+class TFailingIconEngine : public QIconEngine {
+ public:
+  void paint(QPainter*, const QRect&, QIcon::Mode, QIcon::State) override {
+    throw std::runtime_error("no glyph");
+  }
+  QPixmap pixmap(const QSize&, QIcon::Mode, QIcon::State) override {
+    throw std::runtime_error("no glyph");
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+  QIconEngine* clone() const override { return new TFailingIconEngine; }
+};
 
 std::unique_ptr<QStyle> Fusion() {
   return std::unique_ptr<QStyle>(QStyleFactory::create("Fusion"));
@@ -247,6 +262,18 @@ TEST(MenuPaintingTest, GlyphsAreLighterAtRestGreyWhenDisabledAndLiftedWhenSelect
   EXPECT_EQ(At(selected, r.left() + 18, r.top() + 19), DarkenColor(c.Selection, 50));
   EXPECT_EQ(At(selected, r.left() + 17, r.top() + 6), DarkenColor(c.Selection, 50));
   EXPECT_EQ(At(selected, r.left() + 17, r.top() + 5), c.Selection);
+}
+
+TEST(MenuPaintingTest, AnItemThatFailsToPaintIsDroppedAndTheMenuGoesOn) {
+  TMenuWindow w;
+  w.plain->setIcon(QIcon(new TFailingIconEngine));
+  const QImage img = Shot(w.effects, w.plain);
+  // The failed item keeps what was under it (the menu's background); the others are painted.
+  const QRect r = w.effects->actionGeometry(w.plain);
+  EXPECT_EQ(At(img, r.left() + 5, r.center().y()), Gradient(w.xp->Colors(), 5));
+  EXPECT_EQ(Darkest(img, r), LightenColor(w.xp->Colors().IconColumn, GradientStep(0, 24)));
+  const QRect s = w.effects->actionGeometry(w.shortcut);
+  EXPECT_EQ(Darkest(img, s.adjusted(27, 0, 0, 0)), clBlack);
 }
 
 TEST(MenuPaintingTest, CheckedAndRadioItemsGetTheirMarkInTheIconColumn) {
