@@ -1034,7 +1034,9 @@ int XPControlKind(const QWidget* Control) {
     return xcMemo;
   if (qobject_cast<const QLineEdit*>(Control))
     return qobject_cast<const TCustomFlatEdit*>(Control) ? -1 : xcEdit;
-  if (qobject_cast<const QGroupBox*>(Control)) return xcGroupBox;
+  // A group box with a check box in its caption keeps its own painting, which draws the box.
+  if (const auto* box = qobject_cast<const QGroupBox*>(Control))
+    return box->isCheckable() ? -1 : xcGroupBox;
   if (qobject_cast<const QTreeView*>(Control)) return xcTreeView;
   if (const auto* list = qobject_cast<const QListView*>(Control))
     return list->viewMode() == QListView::IconMode ? xcListView : xcListBox;

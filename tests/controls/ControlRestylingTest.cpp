@@ -245,6 +245,11 @@ TEST_F(ControlRestylingTest, GroupBoxFrameStartsAtHalfTheCaptionAndTheCaptionBre
   EXPECT_EQ(At(img, 1, 80), kParent);
   // The caption's gap: no pixel of the top line between 9 and 9 + its width.
   for (int x = 9; x < 9 + textW; ++x) EXPECT_NE(At(img, x, mid), light) << x;
+
+  // A group box with a check box in its caption keeps the standard look that shows the box.
+  box->setCheckable(true);
+  EXPECT_FALSE(XPRestyles(xp_, box));
+  EXPECT_NE(At(Render(box), 0, 80), light);
 }
 
 TEST_F(ControlRestylingTest, ListFrameIsDarkWhenColdAndLightUnderTheMouse) {
