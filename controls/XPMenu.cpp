@@ -1173,6 +1173,11 @@ bool TControlSubClass::eventFilter(QObject* Watched, QEvent* Event) {
       }
       break;
     }
+    case QEvent::Hide:
+      // A control that leaves the screen (its window closed under the mouse) is met cold when it
+      // comes back.
+      mouseInControl_ = lButtonDown_ = spaceDown_ = false;
+      break;
     case QEvent::EnabledChange:
       if (!control_->isEnabled()) mouseInControl_ = false;
       Paint();

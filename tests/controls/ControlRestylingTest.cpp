@@ -151,7 +151,7 @@ TEST_F(ControlRestylingTest, ComboBoxFrameButtonAndArrowFollowMouseFocusAndDropD
   combo->hidePopup();
 }
 
-TEST_F(ControlRestylingTest, DisabledComboBoxIgnoresTheMouseAndDrawsAWhiteArrow) {
+TEST_F(ControlRestylingTest, DisabledOrHiddenComboBoxIsNotHot) {
   TFlatComboBox* combo = FlatCombo();
   combo->setEnabled(false);
   Show();
@@ -165,6 +165,12 @@ TEST_F(ControlRestylingTest, DisabledComboBoxIgnoresTheMouseAndDrawsAWhiteArrow)
   combo->setEnabled(true);
   Enter(combo);
   combo->setEnabled(false);
+  EXPECT_FALSE(TControlSubClass::Of(combo)->MouseInControl());
+
+  // Nor does one hidden under the mouse come back hot.
+  combo->setEnabled(true);
+  Enter(combo);
+  window_->hide();
   EXPECT_FALSE(TControlSubClass::Of(combo)->MouseInControl());
 }
 
