@@ -1,9 +1,9 @@
 // What the application-wide flat look costs a tool window: making one (constructing it, showing it
-// over the main window and its first paint) with the look, against the same with the plain Fusion
-// style. The text window (a combo box and a memo among thirty controls) and the size window (a
-// combo box on a panel) are made anew each time; the picture open is small (320 x 240) so that the
-// windows' own work, not the picture's, is what is measured. The time is the user-interface
-// thread's processor time.
+// over the main window and its first paint) with the look, and with the look on the controls only,
+// against the same with the plain Fusion style. The text window (a combo box and a memo among
+// thirty controls) and the size window (a combo box on a panel) are made anew each time; the
+// picture open is small (320 x 240) so that the windows' own work, not the picture's, is what is
+// measured. The time is the user-interface thread's processor time.
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
 
@@ -41,26 +41,28 @@ class TPaintCounter : public QObject {
   }
 };
 
-// The main window with the look on (its own component, or one with its settings) or off (no
-// component: the application has plain Fusion).
-TFormMain& Window(bool styled) {
+enum TMode { Plain, Look, ControlsOnly };
+
+// The main window with no look (no component: the application has plain Fusion), with the look
+// as the main window sets it, or with the look on the controls only (menus left standard).
+TFormMain& Window(TMode mode) {
   TFormMain& main = BenchWindow(320, 240);
   const QList<TXPMenu*> looks = main.findChildren<TXPMenu*>();
-  if (styled && looks.isEmpty()) {
-    auto* x = new TXPMenu(&main);
+  if (mode == Plain) {
+    qDeleteAll(looks);
+  } else {
+    TXPMenu* x = looks.isEmpty() ? new TXPMenu(&main) : looks.first();
     x->SetGradient(true);
     x->SetAutoDetect(true);
-    x->SetXPControls(XPControlsAll & ~XPBit(xcButton) & ~XPBit(xcPanel));
+    TXPControls controls = XPControlsAll & ~XPBit(xcButton) & ~XPBit(xcPanel);
+    if (mode == ControlsOnly) controls &= ~XPBit(xcMainMenu) & ~XPBit(xcPopupMenu);
+    x->SetXPControls(controls);
     x->SetActive(true);
-  } else if (!styled) {
-    qDeleteAll(looks);
   }
   QApplication::processEvents();
   return main;
 }
 
-// Makes one window, shows it and lets it paint; returns the processor time that took, and adds to
-// paints the paint events the window itself received.
 template <class TForm>
 double MakeWindow(int& paints) {
   const double start = ThreadSeconds();
@@ -78,37 +80,43 @@ double MakeWindow(int& paints) {
   return took;
 }
 
-// Each round makes the window once without the look and once with it, so that both meet the same
-// state of a busy machine; the counters give the mean of each in milliseconds and their ratio.
+// Each round makes the window without the look, with it, and with it on the controls only, so
+// that all three meet the same state of a busy machine; the counters give the mean of each in
+// milliseconds and their ratios to the plain one.
 template <class TForm>
 void CreateToolWindow(benchmark::State& state) {
   int paints = 0;
   // Fonts, icons and caches the first windows fill are not what is compared.
-  for (bool styled : {false, true, false, true}) {
-    Window(styled);
+  for (TMode mode : {Plain, Look, ControlsOnly, Plain, Look, ControlsOnly}) {
+    Window(mode);
     MakeWindow<TForm>(paints);
   }
   paints = 0;
-  double plain = 0, look = 0;
+  double plain = 0, look = 0, controls = 0;
   int rounds = 0;
   for (auto _ : state) {
-    Window(false);
+    Window(Plain);
     if (XPMenuManager) state.SkipWithError("the look is still on");
     const double a = MakeWindow<TForm>(paints);
-    Window(true);
+    Window(Look);
     if (!XPMenuManager) state.SkipWithError("the look is not on");
     const double b = MakeWindow<TForm>(paints);
-    state.SetIterationTime(a + b);
+    Window(ControlsOnly);
+    const double c = MakeWindow<TForm>(paints);
+    state.SetIterationTime(a + b + c);
     plain += a;
     look += b;
+    controls += c;
     ++rounds;
   }
   if (rounds == 0) return;
   state.counters["plain_ms"] = plain * 1000 / rounds;
   state.counters["look_ms"] = look * 1000 / rounds;
+  state.counters["controls_look_ms"] = controls * 1000 / rounds;
   state.counters["look_vs_plain"] = look / plain;
+  state.counters["controls_vs_plain"] = controls / plain;
   // Each window must have been painted in each round.
-  if (paints < 2 * rounds) state.SkipWithError("a window was not painted");
+  if (paints < 3 * rounds) state.SkipWithError("a window was not painted");
   if (!g_services.messages.empty()) state.SkipWithError(g_services.messages[0].text.c_str());
 }
 
