@@ -636,7 +636,39 @@ TXPMenu::~TXPMenu() {
 void TXPMenu::SetFont(const TFont& Value) {
   font_ = Value;
   colorsChanged_ = true;
+  ForgetMeasures();
   Restyle();
+}
+
+void TXPMenu::SetIconWidth(int Value) {
+  iconWidth_ = Value;
+  ForgetMeasures();
+}
+
+void TXPMenu::ForgetMeasures() {
+  menuFont_.reset();
+  menuFontHeight_ = -1;
+  measured_.clear();
+}
+
+QSize TXPMenu::MeasureItem(const TMenuItemInfo& Item) const {
+  // Everything the measure depends on besides the font and the icon column, which drop the cache.
+  const QString key = Item.Caption + QChar(0) + Item.ShortCut + QChar(0) +
+                      QString::number(Item.GlyphWidth) + QChar(',') +
+                      QString::number(Item.GlyphHeight) + QChar(Item.TopLevel ? 'T' : 't') +
+                      QChar(Item.HasSubItems ? 'S' : 's');
+  auto it = measured_.constFind(key);
+  if (it != measured_.constEnd()) return *it;
+  // Menus are few and their items fixed; the bound only guards against endless distinct captions.
+  if (measured_.size() > 4096) measured_.clear();
+  const QSize size = MeasureMenuItem(Item, MenuFont(), iconWidth_);
+  measured_.insert(key, size);
+  return size;
+}
+
+int TXPMenu::MenuFontHeight() const {
+  if (menuFontHeight_ < 0) menuFontHeight_ = QFontMetrics(MenuFont()).height();
+  return menuFontHeight_;
 }
 
 void TXPMenu::SetMenuBarColor(TColor Value) {
@@ -742,7 +774,8 @@ void TXPMenu::InitColors() {
   }
 }
 
-QFont TXPMenu::MenuFont() const {
+const QFont& TXPMenu::MenuFont() const {
+  if (menuFont_) return *menuFont_;
   // The name through the program's font substitutes ("宋体" has no file here); drawn smoothed, as
   // the desktop draws menus.
   int weight = 0;
@@ -761,7 +794,8 @@ QFont TXPMenu::MenuFont() const {
   f.setItalic(font_.Style & fsItalic);
   f.setUnderline(font_.Style & fsUnderline);
   f.setStrikeOut(font_.Style & fsStrikeOut);
-  return f;
+  menuFont_ = f;
+  return *menuFont_;
 }
 
 void TXPMenu::Restyle() {
@@ -904,10 +938,9 @@ QSize TXPMenuManager::sizeFromContents(ContentsType type, const QStyleOption* op
   const auto* o = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
   if (o && (type == CT_MenuItem || type == CT_MenuBarItem) && !ExemptItem(widget, *o, true)) {
     if (TXPMenu* xp = XPMenuForMenu(widget)) {
-      const QFont font = xp->MenuFont();
       if (type == CT_MenuItem) {
         if (const auto* menu = qobject_cast<const QMenu*>(widget)) {
-          const QSize s = MeasureMenuItem(ItemInfo(*o, false), font, xp->IconWidth());
+          const QSize s = xp->MeasureItem(ItemInfo(*o, false));
           // The menu adds its widest shortcut to its widest item: left out here, so the items
           // come out exactly as wide as they measure, with the allowance.
           const bool fromBar = qobject_cast<const QMenuBar*>(MenuRoot(menu)) != nullptr;
@@ -916,11 +949,11 @@ QSize TXPMenuManager::sizeFromContents(ContentsType type, const QStyleOption* op
               s.height());
         }
       } else if (qobject_cast<const QMenuBar*>(widget)) {
-        const QSize s = MeasureMenuItem(ItemInfo(*o, true), font, xp->IconWidth());
+        const QSize s = xp->MeasureItem(ItemInfo(*o, true));
         // The bar keeps its standard height, as the desktop's bars do.
         const QSize standard = QProxyStyle::sizeFromContents(type, option, size, widget);
         return QSize(s.width() + MenuItemAllowance,
-                     std::max(standard.height(), QFontMetrics(font).height() + 4));
+                     std::max(standard.height(), xp->MenuFontHeight() + 4));
       }
     }
   }

@@ -9,6 +9,7 @@
 // menu or menu action whose "Tag" property is 999 keeps the standard look.
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "platform/Colors.h"
@@ -186,7 +188,7 @@ class TXPMenu : public QObject {
   TColor CheckedColor() const { return checkedColor_; }
   void SetCheckedColor(TColor Value) { SetColorField(checkedColor_, Value); }
   int IconWidth() const { return iconWidth_; }
-  void SetIconWidth(int Value) { iconWidth_ = Value; }
+  void SetIconWidth(int Value);
   bool DrawSelect() const { return drawSelect_; }
   void SetDrawSelect(bool Value) { drawSelect_ = Value; }
   bool UseSystemColors() const { return useSystemColors_; }
@@ -217,12 +219,19 @@ class TXPMenu : public QObject {
   const TXPColors& Colors();
   void InitColors();
   // The component's font as the painters use it (the family through the font substitutes).
-  QFont MenuFont() const;
+  const QFont& MenuFont() const;
+  // MeasureMenuItem with the component's font and icon column, remembered per item: a menu bar
+  // measures its items again on every change of a menu's state (each tool window that opens
+  // disables the main window and with it every menu).
+  QSize MeasureItem(const TMenuItemInfo& Item) const;
+  // The menu font's line height.
+  int MenuFontHeight() const;
 
  private:
   void SetColorField(TColor& Field, TColor Value);
   // Repaints every widget the look reaches (a setting that changes what is restyled).
   void Restyle();
+  void ForgetMeasures();
 
   QPointer<QWidget> owner_;
   uint8_t dimLevel_ = 30;
@@ -253,6 +262,10 @@ class TXPMenu : public QObject {
 
   TXPColors colors_;
   bool colorsChanged_ = true;
+  // Derived from font_ and iconWidth_ on first use; dropped when either changes.
+  mutable std::optional<QFont> menuFont_;
+  mutable int menuFontHeight_ = -1;
+  mutable QHash<QString, QSize> measured_;
 };
 
 // ---- The application style ----
