@@ -94,4 +94,24 @@ TEST(MenuMeasuringTest, GradientLightensFastOverTheIconColumnThenSlowlyUpTo96) {
         << "column " << c.column << " icon width " << c.iconWidth;
 }
 
+TEST(MenuMeasuringTest, RememberedMeasuresFollowTheFontAndTheIconColumn) {
+  EnsureApplication();
+  QWidget owner;
+  TXPMenu xp(&owner);
+  TFont f = xp.Font();
+  f.Height = -12;
+  xp.SetFont(f);
+  TMenuItemInfo item;
+  item.Caption = "Hue / Saturation";
+  const QSize small = xp.MeasureItem(item);
+  EXPECT_EQ(small, MeasureMenuItem(item, xp.MenuFont(), xp.IconWidth()));
+  f.Height = -20;
+  xp.SetFont(f);
+  const QSize large = xp.MeasureItem(item);
+  EXPECT_GT(large.width(), small.width());
+  EXPECT_GT(large.height(), small.height());
+  xp.SetIconWidth(xp.IconWidth() + 10);
+  EXPECT_EQ(xp.MeasureItem(item).width(), large.width() + 10);
+}
+
 }  // namespace
