@@ -52,25 +52,16 @@ int ClampChannel(int c) {
   return std::clamp(c, 0, 255);
 }
 
+using FlatUtilitys::DrawLine;
+using FlatUtilitys::ToQColor;
+
 void SetPixel(QPainter& canvas, int x, int y, TColor color) {
-  canvas.fillRect(x, y, 1, 1, QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
+  FlatUtilitys::FillRect(canvas, Rect(x, y, x + 1, y + 1), color);
 }
 
 // A horizontal run of n pixels from (x, y).
 void HLine(QPainter& canvas, int x, int y, int n, TColor color) {
-  if (n > 0)
-    canvas.fillRect(x, y, n, 1, QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
-}
-
-// A line from (x0, y0) to (x1, y1) without its last point, one pixel wide, on whole pixels.
-void LineNoLast(QPainter& canvas, int x0, int y0, int x1, int y1, TColor color) {
-  const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-  const int steps = std::max(dx, dy);
-  for (int i = 0; i < steps; ++i) {
-    const int x = x0 + RoundDiv(i * dx, steps) * (x1 >= x0 ? 1 : -1);
-    const int y = y0 + RoundDiv(i * dy, steps) * (y1 >= y0 ? 1 : -1);
-    SetPixel(canvas, x, y, color);
-  }
+  FlatUtilitys::FillRect(canvas, Rect(x, y, x + n, y + 1), color);
 }
 
 QRgb WithRgb(QRgb pixel, TColor c) {
@@ -172,8 +163,8 @@ void DrawArrows(QPainter& Canvas, int X, int Y, int Direction, TColor Color) {
   const int dir = Direction == 0 ? 1 : -1;  // rows grow away from the point
   // Seven short diagonals: the arms of the head, thickened downwards (away from the point).
   for (int k = 0; k < 3; ++k) {
-    LineNoLast(Canvas, X, Y + dir * k, X - 4, Y + dir * (4 + k), c);
-    LineNoLast(Canvas, X, Y + dir * k, X + 4, Y + dir * (4 + k), c);
+    DrawLine(Canvas, {X, Y + dir * k}, {X - 4, Y + dir * (4 + k)}, c);
+    DrawLine(Canvas, {X, Y + dir * k}, {X + 4, Y + dir * (4 + k)}, c);
   }
   SetPixel(Canvas, X, Y + dir * 3, c);
 }
@@ -181,8 +172,8 @@ void DrawArrows(QPainter& Canvas, int X, int Y, int Direction, TColor Color) {
 void DrawTick(QPainter& Canvas, int X, int Y, TColor Color) {
   const TColor c = ColorToRGB(Color);
   for (int k = 0; k < 3; ++k) {
-    LineNoLast(Canvas, X + 2, Y - 5 - k, X + 4, Y - 3 - k, c);
-    LineNoLast(Canvas, X + 4, Y - 3 - k, X + 9, Y - 8 - k, c);
+    DrawLine(Canvas, {X + 2, Y - 5 - k}, {X + 4, Y - 3 - k}, c);
+    DrawLine(Canvas, {X + 4, Y - 3 - k}, {X + 9, Y - 8 - k}, c);
     SetPixel(Canvas, X + 9, Y - 8 - k, c);
   }
 }
@@ -233,11 +224,6 @@ namespace {
 
 // Glyphs of menu items are taken at the small icon size.
 constexpr int kGlyphSize = 16;
-
-QColor ToQColor(TColor c) {
-  c = ColorToRGB(c);
-  return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
 
 // Fills columns [x0, x1) of rows [y0, y1) with the menu gradient, column 0 at origin.
 void GradientColumns(QPainter& p, int origin, int x0, int x1, int y0, int y1, TColor iconColumn,
