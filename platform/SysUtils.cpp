@@ -80,6 +80,29 @@ std::string IncludeTrailingPathDelimiter(const std::string& path) {
   return path + '/';
 }
 
+std::string FinalPath(const std::string& path) {
+  std::string current = path;
+  // A loop of links ends at the limit the kernel itself keeps; writing then fails with ELOOP.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<size_t>(n) >= target.size()) return current;
+    std::string next(target.data(), static_cast<size_t>(n));
+    if (next.empty()) return current;
+    current = next.front() == '/' ? next : ExtractFilePath(current) + next;
+  }
+  return current;
+}
+
+bool IsReadOnlyFile(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  // AT_EACCESS checks with the effective (file-system) user, the one that would do the write.
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw EFileError("Cannot open file \"" + path + "\". " + std::strerror(errno));

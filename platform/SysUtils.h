@@ -38,6 +38,15 @@ std::string UpperCase(std::string_view s);
 std::string Trim(std::string_view s);
 std::string IncludeTrailingPathDelimiter(const std::string& path);
 
+// The file a path finally names: symbolic links are followed to their last target, which need not
+// exist yet (a link to a file about to be written). A path that is no link comes back as it is.
+// Writing through the result changes the picture a link points to and keeps the link.
+std::string FinalPath(const std::string& path);
+// True when a file exists at path and its permissions forbid this user to write it. A program
+// that replaces or deletes a file asks first, since a rename over a file needs only the folder's
+// permission and would replace a file its owner protected.
+bool IsReadOnlyFile(const std::string& path);
+
 // Reads a whole file; throws EFileError with the reason when it can't, or when it is larger than
 // maxBytes.
 std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes);
