@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "app/EffectRecords.h"
 #include "app/ImagePanels.h"
@@ -17,7 +18,6 @@
 #include "controls/TFlatRadioButtonUnit.h"
 #include "controls/tovTracker.h"
 #include "imaging/UnitPhotoFunction.h"
-#include "imaging/tovFX.h"
 #include "platform/Services.h"
 #include "platform/SysUtils.h"
 
@@ -74,7 +74,30 @@ void PaintStroke(TBitmap& Stroke, int Width, int Height, int X, int Y, int Radiu
     const TRect disc = Rect(X - Radius + 1, Y - Radius + 1, X + Radius - 1, Y + Radius - 1);
     canvas.FillRoundRect(disc, static_cast<int>(d), static_cast<int>(d));
   }
-  tovFX::GaussianBlur(Stroke, 10);
+  SoftenStroke(Stroke);
+}
+
+void SoftenStroke(TBitmap& Stroke) {
+  const int W = Stroke.Width(), H = Stroke.Height();
+  if (W <= 0 || H <= 0) return;
+  constexpr int kReach = 3, kPasses = 11;
+  std::vector<int> left(static_cast<size_t>(W)), right(static_cast<size_t>(W));
+  for (int x = 0; x < W; ++x) {
+    left[x] = 3 * std::max(x - kReach, 0);
+    right[x] = 3 * std::min(x + kReach, W - 1);
+  }
+  for (int pass = 0; pass < kPasses; ++pass)
+    for (int y = 0; y < H; ++y) {
+      // In place, as the engine's split blur: the rows above and the pixels to the left are read
+      // as already rewritten in this pass.
+      const uint8_t* u = Stroke.ScanLine(std::max(y - kReach, 0));
+      const uint8_t* l = Stroke.ScanLine(std::min(y + kReach, H - 1));
+      uint8_t* d = Stroke.ScanLine(y);
+      for (int x = 0; x < W; ++x)
+        for (int k = 0; k < 3; ++k)
+          d[3 * x + k] = static_cast<uint8_t>(
+              (u[left[x] + k] + l[left[x] + k] + u[right[x] + k] + l[right[x] + k]) >> 2);
+    }
 }
 
 void AccumulateStroke(TBitmap& Mask, const TBitmap& Stroke) {
@@ -344,7 +367,8 @@ void TFormRecoverywand::QorvShadowButton2Click() {
     TBitmap original;
     if (!LoadOriginal(original))
       throw Exception("The picture as it was opened is no longer available; nothing was changed.");
-    // After a crop or resize the whole unedited picture is squeezed to the current size.
+    // The replayed log gives the original the working picture's size; a change of shape that
+    // the log does not hold would leave them apart, and then the original is scaled to fit.
     if (original.Width() != size.cx || original.Height() != size.cy) {
       TBitmap scaled(size.cx, size.cy);
       PF::ResizeBitmap(scaled, original);

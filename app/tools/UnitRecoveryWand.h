@@ -18,9 +18,14 @@ class TQorvShadowButton;
 class TtovTracker;
 
 // One stroke of the brush on a Width x Height preview: black, with a white disc in the square
-// (X - Radius, Y - Radius) to (X + Radius, Y + Radius), softened by the engine's Gaussian blur of
-// 10. A radius of 0 leaves it black.
+// (X - Radius, Y - Radius) to (X + Radius, Y + Radius), softened by SoftenStroke. A radius of 0
+// leaves it black.
 void PaintStroke(TBitmap& Stroke, int Width, int Height, int X, int Y, int Radius);
+// The engine's Gaussian blur of 10 (eleven split blurs of 3 pixels), except at the edges: where
+// the engine feeds the last rows and columns from the first ones, this takes the nearest edge row
+// or column, so a stroke at one edge never shows at the opposite one. A stroke that stays clear
+// of the edges comes out as the engine's blur makes it, byte for byte.
+void SoftenStroke(TBitmap& Stroke);
 // Screens the stroke into the mask, byte by byte: 255 - (255 - s)(255 - m) div 255. Unlike
 // the engine's screen byte, which divides by 256, black in the stroke leaves the mask exactly as
 // it was, so places never painted stay untouched however many clicks go elsewhere.
