@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "app/GeometryLog.h"
 #include "app/Unit1.h"
-#include "imaging/UnitPhotoFunction.h"
 #include "platform/BitmapFile.h"
 #include "platform/SysUtils.h"
 
@@ -79,22 +79,6 @@ bool TOriginalPicture::CopyTo(TBitmap& Bmp) const {
                     "\", has been changed.");
   Bmp.Swap(read);
   return true;
-}
-
-void ReplayGeometryLog(TBitmap& Bmp, const std::vector<std::string>& Log) {
-  namespace PF = UnitPhotoFunction;
-  for (const std::string& step : Log) {
-    if (step == "90")
-      PF::Rotate90CW(Bmp);
-    else if (step == "270")
-      PF::Rotate90CCW(Bmp);
-    else if (step == "180")
-      PF::Rotate180(Bmp);
-    else if (step == "Hori")
-      PF::FlipHorizontal(Bmp);
-    else if (step == "Vert")
-      PF::FlipVertical(Bmp);
-  }
 }
 
 bool LoadOriginal(TBitmap& Bmp) {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "platform/Graphics.h"
 
@@ -43,12 +42,8 @@ class TOriginalPicture {
   bool kept_ = false;
 };
 
-// Turns and flips Bmp as the texts of a geometry log say, oldest first ("90", "270", "180",
-// "Hori", "Vert"); other texts are skipped.
-void ReplayGeometryLog(TBitmap& Bmp, const std::vector<std::string>& Log);
-
-// Bmp := the unedited picture of the document (OriginalPicture) with the turns and flips made
-// since loading (GeometryLog) replayed, so it stands as the working picture does. Crops, resizes
-// and free rotations are not logged and not replayed. False when no picture is kept (no document);
-// throws when the kept copy can't be read back. Bmp is unchanged unless it returns true.
+// Bmp := the unedited picture of the document (OriginalPicture) with every change of shape made
+// since loading (GeometryLog: turns, flips, crops, resizes, free rotations) replayed, so it stands
+// exactly as the working picture does. False when no picture is kept (no document); throws when
+// the kept copy can't be read back. Bmp is unchanged unless it returns true.
 bool LoadOriginal(TBitmap& Bmp);

@@ -18,6 +18,7 @@
 
 #include "app/EffectPreviewPanel.h"
 #include "app/EffectRecords.h"
+#include "app/GeometryLog.h"
 #include "app/ImagePanels.h"
 #include "app/OpenDialog.h"
 #include "app/QtPrinting.h"
@@ -1149,21 +1150,23 @@ void TFormMain::Flipvertical1Click() {
   GeometryCommand(UnitPhotoFunction::FlipVertical, "Vert");
 }
 
-void TFormMain::RatioCommand(void (*operation)(TBitmap&, int, int), int Long, int Short) {
+void TFormMain::RatioCommand(void (*operation)(TBitmap&, int, int), const char* logCommand,
+                             int Long, int Short) {
   if (!ImageLoaded) return;
   BusyOn();
   operation(FullBmp, Long, Short);
   ImgMainResize(FullBmp);
+  GeometryLog.push_back(RatioLogText(logCommand, Long, Short));
   SetUndoRedo();
   ShowSizeText();
   BusyOff();
 }
 
 void TFormMain::AutoCropClick(int Long, int Short) {
-  RatioCommand(AutoCropToRatio, Long, Short);
+  RatioCommand(AutoCropToRatio, "AutoCrop", Long, Short);
 }
 void TFormMain::AutoExtendClick(int Long, int Short) {
-  RatioCommand(AutoExtendToRatio, Long, Short);
+  RatioCommand(AutoExtendToRatio, "AutoExtend", Long, Short);
 }
 
 void TFormMain::Resize1Click() {

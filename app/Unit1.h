@@ -45,8 +45,9 @@ extern TBitmap ArtPreviewBmps[14];  // cached art-effect previews: the effect pr
 
 // What was done to the picture since it was opened.
 extern TUndoRing UndoRing;  // UndoBmps, UndoList, UndoPos, ...: SetUndoRedo, Undo, Redo, loading
-extern std::vector<std::string> GeometryLog;  // "90", "270", "180", "Hori", "Vert": geometry
-                                              // commands; cleared by loading
+extern std::vector<std::string> GeometryLog;  // changes of shape (GeometryLog.h): the turn, flip
+                                              // and ratio commands, the crop, size and free
+                                              // rotation windows; cleared by loading
 extern TOriginalPicture OriginalPicture;      // the picture as loaded, for the recovery wand and
                                               // the comparison window: kept by Loadfile, released
                                               // by Close and when the main window closes
@@ -309,7 +310,8 @@ class TFormMain : public QMainWindow {
   void BuildPopupMenus();
   // The common steps of a turn or flip, a ratio command and a one-step adjustment.
   void GeometryCommand(void (*operation)(TBitmap&), const char* logText);
-  void RatioCommand(void (*operation)(TBitmap&, int, int), int Long, int Short);
+  void RatioCommand(void (*operation)(TBitmap&, int, int), const char* logCommand, int Long,
+                    int Short);
   void QuickAdjust(void (*operation)(TBitmap&, int), int Amount);
   void QuickSaturation(int Amount);
   // Copy to and Move to: the file copied into a chosen folder; the target's name, or empty when

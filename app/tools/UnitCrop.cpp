@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/GeometryLog.h"
 #include "app/ImagePanels.h"
 #include "app/PictureSize.h"
 #include "app/Unit1.h"
@@ -416,8 +417,8 @@ void TFormCrop::QorvShadowButton2Click() {
     const TRect r = CropRect();
     ApplyToFullBmp(
         [&] {
-          TBitmap cut(r.Width(), r.Height());
-          cut.Canvas().CopyRect(Rect(0, 0, r.Width(), r.Height()), FullBmp, r);
+          TBitmap cut = CropPicture(FullBmp, r);
+          GeometryLog.push_back(CropLogText(r));
           FullBmp.Swap(cut);
         },
         [] {

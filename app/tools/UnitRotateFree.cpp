@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <algorithm>
 
+#include "app/GeometryLog.h"
 #include "app/ImagePanels.h"
 #include "app/PictureSize.h"
 #include "app/Unit1.h"
@@ -103,27 +104,7 @@ void TFormRotatefree::ImgRotateChange(const TBitmap& Bmp) {
 }
 
 void TFormRotatefree::CutBmp(TBitmap& Rotated, const TBitmap& Unrotated) const {
-  TBitmap canvas(Unrotated.Width(), Unrotated.Height());
-  canvas.Canvas().Brush.Color = ColorComboBox1->Value();
-  canvas.Canvas().FillRect(Rect(0, 0, canvas.Width(), canvas.Height()));
-  // Across and down alike: a narrower picture lies centred on the canvas, a wider one gives
-  // its middle part.
-  const auto span = [](int rotated, int target, int& src, int& dst, int& count) {
-    if (rotated < target) {
-      src = 0;
-      dst = (target - rotated) / 2;
-      count = rotated;
-    } else {
-      src = (rotated - target) / 2;
-      dst = 0;
-      count = target;
-    }
-  };
-  int sx, dx, w, sy, dy, h;
-  span(Rotated.Width(), canvas.Width(), sx, dx, w);
-  span(Rotated.Height(), canvas.Height(), sy, dy, h);
-  canvas.Canvas().CopyRect(Bounds(dx, dy, w, h), Rotated, Bounds(sx, sy, w, h));
-  Rotated.Swap(canvas);
+  CutToSize(Rotated, Unrotated.Width(), Unrotated.Height(), ColorComboBox1->Value());
 }
 
 void TFormRotatefree::Preview() {
@@ -133,9 +114,9 @@ void TFormRotatefree::Preview() {
       SpinEditInteger1->setText("0");  // previews again through the change handler
       return;
     }
-    EffectBmp.Assign(AltBackupBmp);
-    UnitPhotoFunction::RotateFree(EffectBmp, ColorComboBox1->Value(), Angle());
-    if (!CheckBoxAdjustSize->Checked()) CutBmp(EffectBmp, AltBackupBmp);
+    TBitmap turned = RotatePictureFree(AltBackupBmp, Angle(), ColorComboBox1->Value(),
+                                       CheckBoxAdjustSize->Checked());
+    EffectBmp.Swap(turned);
     ImgRotateChange(EffectBmp);
   });
 }
@@ -164,9 +145,8 @@ void TFormRotatefree::QorvShadowButton2Click() {
     CheckedPictureSize(w, h);
     ApplyToFullBmp(
         [&] {
-          TBitmap turned(FullBmp);
-          UnitPhotoFunction::RotateFree(turned, background, angle);
-          if (!adjust) CutBmp(turned, FullBmp);
+          TBitmap turned = RotatePictureFree(FullBmp, angle, background, adjust);
+          GeometryLog.push_back(RotateLogText(angle, background, adjust));
           FullBmp.Swap(turned);
         },
         [] {

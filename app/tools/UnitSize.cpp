@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <algorithm>
 
+#include "app/GeometryLog.h"
 #include "app/ImagePanels.h"
 #include "app/PictureSize.h"
 #include "app/Unit1.h"
@@ -15,7 +16,6 @@
 #include "controls/TFlatEditUnit.h"
 #include "controls/TFlatPanelUnit.h"
 #include "controls/TFlatSpinEditUnit.h"
-#include "imaging/UnitPhotoFunction.h"
 #include "platform/SysUtils.h"
 
 TFormSize* FormSize = nullptr;
@@ -218,8 +218,8 @@ void TFormSize::QorvShadowButton2Click() {
     const TSize size = TargetSize();
     ApplyToFullBmp(
         [size] {
-          TBitmap resized(size.cx, size.cy);
-          UnitPhotoFunction::ResizeBitmap(resized, FullBmp);
+          TBitmap resized = ResizePicture(FullBmp, size.cx, size.cy);
+          GeometryLog.push_back(SizeLogText(size.cx, size.cy));
           FullBmp.Swap(resized);
         },
         [] { FormMain->ShowSizeText(); });

@@ -102,11 +102,13 @@ TEST_F(CommandsTest, TurnsAndFlipsMatchTheEngineAndWriteTheGeometryLog) {
   Trigger("Undo1");
   Trigger("Undo1");
   EXPECT_EQ(GeometryLog, std::vector<std::string>(log.begin(), log.end() - 2));
-  // Cropping, extending, effects and loading write nothing; loading empties the log.
+  // The ratio commands change the shape too and write their ratio; loading empties the log.
   Trigger("Crop43");
   Trigger("Extend169");
   Trigger("Crop8R");
-  EXPECT_EQ(GeometryLog.size(), log.size() - 2);
+  log.resize(log.size() - 2);
+  log.insert(log.end(), {"AutoCrop 4 3", "AutoExtend 16 9", "AutoCrop 5 4"});
+  EXPECT_EQ(GeometryLog, log);
   OpenPattern(30, 20, "other.bmp");
   EXPECT_TRUE(GeometryLog.empty());
 }

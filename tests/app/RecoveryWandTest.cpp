@@ -1,11 +1,14 @@
 // The recovery wand end to end: opening on the kept unedited picture, the brush outline and its
-// size, clicks that paint the unedited picture back through a soft disc, effect choice and Reset,
-// OK at full size with one undo step, Cancel, and what happens without an unedited picture.
+// size, clicks that paint the unedited picture back through a soft disc that stays at its own
+// edge, effect choice and Reset, OK at full size with one undo step, the unedited picture shaped
+// as the working one after crops, resizes and rotations, Cancel, and what happens without an
+// unedited picture.
 
 #include <QMouseEvent>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app/OriginalPicture.h"
 #include "app/tools/UnitRecoveryWand.h"
@@ -13,15 +16,16 @@
 #include "controls/TFlatRadioButtonUnit.h"
 #include "controls/tovTracker.h"
 #include "imaging/UnitPhotoFunction.h"
+#include "imaging/tovFX.h"
 #include "platform/qt/Animate.h"
-#include "tests/app/AppFixture.h"
+#include "tests/app/ShapeFixture.h"
 
 namespace {
 
 namespace PF = UnitPhotoFunction;
 namespace fs = std::filesystem;
 
-class RecoveryWandTest : public AppFixture {
+class RecoveryWandTest : public ShapeFixture {
  protected:
   void OpenWand() {
     Trigger("RecoveryWand");
@@ -188,6 +192,129 @@ TEST_F(RecoveryWandTest, PaintedBackPixelsAreTheOriginalsInTheWorkingOrientation
     EXPECT_EQ(Px(FullBmp, 100, 100), Px(turned, 100, 100));
     EXPECT_EQ(Px(FullBmp, 190, 290), Px(edited, 190, 290));
     EXPECT_TRUE(fake_.Errors().empty()) << fake_.Errors()[0];
+  }
+}
+
+// After a crop, a resize or a free rotation the unedited picture is cut, resampled or turned the
+// same way before it is painted back, not squeezed whole into the new frame.
+TEST_F(RecoveryWandTest, AfterAChangeOfShapeThePaintedBackPixelsAreTheOriginalsShapedAlike) {
+  ProvideResources();
+  Start();
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::function<TBitmap(const TBitmap&)> shaped;
+  } cases[] = {
+      {"crop", [&] { CropByBand(QPoint(40, 30), QPoint(260, 190)); },
+       [](const TBitmap& b) {
+         TBitmap part(220, 160);
+         for (int y = 0; y < 160; ++y)
+           std::copy_n(b.ScanLine(30 + y) + 3 * 40, 3 * 220, part.ScanLine(y));
+         return part;
+       }},
+      {"resize", [&] { ResizeTo(420, 170); },
+       [](const TBitmap& b) {
+         TBitmap resized(420, 170);
+         PF::ResizeBitmap(resized, b);
+         return resized;
+       }},
+      {"free rotation", [&] { RotateFreeBy(30, clRed, true); },
+       [](const TBitmap& b) {
+         TBitmap turned = b;
+         PF::RotateFree(turned, clRed, 30);
+         return turned;
+       }},
+      {"ratio crop", [&] { Trigger("Crop169"); },
+       [](const TBitmap& b) {
+         TBitmap part(300, 168);
+         for (int y = 0; y < 168; ++y) std::copy_n(b.ScanLine(16 + y), 3 * 300, part.ScanLine(y));
+         return part;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TBitmap original = Pattern(300, 200, 11);
+    Open(WritePicture(std::string("photo-") + c.name + ".bmp", original));
+    c.change();
+    const TBitmap shaped = c.shaped(original);
+    ASSERT_EQ(FullBmp.Width(), shaped.Width());
+    ASSERT_EQ(FullBmp.Height(), shaped.Height());
+    Trigger("Negative1");
+    const TBitmap edited = FullBmp;
+
+    OpenWand();
+    // The picture fits the preview: one preview pixel is one picture pixel.
+    ASSERT_EQ(ViewBmp.Width(), shaped.Width());
+    EXPECT_TRUE(BackupBmp.SamePixels(shaped));
+    const int cx = shaped.Width() / 2, cy = shaped.Height() / 2;
+    for (int i = 0; i < 3; ++i) ClickAt(cx, cy);
+    const TBitmap mask = EffectBmp;
+    ASSERT_EQ(MaskAt(mask, cx, cy), 255);
+    Press(FormRecoverywand->QorvShadowButton2);
+    EXPECT_TRUE(FullBmp.SamePixels(MaskedBlend(edited, shaped, mask)));
+    EXPECT_EQ(Px(FullBmp, cx, cy), Px(shaped, cx, cy));
+    EXPECT_EQ(Px(FullBmp, 2, 2), Px(edited, 2, 2));
+    EXPECT_TRUE(fake_.Errors().empty()) << fake_.Errors()[0];
+  }
+}
+
+// A click at the top-left edge: the original comes back there and nowhere along the bottom or the
+// right edge, where a blur that wraps would have fed the stroke in from the top and the left.
+TEST_F(RecoveryWandTest, AClickAtTheTopLeftEdgeBringsNothingBackAtTheOppositeEdges) {
+  Start();
+  const TBitmap original = Pattern(1500, 1100);
+  Open(WritePicture("photo.bmp", original));
+  Trigger("Negative1");
+  const TBitmap negative = FullBmp;
+  OpenWand();
+  ClickAt(10, 10);
+  const int w = EffectBmp.Width(), h = EffectBmp.Height();
+  EXPECT_GT(MaskAt(EffectBmp, 0, 0), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (x >= w / 2 || y >= h / 2) ASSERT_EQ(MaskAt(EffectBmp, x, y), 0) << x << "," << y;
+  Press(FormRecoverywand->QorvShadowButton2);
+  EXPECT_NE(Px(FullBmp, 0, 0), Px(negative, 0, 0));
+  // The right and bottom thirds are the plain negative.
+  for (int y = 0; y < 1100; ++y) {
+    const uint8_t* got = FullBmp.ScanLine(y);
+    const uint8_t* want = negative.ScanLine(y);
+    const int from = y >= 1100 * 2 / 3 ? 0 : 1500 * 2 / 3;
+    ASSERT_TRUE(std::equal(got + 3 * from, got + 3 * 1500, want + 3 * from)) << "row " << y;
+  }
+}
+
+// The stroke's softening: the engine's Gaussian blur of 10 where the stroke keeps clear of the
+// edges; at an edge or corner it stays there, the far half of the preview black.
+TEST_F(RecoveryWandTest, StrokeSofteningIsTheEngineBlurInsideAndStaysAtItsOwnEdge) {
+  struct Case {
+    const char* name;
+    int x, y;
+  } cases[] = {{"middle", 170, 120},    {"top left", 0, 0},         {"top right", 370, 0},
+               {"bottom left", 0, 270}, {"bottom right", 370, 270}, {"top", 170, 0},
+               {"left", 0, 120},        {"bottom", 170, 270},       {"right", 370, 120}};
+  const int W = 400, H = 300, side = 30;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBitmap block(W, H);
+    for (int y = c.y; y < c.y + side; ++y) std::fill_n(block.ScanLine(y) + 3 * c.x, 3 * side, 255);
+    TBitmap soft = block;
+    SoftenStroke(soft);
+    EXPECT_GT(MaskAt(soft, c.x + side / 2, c.y + side / 2), 100);
+    if (std::string(c.name) == "middle") {
+      TBitmap engine = block;
+      tovFX::GaussianBlur(engine, 10);
+      EXPECT_TRUE(soft.SamePixels(engine));
+      continue;
+    }
+    const bool atLeft = c.x == 0, atRight = c.x + side == W, atTop = c.y == 0,
+               atBottom = c.y + side == H;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const bool far = (atLeft && x >= W / 2) || (atRight && x < W / 2) ||
+                         (atTop && y >= H / 2) || (atBottom && y < H / 2);
+        if (far) ASSERT_EQ(MaskAt(soft, x, y), 0) << x << "," << y;
+      }
   }
 }
 
