@@ -829,6 +829,8 @@ TEST_F(BatchToolsTest, DuringARunTheProgressIsReadableAndOKLooksDisabled) {
     SCOPED_TRACE(c.position);
     bar->SetPosition(c.position);
     const QImage image = bar->grab().toImage();
+    image.save(QString::fromStdString(BuildFolder() + "window-batch-progress-" +
+                                      std::to_string(c.position) + ".png"));
     const int end = bar->BarLength();
     int dark = 0, light = 0;  // text pixels: dark on the light empty part, white on the bar
     for (int y = 2; y < image.height() - 2; ++y)
