@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPainter>
+#include <algorithm>
+#include <cstdlib>
 #include <new>
 
 #include "app/Unit1.h"
@@ -13,6 +15,7 @@
 #include "controls/TFlatGroupBoxUnit.h"
 #include "controls/TFlatRadioButtonUnit.h"
 #include "controls/TFlatSpeedButtonUnit.h"
+#include "platform/BitmapFile.h"
 #include "platform/Services.h"
 #include "platform/SysUtils.h"
 
@@ -30,6 +33,51 @@ TBitmap FolderGlyph() {
     p.drawRect(QRectF(1.5, 4.5, 13, 9));
     p.drawRect(QRectF(1.5, 2.5, 5, 2));
   });
+}
+
+// The bar's own percentage is white, unreadable on the light, empty part of the bar: this bar
+// writes it itself, white over the coloured part and dark over the empty part, so each piece of
+// the text stands on a background it shows against.
+class TBatchProgress : public TGradProgress {
+ public:
+  using TGradProgress::TGradProgress;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    TGradProgress::paintEvent(event);
+    QPainter p(this);
+    QFont font = p.font();
+    font.setPixelSize(std::max(1, std::abs(Font().Height)));
+    p.setFont(font);
+    const QRect inner = rect().adjusted(1, 1, -1, -1);
+    const int bar = std::clamp(BarLength(), 0, width());
+    const QString text = PercentText();
+    p.setClipRect(QRect(0, 0, bar, height()));
+    p.setPen(Qt::white);
+    p.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, text);
+    p.setClipRect(QRect(bar, 0, width() - bar, height()));
+    p.setPen(QColor(0x20, 0x28, 0x30));
+    p.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, text);
+  }
+};
+
+// The button's face washed out towards white, as a disabled control is drawn, so OK looks
+// unavailable while a run goes on. White stays white: it is the face's transparent background.
+void SetDisabledFace(TQorvShadowButton* Button) {
+  const auto* face = dynamic_cast<const TBitmapImage*>(Button->Picture().Graphic());
+  if (!face || face->Bitmap().Empty()) return;
+  TBitmap grey;
+  grey.Assign(face->Bitmap());
+  for (int y = 0; y < grey.Height(); ++y) {
+    uint8_t* p = grey.ScanLine(y);
+    for (int x = 0; x < grey.Width(); ++x, p += 3) {
+      const int luma = (p[0] * 29 + p[1] * 150 + p[2] * 77) >> 8;
+      p[0] = p[1] = p[2] = static_cast<uint8_t>(255 - (255 - luma) * 2 / 5);
+    }
+  }
+  std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic("bmp");
+  graphic->Assign(grey);
+  Button->SetPictureDisabled(std::move(graphic));
 }
 
 }  // namespace
@@ -76,7 +124,8 @@ TBatchForm::TBatchForm(const char* Name, const char* Caption, int Width, int Hei
     }
   });
   connect(BtnCancel, &TQorvShadowButton::onClick, this, &TBatchForm::BtnCancelClick);
-  Progress1 = new TGradProgress(this);
+  SetDisabledFace(BtnOK);
+  Progress1 = new TBatchProgress(this);
   Progress1->setObjectName("Progress1");
   Progress1->setGeometry(0, Height - 16, Width, 16);
   Progress1->SetStartColor(clBlue);
@@ -85,7 +134,7 @@ TBatchForm::TBatchForm(const char* Name, const char* Caption, int Width, int Hei
   Progress1->SetBackColor(clBtnFace);
   Progress1->SetBevelStyle(TBevelStyleExt::bsLowered);
   Progress1->SetStyle(TStyle::gsHorizontal);
-  Progress1->SetShowPercent(true);
+  Progress1->SetShowPercent(false);  // written by the bar itself, readable on both parts
   Progress1->SetStep(1);
   Progress1->hide();
 }

@@ -31,6 +31,17 @@ std::string Normal(const std::string& path) {
   return s;
 }
 
+// The path made absolute and tidied, links not followed: the place the user chose.
+std::string Lexical(const std::string& path) {
+  std::error_code ec;
+  return fs::absolute(path, ec).lexically_normal().string();
+}
+
+bool IsLink(const std::string& path) {
+  std::error_code ec;
+  return fs::is_symlink(fs::symlink_status(path, ec));
+}
+
 std::string Quoted(const std::string& path) {
   return "\"" + ExtractFileName(path) + "\"";
 }
@@ -61,12 +72,6 @@ std::vector<TBatchItem> PlanPictureBatch(const std::vector<std::string>& Sources
     if (folder.empty())
       throw Exception(
           "Choose the folder for the new files: \"Place new files in folder:\" has none.");
-    const std::string out = Normal(folder);
-    for (const std::string& s : Sources)
-      if (Normal(ExtractFilePath(Normal(s))) == out)
-        throw Exception("The new files can't be placed in \"" + folder +
-                        "\": it holds the selected pictures, whose files would be replaced. "
-                        "Choose another folder, or \"Remove/replace original files\".");
     folder = IncludeTrailingPathDelimiter(folder);
   }
   std::vector<TBatchItem> items;
@@ -80,25 +85,41 @@ std::vector<TBatchItem> PlanPictureBatch(const std::vector<std::string>& Sources
     item.RemoveSource = Replace && !SamePath(item.Source, item.Target);
     items.push_back(std::move(item));
   }
-  // Who gets a name: an item rewriting its own file first, then the others in selection order.
+  // A file is selected once, whatever name reaches it: a link and the file it points to are one.
   std::map<std::string, size_t> taken;
   std::map<std::string, size_t> sources;
   for (size_t i = 0; i < items.size(); ++i) {
     const std::string s = Normal(items[i].Source);
-    if (sources.count(s)) {
-      items[i].Error = "selected twice";
+    auto first = sources.find(s);
+    if (first == sources.end()) {
+      sources[s] = i;
       continue;
     }
-    sources[s] = i;
+    items[i].Error = "selected twice";
+    // Removing the file behind a selected link would leave that link pointing nowhere.
+    TBatchItem& kept = items[first->second];
+    if (kept.RemoveSource && IsLink(items[i].Source) && !IsLink(kept.Source)) {
+      kept.RemoveSource = false;
+      kept.Note = "the original stays, since the link " + Quoted(items[i].Source) + " points to it";
+    }
   }
-  for (size_t i = 0; i < items.size(); ++i)
-    if (items[i].Error.empty() && SamePath(items[i].Source, items[i].Target))
-      taken[Normal(items[i].Target)] = i;
+  // Who gets a name: an item rewriting its own file first, then the others in selection order.
+  if (Replace)
+    for (size_t i = 0; i < items.size(); ++i)
+      if (items[i].Error.empty() && SamePath(items[i].Source, items[i].Target))
+        taken[Normal(items[i].Target)] = i;
   for (size_t i = 0; i < items.size(); ++i) {
     TBatchItem& item = items[i];
     if (!item.Error.empty()) continue;
     const std::string t = Normal(item.Target);
-    if (t == Normal(item.Source)) continue;
+    if (t == Normal(item.Source)) {
+      // A new file in the picture's own folder under its own name would be the picture itself.
+      if (!Replace)
+        item.Error =
+            "its new file would replace it, in its own folder; choose another folder, "
+            "or \"Remove/replace original files\"";
+      continue;
+    }
     auto other = taken.find(t);
     if (other != taken.end()) {
       item.Error = "its new file " + Quoted(item.Target) + " would replace the result of " +
@@ -128,6 +149,12 @@ void PrepareOutputFolder(const std::string& Folder) {
 
 void RunPictureItem(TBatchItem& item, const TPictureWork& Work, const TPictureLoad& Load) {
   const bool inPlace = SamePath(item.Source, item.Target);
+  // A file its owner protected from writing is neither replaced nor removed, although the
+  // folder's permission alone would allow both.
+  if ((inPlace || item.RemoveSource) && IsReadOnlyFile(item.Source)) {
+    item.Error = ExtractFileName(item.Source) + " is read-only.";
+    return;
+  }
   bool written = false;
   try {
     TBitmap bmp;
@@ -146,7 +173,8 @@ void RunPictureItem(TBatchItem& item, const TPictureWork& Work, const TPictureLo
     graphic.reset();
     const size_t size = static_cast<size_t>(stream.Size());
     if (inPlace)
-      WriteFileAtomic(item.Target, stream.Memory(), size);
+      // Through a link: the picture it points to is rewritten and the link stays.
+      WriteFileAtomic(FinalPath(item.Target), stream.Memory(), size);
     else
       WriteFileAtomic(item.Target, stream.Memory(), size, false);
     written = true;
@@ -314,16 +342,33 @@ int BatchDoneCount(const std::vector<TBatchItem>& Items) {
 
 std::string BatchReport(const std::vector<TBatchItem>& Items, const std::string& DoneText,
                         bool Stopped) {
+  // A name two selected files share tells them apart only with their folders.
+  std::map<std::string, std::string> firstWithName;
+  std::map<std::string, bool> shared;
+  for (const TBatchItem& item : Items) {
+    const std::string name = ExtractFileName(item.Source);
+    auto first = firstWithName.emplace(name, item.Source).first;
+    if (Lexical(first->second) != Lexical(item.Source)) shared[name] = true;
+  }
+  // "a.jpg: reason", or the message itself when it is a sentence about the file ("a.jpg is
+  // read-only."), each with the file's folder where its name is shared.
+  auto line = [&](const TBatchItem& item, const std::string& what) {
+    const std::string name = ExtractFileName(item.Source);
+    const std::string shown = shared.count(name) ? item.Source : name;
+    if (what.compare(0, name.size() + 1, name + " ") == 0)
+      return "\n" + shown + what.substr(name.size());
+    return "\n" + shown + ": " + what;
+  };
   std::string text = std::to_string(BatchDoneCount(Items)) + DoneText;
   std::string left, notes;
   int notReached = 0;
   for (const TBatchItem& item : Items) {
     if (item.Done) {
-      if (!item.Note.empty()) notes += "\n" + ExtractFileName(item.Source) + ": " + item.Note;
+      if (!item.Note.empty()) notes += line(item, item.Note);
     } else if (item.Error.empty()) {
       ++notReached;
     } else {
-      left += "\n" + ExtractFileName(item.Source) + ": " + item.Error;
+      left += line(item, item.Error);
     }
   }
   if (Stopped)

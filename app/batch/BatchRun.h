@@ -17,8 +17,10 @@
 struct TBatchItem {
   std::string Source;
   std::string Target;  // where the result goes; equal to Source when it is rewritten in place
-  std::string Error;   // why it was left out (planned or failed); empty while all is well
-  bool Done = false;   // the result is complete at Target
+  // Why it was left out (planned or failed), a reason ("selected twice") or a sentence that
+  // starts with the file's name ("a.jpg is read-only."); empty while all is well.
+  std::string Error;
+  bool Done = false;          // the result is complete at Target
   bool RemoveSource = false;  // replace mode under a new name: the source goes once Done
   bool SourceGone = false;    // the source's file is now at Target, or was removed for it
   std::string Note;           // something the user must know about a done item
@@ -33,11 +35,12 @@ bool SamePath(const std::string& a, const std::string& b);
 
 // Plans a run of a tool that rewrites pictures (resize, convert, rotate, date stamp). Replace:
 // each result goes beside its source (under the source's name, or its name with NewExt), the
-// source removed afterwards when the name changed. Otherwise every result goes into Folder.
-// NewExt "" keeps each name. Throws Exception with a message for a run that can't go ahead (no
-// folder chosen, or the folder of a selected picture chosen for the new files). Items whose
-// result would replace a file that is not their own source, or would take the name another item
-// already takes, are planned out with the reason in Error.
+// source removed afterwards when the name changed. Otherwise every result goes into Folder, which
+// may be a folder of the sources. NewExt "" keeps each name. Throws Exception when no folder is
+// chosen. A file selected twice (also as a link and the file it points to) is planned once; the
+// file behind a selected link is never removed. Items whose result would replace any file but
+// their own source in replace mode, or would take the name another item already takes, are
+// planned out with the reason in Error.
 std::vector<TBatchItem> PlanPictureBatch(const std::vector<std::string>& Sources, bool Replace,
                                          const std::string& Folder, const std::string& NewExt);
 // Creates the output folder with all its parents; throws Exception when it can't.
@@ -47,8 +50,10 @@ using TPictureWork = std::function<void(TBitmap& Bmp, const std::string& Source)
 // How a tool reads each picture, when not with FileToBmp: Bmp receives the picture of Source.
 using TPictureLoad = std::function<void(const std::string& Source, TBitmap& Bmp)>;
 // Reads the item's source (with Load when given), lets Work (when given) change the picture, writes
-// it to Target (see above) and, in replace mode with a new name, removes the source. Any failure is
-// put into item.Error and leaves the source as it was; nothing is thrown.
+// it to Target (see above; a source rewritten through a link is written at the link's final target
+// and the link stays) and, in replace mode with a new name, removes the source. A source to be
+// replaced or removed that the user may not write is left alone ("a.jpg is read-only."). Any
+// failure is put into item.Error and leaves the source as it was; nothing is thrown.
 void RunPictureItem(TBatchItem& item, const TPictureWork& Work, const TPictureLoad& Load = nullptr);
 
 // A rename template split into the text before the first run of "#", the run's length and the
@@ -81,6 +86,7 @@ void RunRename(std::vector<TBatchItem>& Items, const std::function<bool()>& Keep
 // The number of items done.
 int BatchDoneCount(const std::vector<TBatchItem>& Items);
 // The final message: the number done followed by DoneText (" images resized!"), then every file
-// left out with the reason, and the notes of done files. Stopped adds how many were not reached.
+// left out with the reason, and the notes of done files, each file by its name, or by its whole
+// path when another selected file has the same name. Stopped adds how many were not reached.
 std::string BatchReport(const std::vector<TBatchItem>& Items, const std::string& DoneText,
                         bool Stopped);

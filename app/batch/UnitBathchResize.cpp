@@ -1,6 +1,7 @@
 #include "app/batch/UnitBathchResize.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "app/PictureSize.h"
 #include "app/Unit1.h"
@@ -156,19 +157,32 @@ void TFormbatchResize::BtnOKClick() {
   const int fit = std::max(ComboBoxFit->currentIndex(), 0);
   const int mode = std::max(comboBoxEnlargeOrReduce->currentIndex(), 0);
   // The new size follows from the picture's size in its file; a JPEG is decoded only as large as
-  // that needs (at 1/2, 1/4 or 1/8 of its size), then resampled to it.
+  // that needs (at 1/2, 1/4 or 1/8 of its size), then resampled to it. libjpeg's scaled inverse
+  // DCT averages the pixels it drops, so the result comes closer to a high-quality resampling of
+  // the whole picture than the bilinear resampling of the whole picture does, in less time.
   auto load = [=](const std::string& Source, TBitmap& Bmp) {
-    TMemoryStream stream;
-    stream.LoadFromFile(Source);
-    const uint8_t* data = stream.Memory();
-    const size_t size = static_cast<size_t>(stream.Size());
     TSize target{};
-    if (PictureFileType(Source, data, size) == "jpg") {
-      DecodeJPEGReduced(data, size, Bmp, [&](int W, int H) {
-        target = NewSize(W, H, percentage, value, value, fit, mode);
-        return target;
-      });
-    } else {
+    bool read = false;
+    std::error_code ec;
+    // A file this road can't read goes to FileToBmp, whose refusal every tool words the same.
+    if (std::filesystem::is_regular_file(Source, ec)) {
+      try {
+        TMemoryStream stream;
+        stream.LoadFromFile(Source);
+        const uint8_t* data = stream.Memory();
+        const size_t size = static_cast<size_t>(stream.Size());
+        if (PictureFileType(Source, data, size) == "jpg") {
+          DecodeJPEGReduced(data, size, Bmp, [&](int W, int H) {
+            target = NewSize(W, H, percentage, value, value, fit, mode);
+            return target;
+          });
+          read = true;
+        }
+      } catch (const EJPEGError&) {
+      } catch (const EFileError&) {
+      }
+    }
+    if (!read) {
       FileToBmp(Source, Bmp);
       target = NewSize(Bmp.Width(), Bmp.Height(), percentage, value, value, fit, mode);
     }

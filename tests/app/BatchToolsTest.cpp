@@ -50,13 +50,23 @@ class TAsOrdinaryUser {
  public:
   TAsOrdinaryUser() {
     if (::geteuid() == 0) {
-      ::setfsuid(65534);
+      ::setfsuid(kUser);
       active_ = true;
     }
   }
   ~TAsOrdinaryUser() {
     if (active_) ::setfsuid(0);
   }
+  // Hands the files below Folder to that user, as a person's own photos are theirs (when the
+  // tests run as root; otherwise they are the user's already). Links keep their targets.
+  static void OwnAll(const std::string& Folder) {
+    if (::geteuid() != 0) return;
+    ::lchown(Folder.c_str(), kUser, kUser);
+    for (auto& e : fs::recursive_directory_iterator(Folder))
+      ::lchown(e.path().c_str(), kUser, kUser);
+  }
+
+  static constexpr uid_t kUser = 65534;
 
  private:
   bool active_ = false;
@@ -206,6 +216,63 @@ class BatchToolsTest : public AppFixture {
     return paths;
   }
 
+  // The four tools that read and write pictures.
+  enum TTool { kResize, kConvert, kRotate, kDate };
+  struct TToolName {
+    TTool tool;
+    const char* name;
+    const char* done;  // the final message's words after the count
+  };
+  static constexpr TToolName kPictureTools[] = {{kResize, "resize", " images resized!"},
+                                                {kConvert, "convert", " images converted!"},
+                                                {kRotate, "rotate", " images rotated!"},
+                                                {kDate, "date", " images dated!"}};
+  static TBatchForm* FormOf(TTool Tool) {
+    switch (Tool) {
+      case kResize:
+        return FormbatchResize;
+      case kConvert:
+        return FormbatchConvert;
+      case kRotate:
+        return FormbatchRotate;
+      default:
+        return FormbatchDate;
+    }
+  }
+  // Runs the tool over Files with its first settings (the date stamp with a typed date); Options
+  // then sets the file options of its window.
+  void RunTool(TTool Tool, const std::vector<std::string>& Files,
+               const std::function<void(TBatchForm*)>& Options) {
+    switch (Tool) {
+      case kResize:
+        return Resize(Files, [&] { Options(FormbatchResize); });
+      case kConvert:
+        return Convert(Files, [&] { Options(FormbatchConvert); });
+      case kRotate:
+        return Rotate(Files, [&] { Options(FormbatchRotate); });
+      case kDate:
+        return Date(Files, [&] {
+          FormbatchDate->CheckCustom->SetChecked(true);
+          FormbatchDate->EditDate->setText("2024-01-02");
+          Options(FormbatchDate);
+        });
+    }
+  }
+  static void Replace(TBatchForm* f) { f->CheckReplace->SetChecked(true); }
+  // Empties the scratch folder but for the generated data and the scratch files.
+  void ClearFolder() {
+    for (auto& e : fs::directory_iterator(dir_))
+      if (e.path().filename() != "source" && e.path().filename() != "temp")
+        fs::remove_all(e.path());
+  }
+  // No link below the scratch folder points nowhere.
+  void ExpectNoDanglingLink() {
+    for (auto& e : fs::recursive_directory_iterator(dir_))
+      if (e.is_symlink()) {
+        EXPECT_TRUE(fs::exists(e.path())) << e.path() << " points nowhere";
+      }
+  }
+
   static void NewFolder(TBatchForm* f, const std::string& folder) {
     f->CheckNewfolder->SetChecked(true);
     f->EditFolder->setText(QString::fromStdString(folder));
@@ -213,6 +280,12 @@ class BatchToolsTest : public AppFixture {
 
   std::string Message() const {
     return fake_.messages.empty() ? std::string() : fake_.messages.back().text;
+  }
+  // Whether the final message names the file (as written: by name, or with its folder) on a line
+  // of its own, with a reason after a colon or as a sentence about it.
+  static bool Reported(const std::string& Message, const std::string& Shown) {
+    return Message.find("\n" + Shown + ": ") != std::string::npos ||
+           Message.find("\n" + Shown + " ") != std::string::npos;
   }
 
   TSize SizeOf(const std::string& path) {
@@ -468,14 +541,14 @@ TEST_F(BatchToolsTest, HostileSetsNeverLoseAFile) {
        {},
        {"a.bmp", "b.bmp"},
        0},
+      // a.bmp becomes a.jpg beside it; b.jpg's new file would be b.jpg itself.
       {"the output folder is the source folder",
-       {"a.bmp"},
-       {"a.bmp"},
+       {"a.bmp", "b.jpg"},
+       {"a.bmp", "b.jpg"},
        [](const std::string& d) { NewFolder(FormbatchConvert, d); },
        {},
-       {},
-       0,
-       true},
+       {"b.jpg"},
+       1},
       {"an output folder that can't be made",
        {"a.bmp"},
        {"a.bmp"},
@@ -501,6 +574,7 @@ TEST_F(BatchToolsTest, HostileSetsNeverLoseAFile) {
     const auto before = Snapshot();
     fake_.messages.clear();
     {
+      TAsOrdinaryUser::OwnAll(dir_);
       TAsOrdinaryUser user;
       FormbatchConvert->BtnOK->Click();
       QApplication::processEvents();
@@ -527,7 +601,7 @@ TEST_F(BatchToolsTest, HostileSetsNeverLoseAFile) {
       }
     }
     for (const std::string& r : c.reported)
-      EXPECT_NE(message.find("\n" + r + ": "), std::string::npos) << r << " in " << message;
+      EXPECT_TRUE(Reported(message, r)) << r << " in " << message;
     // No temporary file is left behind (they are hidden files beside their targets).
     for (auto& e : fs::recursive_directory_iterator(dir_))
       EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
@@ -544,10 +618,230 @@ TEST_F(BatchToolsTest, AWriteCutShortByAFileSizeLimitLeavesTheOriginalsWhole) {
     Convert({a, b}, [] { FormbatchConvert->Checkbmp->SetChecked(true); });
   }
   EXPECT_EQ(Message().rfind("0 images converted!", 0), 0u) << Message();
-  EXPECT_NE(Message().find("\na.png: "), std::string::npos) << Message();
-  EXPECT_NE(Message().find("\nb.jpg: "), std::string::npos) << Message();
+  EXPECT_TRUE(Reported(Message(), "a.png")) << Message();
+  EXPECT_TRUE(Reported(Message(), "b.jpg")) << Message();
   EXPECT_EQ(Snapshot(), before);
   EXPECT_TRUE(fake_.shellActions.empty());
+}
+
+// ---- What the tools that rewrite pictures share ----
+
+TEST_F(BatchToolsTest, ReadOnlySourcesAreNeitherReplacedNorRemoved) {
+  for (const TToolName& t : kPictureTools) {
+    SCOPED_TRACE(t.name);
+    ClearFolder();
+    const std::string ro = Make("ro.png", 40, 30, 1);
+    const std::string rw = Make("rw.png", 40, 30, 2);
+    fs::permissions(ro, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    TAsOrdinaryUser::OwnAll(dir_);
+    const std::vector<uint8_t> roBytes = Bytes(ro), rwBytes = Bytes(rw);
+    {
+      TAsOrdinaryUser user;
+      RunTool(t.tool, {ro, rw}, Replace);
+    }
+    EXPECT_EQ(Message().rfind("1" + std::string(t.done), 0), 0u) << Message();
+    EXPECT_NE(Message().find("\nro.png is read-only."), std::string::npos) << Message();
+    EXPECT_EQ(Bytes(ro), roBytes);
+    EXPECT_FALSE(FileExists(Path("ro.jpg")));
+    if (t.tool == kConvert) {
+      EXPECT_FALSE(FileExists(rw));
+      EXPECT_TRUE(FileExists(Path("rw.jpg")));
+    } else {
+      EXPECT_NE(Bytes(rw), rwBytes);
+    }
+    if (FormOf(t.tool)->isVisible()) FormOf(t.tool)->Close();
+    // Reading it for a new file elsewhere replaces nothing.
+    {
+      TAsOrdinaryUser user;
+      RunTool(t.tool, {ro}, [&](TBatchForm* f) { NewFolder(f, Path("out")); });
+    }
+    EXPECT_EQ(Message().rfind("1" + std::string(t.done), 0), 0u) << Message();
+    EXPECT_EQ(Bytes(ro), roBytes);
+    EXPECT_TRUE(FileExists(Path(t.tool == kConvert ? "out/ro.jpg" : "out/ro.png")));
+  }
+}
+
+// A link "pic" beside the folder "photos" that holds the picture it points to, "real".
+TEST_F(BatchToolsTest, LinksAreRewrittenAtTheirTargetsAndNeverLeftDangling) {
+  struct Case {
+    const char* name;
+    TTool tool;
+    const char* ext;
+    std::vector<std::string> select;  // "pic" and "real", in selection order
+    int done;
+    std::vector<std::string> lines;  // in the final message
+    bool realRotated;                // the real file holds the turned picture (else unchanged)
+    const char* newFile;             // the converted picture, or ""
+    bool linkStays;
+  };
+  const std::vector<Case> cases = {
+      {"a rewrite through the link", kRotate, ".bmp", {"pic"}, 1, {}, true, "", true},
+      {"the link and its target are one file",
+       kRotate,
+       ".bmp",
+       {"pic", "real"},
+       1,
+       {"\nreal.bmp: selected twice"},
+       true,
+       "",
+       true},
+      {"converting the target keeps it for the link",
+       kConvert,
+       ".png",
+       {"real", "pic"},
+       1,
+       {"\npic.png: selected twice", "\nreal.png: the original stays, since the link \"pic.png\""},
+       false,
+       "photos/real.jpg",
+       true},
+      {"converting the link replaces only the link",
+       kConvert,
+       ".png",
+       {"pic", "real"},
+       1,
+       {"\nreal.png: selected twice"},
+       false,
+       "pic.jpg",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearFolder();
+    const std::string real = Make(std::string("photos/real") + c.ext, 30, 20, 7);
+    const std::string pic = Path(std::string("pic") + c.ext);
+    fs::create_symlink(std::string("photos/real") + c.ext, pic);
+    const std::vector<uint8_t> before = Bytes(real);
+    TBitmap turned;
+    LoadPictureFile(real, turned);
+    UnitPhotoFunction::Rotate90CW(turned);
+    std::vector<std::string> select;
+    for (const std::string& s : c.select) select.push_back(s == "pic" ? pic : real);
+    RunTool(c.tool, select, Replace);
+    const std::string message = Message();
+    EXPECT_EQ(message.rfind(std::to_string(c.done), 0), 0u) << message;
+    for (const std::string& l : c.lines)
+      EXPECT_NE(message.find(l), std::string::npos) << l << " in " << message;
+    ASSERT_TRUE(FileExists(real));
+    if (c.realRotated) {
+      TBitmap got;
+      LoadPictureFile(real, got);
+      EXPECT_TRUE(got.SamePixels(turned));  // turned once, not once per name
+    } else {
+      EXPECT_EQ(Bytes(real), before);
+    }
+    if (*c.newFile) {
+      EXPECT_EQ(SizeOf(Path(c.newFile)).cx, 30);
+    }
+    EXPECT_EQ(fs::is_symlink(fs::symlink_status(pic)), c.linkStays);
+    ExpectNoDanglingLink();
+    if (FormOf(c.tool)->isVisible()) FormOf(c.tool)->Close();
+  }
+}
+
+TEST_F(BatchToolsTest, AnEmptyFileGetsTheSameWordsInEveryTool) {
+  for (const TToolName& t : kPictureTools) {
+    SCOPED_TRACE(t.name);
+    ClearFolder();
+    for (const char* name : {"one/empty.jpg", "two/empty.jpg", "alone.png"}) {
+      fs::create_directories(fs::path(Path(name)).parent_path());
+      std::ofstream(Path(name));
+    }
+    RunTool(t.tool, {Path("one/empty.jpg"), Path("two/empty.jpg"), Path("alone.png")}, Replace);
+    const std::string message = Message();
+    EXPECT_EQ(message.rfind("0" + std::string(t.done), 0), 0u) << message;
+    // Two files named alike are told apart by their folders; a name of its own stands alone.
+    for (const std::string& shown :
+         {Path("one/empty.jpg"), Path("two/empty.jpg"), std::string("alone.png")})
+      EXPECT_NE(message.find("\n" + shown + " is not a picture that this program can open."),
+                std::string::npos)
+          << shown << " in " << message;
+    for (const char* name : {"one/empty.jpg", "two/empty.jpg", "alone.png"})
+      EXPECT_EQ(fs::file_size(Path(name)), 0u) << name;
+    FormOf(t.tool)->Close();
+  }
+}
+
+TEST_F(BatchToolsTest, ReportsNameFilesThatShareANameWithTheirFolders) {
+  const std::string a1 = Make("one/a.png", 30, 20, 1);
+  const std::string a2 = Make("two/a.png", 30, 20, 2);
+  const std::string b = Make("b.png", 30, 20, 3);
+  Convert({a1, a2, b, b}, [&] { NewFolder(FormbatchConvert, Path("out")); });
+  const std::string message = Message();
+  EXPECT_EQ(message.rfind("2 images converted!", 0), 0u) << message;
+  EXPECT_NE(message.find("\n" + a2 + ": its new file \"a.jpg\" would replace the result of"),
+            std::string::npos)
+      << message;
+  // The same file twice shares its name with no other file.
+  EXPECT_NE(message.find("\nb.png: selected twice"), std::string::npos) << message;
+}
+
+TEST_F(BatchToolsTest, NewFilesGoIntoTheSourcesOwnFolderWhereNoNameCollides) {
+  const auto files = Files({"a.png", "b.bmp", "c.jpg", "d.png", "d.jpg"});
+  const auto before = Snapshot();
+  Convert({files[0], files[1], files[2], files[3]},
+          [&] { NewFolder(FormbatchConvert, dir_.substr(0, dir_.size() - 1)); });
+  const std::string message = Message();
+  EXPECT_EQ(message.rfind("2 images converted!", 0), 0u) << message;
+  EXPECT_EQ(fake_.messages.back().type, TMsgDlgType::mtWarning);
+  EXPECT_TRUE(Reported(message, "c.jpg")) << message;  // its new file would be itself
+  EXPECT_TRUE(Reported(message, "d.png")) << message;  // d.jpg is another picture
+  EXPECT_EQ(SizeOf(Path("a.jpg")).cx, 20);
+  EXPECT_EQ(SizeOf(Path("b.jpg")).cx, 20);
+  for (const auto& [file, bytes] : before) EXPECT_EQ(Bytes(file), bytes) << file;
+
+  // A tool that keeps the names has nothing to place there: each file is named, none touched.
+  const auto again = Snapshot();
+  Resize({files[0], files[1]},
+         [&] { NewFolder(FormbatchResize, dir_.substr(0, dir_.size() - 1)); });
+  EXPECT_EQ(Message().rfind("0 images resized!", 0), 0u) << Message();
+  EXPECT_TRUE(Reported(Message(), "a.png")) << Message();
+  EXPECT_TRUE(Reported(Message(), "b.bmp")) << Message();
+  EXPECT_EQ(Snapshot(), again);
+  FormbatchResize->Close();
+}
+
+// The percentage over the bar and OK during a run, as a person sees them: each part of the text
+// stands out from what is behind it, and OK is washed out.
+TEST_F(BatchToolsTest, DuringARunTheProgressIsReadableAndOKLooksDisabled) {
+  const auto files = Files({"a.bmp", "b.bmp", "c.bmp", "d.bmp"});
+  auto darkest = [](QWidget* w) {
+    const QImage image = w->grab().toImage();
+    int least = 255;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) least = std::min(least, qGray(image.pixel(x, y)));
+    return least;
+  };
+  int enabled = 0, disabled = 0;
+  Convert(files, [&] {
+    enabled = darkest(FormbatchConvert->BtnOK);
+    QTimer::singleShot(0, [&] { disabled = darkest(FormbatchConvert->BtnOK); });
+  });
+  EXPECT_LT(enabled, 80);
+  EXPECT_GT(disabled, enabled + 60);
+
+  TGradProgress* bar = FormbatchConvert->Progress1;
+  bar->SetMaxValue(100);
+  struct Case {
+    int position;
+    bool onEmpty, onBar;  // text expected over the empty part, over the coloured part
+  } cases[] = {{10, true, false}, {50, true, true}, {90, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    bar->SetPosition(c.position);
+    const QImage image = bar->grab().toImage();
+    image.save(QString::fromStdString(BuildFolder() + "window-batch-progress-" +
+                                      std::to_string(c.position) + ".png"));
+    const int end = bar->BarLength();
+    int dark = 0, light = 0;  // text pixels: dark on the light empty part, white on the bar
+    for (int y = 2; y < image.height() - 2; ++y)
+      for (int x = image.width() / 2 - 20; x < image.width() / 2 + 20; ++x) {
+        const int g = qGray(image.pixel(x, y));
+        if (x >= end && g < 100) ++dark;
+        if (x < end && g > 220) ++light;
+      }
+    EXPECT_EQ(dark > 5, c.onEmpty) << dark;
+    EXPECT_EQ(light > 5, c.onBar) << light;
+  }
 }
 
 // ---- Rotate ----
@@ -702,7 +996,7 @@ TEST_F(BatchToolsTest, RenameNeverReplacesAFileAndPermutationsWork) {
     }
     EXPECT_EQ(after.size(), before.size());
     for (const std::string& r : c.reported)
-      EXPECT_NE(message.find("\n" + r + ": "), std::string::npos) << r << " in " << message;
+      EXPECT_TRUE(Reported(message, r)) << r << " in " << message;
     if (FormbatchRename->isVisible()) FormbatchRename->Close();
   }
 }
@@ -832,7 +1126,7 @@ TEST_F(BatchToolsTest, DateStampTooLargeForTheRendererSkipsTheFile) {
   });
   TAAMask::MaxMaskPixels = limit;
   EXPECT_EQ(Message().rfind("0 images dated!", 0), 0u) << Message();
-  EXPECT_NE(Message().find("\na.bmp: "), std::string::npos) << Message();
+  EXPECT_TRUE(Reported(Message(), "a.bmp")) << Message();
   EXPECT_EQ(Bytes(a), before);
   // An empty custom date is refused before anything is touched.
   Date({a}, [&] {
