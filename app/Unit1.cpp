@@ -970,9 +970,16 @@ void TFormMain::Saveas1Click() {
     return;
   BusyOn();
   SaveImage(FullBmp, f);
-  // Saved over the document's own file: it holds the picture now, as after Save.
-  std::error_code ec;
-  if (std::filesystem::equivalent(f, CurrentFile, ec)) UndoRing.MarkSaved();
+  // The document is the file just written from now on: Save writes there, the question about
+  // unsaved changes names it, and the file it was opened from is never written again.
+  CurrentFile = f;
+  UndoRing.MarkSaved();
+  statusPanels_[0]->setText(QString::fromStdString(ExtractFileName(CurrentFile)));
+  try {
+    historyFiles_->UpdateList(CurrentFile);
+  } catch (const std::exception&) {
+    // The recent-files list is a convenience; the picture was saved all the same.
+  }
   BusyOff();
 }
 
@@ -1294,6 +1301,11 @@ void TFormMain::Website1Click() {
 
 void TFormMain::Reload1Click() {
   if (!ImageLoaded) return;
+  // Reloading drops every change and the steps to undo them: only at the user's word.
+  if (UndoRing.Modified() &&
+      !Services().Confirm(
+          "Discard the changes to " + ExtractFileName(CurrentFile) + " and reload it?", "Restore"))
+    return;
   BusyOn();
   Loadfile(CurrentFile);
   BusyOff();

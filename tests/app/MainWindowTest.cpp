@@ -269,9 +269,9 @@ TEST_F(MainWindowTest, SaveAsAppliesTheFilterEndingAndReopensBitExact) {
   fake_.saveAnswers.push_back({Path("notes.txt"), 2});
   Trigger("Saveas1");
   EXPECT_TRUE(FileExists(Path("notes.txt.bmp")));
-  // Save as changes neither the current file nor the status bar.
-  EXPECT_EQ(CurrentFile, Path("holiday.bmp"));
-  EXPECT_EQ(Status(0), "holiday.bmp");
+  // The document is the file saved last, by its final name.
+  EXPECT_EQ(CurrentFile, Path("notes.txt.bmp"));
+  EXPECT_EQ(Status(0), "notes.txt.bmp");
   Open(Path("copy.bmp"));
   EXPECT_TRUE(FullBmp.SamePixels(Pattern(33, 21)));
 }
