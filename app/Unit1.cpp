@@ -823,7 +823,21 @@ void TFormMain::ShowSizeText() {
 void TFormMain::SetUndoRedo() {
   const std::string problem = UndoRing.Push(FullBmp, GeometryLog);
   SetUndoRedoItems();
+  RefreshPreviews();
   if (!problem.empty()) ShowError(problem);
+}
+
+void TFormMain::RefreshPreviews() {
+  // The picture has changed whatever happens here: a preview that can't be made (a resource
+  // missing) is told and leaves its frame empty, and the command that changed the picture goes on.
+  try {
+    SetBMPthumbnail();
+    PanelEffectTypeClick(EffectPanelCategory);
+  } catch (const std::bad_alloc&) {
+    ShowError("There is not enough memory for the effect previews.");
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
 }
 
 void TFormMain::UndoClick() {
@@ -836,6 +850,7 @@ void TFormMain::UndoClick() {
     GeometryLog = std::move(log);
     ImgMainResize(FullBmp);
     ShowSizeText();
+    RefreshPreviews();
   }
   SetUndoRedoItems();
 }
@@ -850,6 +865,7 @@ void TFormMain::RedoClick() {
     GeometryLog = std::move(log);
     ImgMainResize(FullBmp);
     ShowSizeText();
+    RefreshPreviews();
   }
   SetUndoRedoItems();
 }
@@ -1135,8 +1151,6 @@ void TFormMain::GeometryCommand(void (*operation)(TBitmap&), const char* logText
   GeometryLog.push_back(logText);
   SetUndoRedo();
   ShowSizeText();
-  SetBMPthumbnail();
-  PanelEffectTypeClick(EffectPanelCategory);
   BusyOff();
 }
 

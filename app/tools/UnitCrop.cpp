@@ -420,11 +420,7 @@ void TFormCrop::QorvShadowButton2Click() {
           cut.Canvas().CopyRect(Rect(0, 0, r.Width(), r.Height()), FullBmp, r);
           FullBmp.Swap(cut);
         },
-        [] {
-          FormMain->SetBMPthumbnail();
-          FormMain->PanelEffectTypeClick(EffectPanelCategory);
-          FormMain->ShowSizeText();
-        });
+        [] { FormMain->ShowSizeText(); });
   });
 }
 
