@@ -13,8 +13,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "app/ImagePanels.h"
 #include "app/Unit1.h"
+#include "app/tools/UnitComparation.h"
+#include "app/tools/UnitCrop.h"
+#include "app/tools/UnitRecoveryWand.h"
+#include "controls/ShadowBtn2.h"
 #include "platform/BitmapFile.h"
 #include "platform/Picture.h"
 #include "platform/Services.h"
@@ -156,6 +162,50 @@ TEST_F(MainWindowTest, DisplayCopyFitsThePanelAndIsNeverEnlarged) {
   // The thumbnail source is 118 on the longer side.
   EXPECT_EQ(ThumbSourceBmp.Width(), 118);
   EXPECT_EQ(ThumbSourceBmp.Height(), 20 * 118 / 30);
+}
+
+// The windows that show the picture in a preview of their own draw nothing on the main window: it
+// keeps the frame and the picture it showed, on a second opening and after a crop too.
+TEST_F(MainWindowTest, OpeningAToolWindowLeavesTheMainDisplayAsItWas) {
+  ProvideResources();
+  Start();
+  Open(WritePicture("photo.bmp", Pattern(1500, 1100), "bmp"));
+  auto* shown = static_cast<TImageView*>(form_->PanelMain());
+  const struct {
+    const char* item;
+    std::function<QWidget*()> window;
+  } openings[] = {{"Crop1", [] { return static_cast<QWidget*>(FormCrop); }},
+                  {"RecoveryWand", [] { return static_cast<QWidget*>(FormRecoverywand); }},
+                  {"Comparationwindow1", [] { return static_cast<QWidget*>(FormComparation); }},
+                  {"Crop1", [] { return static_cast<QWidget*>(FormCrop); }}};
+  for (bool cropped : {false, true}) {
+    if (cropped) {
+      Trigger("Crop1");
+      FormCrop->imgToumingMouseDown(40, 30);
+      FormCrop->imgToumingMouseMove(340, 230);
+      FormCrop->imgToumingMouseUp(340, 230);
+      FormCrop->QorvShadowButton2->Click();
+      QApplication::processEvents();
+      ASSERT_LT(FullBmp.Width(), 1500);
+    }
+    for (const auto& o : openings) {
+      SCOPED_TRACE(std::string(o.item) + (cropped ? " after a crop" : ""));
+      const QRect frame = shown->geometry();
+      const TBitmap picture = shown->Picture();
+      Trigger(o.item);
+      QWidget* window = o.window();
+      ASSERT_NE(window, nullptr);
+      ASSERT_TRUE(window->isVisible());
+      EXPECT_EQ(shown->geometry(), frame);
+      EXPECT_TRUE(shown->Picture().SamePixels(picture));
+      EXPECT_EQ(frame.size(), QSize(picture.Width(), picture.Height()));
+      window->close();
+      QApplication::processEvents();
+      EXPECT_EQ(shown->geometry(), frame);
+      EXPECT_TRUE(shown->Picture().SamePixels(picture));
+    }
+  }
+  EXPECT_TRUE(fake_.messages.empty());
 }
 
 TEST_F(MainWindowTest, UndoAndRedoThroughSpillFilesRestoreEveryStateExactly) {
