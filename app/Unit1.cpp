@@ -824,7 +824,21 @@ void TFormMain::ShowSizeText() {
 void TFormMain::SetUndoRedo() {
   const std::string problem = UndoRing.Push(FullBmp, GeometryLog);
   SetUndoRedoItems();
+  RefreshPreviews();
   if (!problem.empty()) ShowError(problem);
+}
+
+void TFormMain::RefreshPreviews() {
+  // The picture has changed whatever happens here: a preview that can't be made (a resource
+  // missing) is told and leaves its frame empty, and the command that changed the picture goes on.
+  try {
+    SetBMPthumbnail();
+    PanelEffectTypeClick(EffectPanelCategory);
+  } catch (const std::bad_alloc&) {
+    ShowError("There is not enough memory for the effect previews.");
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
 }
 
 void TFormMain::UndoClick() {
@@ -837,6 +851,7 @@ void TFormMain::UndoClick() {
     GeometryLog = std::move(log);
     ImgMainResize(FullBmp);
     ShowSizeText();
+    RefreshPreviews();
   }
   SetUndoRedoItems();
 }
@@ -851,6 +866,7 @@ void TFormMain::RedoClick() {
     GeometryLog = std::move(log);
     ImgMainResize(FullBmp);
     ShowSizeText();
+    RefreshPreviews();
   }
   SetUndoRedoItems();
 }
@@ -971,9 +987,16 @@ void TFormMain::Saveas1Click() {
     return;
   BusyOn();
   SaveImage(FullBmp, f);
-  // Saved over the document's own file: it holds the picture now, as after Save.
-  std::error_code ec;
-  if (std::filesystem::equivalent(f, CurrentFile, ec)) UndoRing.MarkSaved();
+  // The document is the file just written from now on: Save writes there, the question about
+  // unsaved changes names it, and the file it was opened from is never written again.
+  CurrentFile = f;
+  UndoRing.MarkSaved();
+  statusPanels_[0]->setText(QString::fromStdString(ExtractFileName(CurrentFile)));
+  try {
+    historyFiles_->UpdateList(CurrentFile);
+  } catch (const std::exception&) {
+    // The recent-files list is a convenience; the picture was saved all the same.
+  }
   BusyOff();
 }
 
@@ -1129,8 +1152,6 @@ void TFormMain::GeometryCommand(void (*operation)(TBitmap&), const char* logText
   GeometryLog.push_back(logText);
   SetUndoRedo();
   ShowSizeText();
-  SetBMPthumbnail();
-  PanelEffectTypeClick(EffectPanelCategory);
   BusyOff();
 }
 
@@ -1297,6 +1318,11 @@ void TFormMain::Website1Click() {
 
 void TFormMain::Reload1Click() {
   if (!ImageLoaded) return;
+  // Reloading drops every change and the steps to undo them: only at the user's word.
+  if (UndoRing.Modified() &&
+      !Services().Confirm(
+          "Discard the changes to " + ExtractFileName(CurrentFile) + " and reload it?", "Restore"))
+    return;
   BusyOn();
   Loadfile(CurrentFile);
   BusyOff();

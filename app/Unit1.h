@@ -137,8 +137,12 @@ class TFormMain : public QMainWindow {
   void SetBMPthumbnail2();
   // Sizes the preview panel's scroll thumb for Rows rows.
   void ImgBtnTrackResize(int Rows);
-  // Pushes FullBmp (and the geometry log) onto the undo ring.
+  // Pushes FullBmp (and the geometry log) onto the undo ring. Every change of the picture ends
+  // here, so the effect thumbnails are refreshed from the picture now shown.
   void SetUndoRedo();
+  // Rebuilds the thumbnail from ViewBmp and fills the preview panel's family with it again: after
+  // every change of the picture, Undo and Redo included.
+  void RefreshPreviews();
   // Writes FullBmp's size into status panel 1.
   void ShowSizeText();
   // Opens a file as the document; a file that can't be read leaves the open document as it was.

@@ -28,7 +28,8 @@ TFormComparation::TFormComparation() {
 void TFormComparation::Fit(const TBitmap& Bmp, TImagePanel* Half, TImageView* Inner,
                            TBitmap& Display) {
   const int pw = Half->width(), ph = Half->height();
-  const TSize fit = FitSize(Bmp.Width(), Bmp.Height(), pw, ph);
+  const TSize fit = FitSize(Bmp.Width(), Bmp.Height(), std::max(pw - 2 * kMargin, 1),
+                            std::max(ph - 2 * kMargin, 1));
   if (fit.cx <= 0 || fit.cy <= 0) throw Exception("There is no picture to show.");
   const TSize size = CheckedPictureSize(fit.cx, fit.cy);
   MakeDisplayCopy(Bmp, size, Display);
@@ -46,18 +47,25 @@ void TFormComparation::ImgMainResizeB(const TBitmap& Bmp) {
 }
 
 bool TFormComparation::Prepare() {
-  TBitmap original;
-  if (!LoadOriginal(original)) {
-    ShowError(
-        "The picture as it was opened is not available, so there is nothing to compare with.");
-    return false;
-  }
   if (FormMain) {
     const QWidget* area = FormMain->PanelBig();
     const int w = std::max(area->width(), 2), h = std::max(area->height(), 1);
     setFixedSize(w, h);
     move(FormMain->x() + 10, FormMain->y() + FormMain->FlatPanel1()->height() + 40);
   }
+  if (!Fill()) {
+    ShowError(
+        "The picture as it was opened is not available, so there is nothing to compare with.");
+    return false;
+  }
+  return true;
+}
+
+bool TFormComparation::Fill() {
+  TBitmap original;
+  if (!LoadOriginal(original)) return false;
+  // Two halves of one width (an odd pixel stays grey between them), each picture fitted the same
+  // way inside the same margin, so equal pictures show at equal sizes.
   const int half = width() / 2;
   PanelBig->setGeometry(0, 0, half, height());
   PanelBig2->setGeometry(width() - half, 0, half, height());
@@ -68,7 +76,14 @@ bool TFormComparation::Prepare() {
     ShrinkWorkBitmaps();
     throw;
   }
+  filled_ = size();
   return true;
+}
+
+void TFormComparation::resizeEvent(QResizeEvent* event) {
+  TToolForm::resizeEvent(event);
+  if (!isVisible() || size() == filled_ || !ImageLoaded) return;
+  Guarded([&] { Fill(); });
 }
 
 void TFormComparation::FormShow() {
@@ -85,5 +100,6 @@ void TFormComparation::FormClose() {
   PanelMain2->Clear();
   panelMain->setGeometry(0, 0, 2, 2);
   PanelMain2->setGeometry(0, 0, 2, 2);
+  filled_ = QSize();
   if (FormMain) FormMain->setEnabled(true);
 }

@@ -12,6 +12,10 @@ class TFormComparation : public TToolForm {
   Q_OBJECT
 
  public:
+  // The grey border kept round each picture inside its half, so neither touches the window's edge
+  // or the other picture.
+  static constexpr int kMargin = 8;
+
   TFormComparation();
 
   TImagePanel* PanelBig = nullptr;   // the left half
@@ -24,16 +28,22 @@ class TFormComparation : public TToolForm {
   bool Prepare();
 
   // Fit Bmp into the left half (EffectBmp) or the right half (BackupBmp) by the main window's
-  // rule and show it.
+  // rule, inside the margin, and show it.
   void ImgMainResizeA(const TBitmap& Bmp);
   void ImgMainResizeB(const TBitmap& Bmp);
 
  protected:
   void FormShow() override;
   void FormClose() override;
+  // A size the window manager gives the window is split and filled again.
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   static void Fit(const TBitmap& Bmp, TImagePanel* Half, TImageView* Inner, TBitmap& Display);
+  // Splits the window as it stands into two equal halves and fits both pictures into them. False
+  // when there is no unedited picture.
+  bool Fill();
+  QSize filled_;  // the window size the halves were last filled for
 };
 
 extern TFormComparation* FormComparation;

@@ -185,11 +185,16 @@ void TFormCrop::FormShow() {
     LabelMaxH->setText(QString("Max %1 pixels").arg(FullBmp.Height()));
     LabelMaxW->adjustSize();
     LabelMaxH->adjustSize();
-    // A new opening starts from a fresh frame of the edits' size at the top left corner, whatever
-    // the last opening left.
+    // No rectangle is chosen at opening: the frame is hidden until a band is drawn or a size
+    // typed, and OK without one changes nothing. It keeps its place from the last opening while
+    // that lies inside this picture's preview.
+    ImgKuang->hide();
+    if (!imgCrop->rect().contains(ImgKuang->geometry()))
+      ImgKuang->setGeometry(0, 0, std::min(10, imgCrop->width()), std::min(10, imgCrop->height()));
+    settingUp_ = true;
     EditW->setText("10");
     EditH->setText("10");
-    EditWChange();
+    settingUp_ = false;
   });
 }
 
@@ -306,7 +311,7 @@ void TFormCrop::ImgKuangMouseMove(int X, int Y) {
 // ---- The edits ----
 
 void TFormCrop::EditChange(TFlatEdit* Edit, QTimer* Timer, bool Horizontal) {
-  if (bandActive_ || frameDragging_) return;
+  if (bandActive_ || frameDragging_ || settingUp_) return;
   const QString text = Edit->text();
   if (text.isEmpty()) return;
   const int max = Horizontal ? FullBmp.Width() : FullBmp.Height();
@@ -412,6 +417,11 @@ TRect TFormCrop::CropRect() const {
 
 void TFormCrop::QorvShadowButton2Click() {
   if (!FormMain) return;
+  // Without a rectangle there is nothing to cut: the picture stays as it is.
+  if (ImgKuang->isHidden()) {
+    Close();
+    return;
+  }
   // A refused number leaves the window open for another try.
   FormMain->Guard([&] {
     const TRect r = CropRect();
@@ -421,11 +431,7 @@ void TFormCrop::QorvShadowButton2Click() {
           GeometryLog.push_back(CropLogText(r));
           FullBmp.Swap(cut);
         },
-        [] {
-          FormMain->SetBMPthumbnail();
-          FormMain->PanelEffectTypeClick(EffectPanelCategory);
-          FormMain->ShowSizeText();
-        });
+        [] { FormMain->ShowSizeText(); });
   });
 }
 

@@ -79,6 +79,7 @@ class TFormCrop : public TToolForm {
 
   // The rectangle OK cuts out, in picture pixels: the edits' size at the frame's place, clipped
   // to the picture, every side at least 1. Throws with a message when an edit holds no number.
+  // OK cuts only while the frame is shown: a band drawn or a size typed since the opening.
   TRect CropRect() const;
 
   bool BandActive() const { return bandActive_; }
@@ -101,6 +102,7 @@ class TFormCrop : public TToolForm {
   int ToPicture(int p, bool Horizontal) const;
   int ToPreview(int64_t n, bool Horizontal) const;
 
+  bool settingUp_ = false;  // the opening sets the edits: no frame follows them
   bool bandActive_ = false;
   bool frameDragging_ = false;
   TPoint bandStart_, bandEnd_;

@@ -123,8 +123,10 @@ TEST_F(CommandsTest, RatioItemsOfMenuAndPopupCropAndExtendWithOneUndoStep) {
   EXPECT_TRUE(IsCrop(FullBmp, Pattern(1000, 600), 100, 0));
   EXPECT_EQ(Status(1), "800\u00D7600");
   EXPECT_EQ(UndoStates(), 2);
-  // The previews keep showing the picture as it was before.
-  EXPECT_TRUE(ThumbSourceBmp.SamePixels(thumb));
+  // The previews show the cut picture: 4:3 gives a thumbnail 118 x 88.
+  EXPECT_FALSE(ThumbSourceBmp.SamePixels(thumb));
+  EXPECT_EQ(ThumbSourceBmp.Width(), 118);
+  EXPECT_EQ(ThumbSourceBmp.Height(), 88);
   // 4:3 again: same size, still a step.
   Trigger("Ratio431");
   EXPECT_EQ(FullBmp.Width(), 800);

@@ -89,7 +89,9 @@ TEST_F(ComparisonWindowTest, LargePicturesAreFittedIntoTheirHalf) {
   Open(WritePicture("photo.bmp", original));
   Trigger("Rotate90CCW1");
   OpenComparison();
-  const int hw = FormComparation->PanelBig->width(), hh = FormComparation->PanelBig->height();
+  const int m = 2 * TFormComparation::kMargin;
+  const int hw = FormComparation->PanelBig->width() - m,
+            hh = FormComparation->PanelBig->height() - m;
   TBitmap turned = original;
   PF::Rotate90CCW(turned);
   TBitmap left, right;
@@ -100,6 +102,46 @@ TEST_F(ComparisonWindowTest, LargePicturesAreFittedIntoTheirHalf) {
   const TSize fit = FitSize(1200, 1600, hw, hh);
   EXPECT_EQ(FormComparation->panelMain->size(), QSize(fit.cx, fit.cy));
   CloseComparison();
+}
+
+// Before and after are fitted the same way: two halves of one width, each picture inside the same
+// grey margin, so pictures of one size show at one size and neither touches an edge. A size the
+// window manager imposes is split and filled again.
+TEST_F(ComparisonWindowTest, EqualHalvesFitBothPicturesTheSameWayInsideTheMargin) {
+  Start();
+  Open(WritePicture("photo.bmp", Pattern(1600, 1200)));
+  Trigger("Negative1");
+  OpenComparison();
+  const struct {
+    int w, h;  // 0: as opened over the picture area
+  } sizes[] = {{0, 0}, {861, 566}, {1400, 300}, {300, 900}, {40, 30}};
+  for (const auto& c : sizes) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    if (c.w) {
+      FormComparation->setFixedSize(c.w, c.h);
+      QApplication::processEvents();
+    }
+    const int w = FormComparation->width(), h = FormComparation->height();
+    const QRect left = FormComparation->PanelBig->geometry();
+    const QRect right = FormComparation->PanelBig2->geometry();
+    EXPECT_EQ(left.width(), w / 2);
+    EXPECT_EQ(right.width(), w / 2);
+    EXPECT_EQ(left.left(), 0);
+    EXPECT_EQ(right.right(), w - 1);
+    EXPECT_EQ(left.height(), h);
+    // The same place and size inside each half, within the margin on every side.
+    const QRect a = FormComparation->panelMain->geometry();
+    const QRect b = FormComparation->PanelMain2->geometry();
+    EXPECT_EQ(a, b);
+    EXPECT_GE(a.left(), TFormComparation::kMargin);
+    EXPECT_GE(a.top(), TFormComparation::kMargin);
+    EXPECT_LE(a.right(), left.width() - 1 - TFormComparation::kMargin);
+    EXPECT_LE(a.bottom(), h - 1 - TFormComparation::kMargin);
+    EXPECT_EQ(EffectBmp.Width(), a.width());
+    EXPECT_EQ(BackupBmp.Width(), b.width());
+  }
+  CloseComparison();
+  EXPECT_TRUE(fake_.messages.empty());
 }
 
 TEST_F(ComparisonWindowTest, WithoutTheUneditedPictureItSaysSoAndStaysShut) {

@@ -77,7 +77,7 @@ TEST_F(CropWindowTest, KnownRectangleGivesExactlyThosePixelsTheStatusAndOneUndoS
   EXPECT_EQ(FormCrop->PanelMain->pos(), QPoint(55, 105));  // centred in 510 x 510
   EXPECT_EQ(FormCrop->LabelMaxW->text(), "Max 400 pixels");
   EXPECT_EQ(FormCrop->LabelMaxH->text(), "Max 300 pixels");
-  EXPECT_EQ(Frame(), QRect(0, 0, 10, 10));
+  EXPECT_TRUE(FormCrop->ImgKuang->isHidden());  // no rectangle chosen yet
 
   // The band drawn with real mouse events over the overlay; beyond the preview it is clamped.
   QWidget* overlay = FormCrop->imgTouming;
@@ -233,23 +233,49 @@ TEST_F(CropWindowTest, RectangleIsClippedToThePicture) {
   EXPECT_TRUE(FullBmp.SamePixels(Part(original_, r.Left, 0, r.Width(), 300)));
 }
 
-TEST_F(CropWindowTest, EachOpeningStartsWithAFreshFrame) {
+// No rectangle is chosen at opening: the frame is hidden, keeps its place from the last opening
+// while that lies inside the preview, and OK without a rectangle leaves the picture alone.
+TEST_F(CropWindowTest, FrameIsHiddenAtOpeningAndOkWithoutARectangleChangesNothing) {
   OpenCrop(400, 300);
-  Band(QPoint(100, 100), QPoint(300, 250));
-  FormCrop->QorvShadowButton3->Click();  // Cancel
-  QApplication::processEvents();
+  OK();  // nothing drawn, nothing typed
   EXPECT_FALSE(FormCrop->isVisible());
   EXPECT_TRUE(form_->isEnabled());
   EXPECT_TRUE(FullBmp.SamePixels(original_));
   EXPECT_EQ(UndoStates(), states_);
 
+  // A band drawn, then cancelled: the next opening hides the frame where it was.
+  Trigger("Crop1");
+  Band(QPoint(100, 100), QPoint(300, 250));
+  FormCrop->QorvShadowButton3->Click();
+  QApplication::processEvents();
   Trigger("Crop1");
   ASSERT_TRUE(FormCrop->isVisible());
-  EXPECT_EQ(Frame(), QRect(0, 0, 10, 10));
+  EXPECT_TRUE(FormCrop->ImgKuang->isHidden());
+  EXPECT_EQ(Frame(), QRect(100, 100, 200, 150));
   EXPECT_EQ(EditW(), "10");
   EXPECT_EQ(EditH(), "10");
   OK();
-  EXPECT_TRUE(FullBmp.SamePixels(Part(original_, 0, 0, 10, 10)));
+  EXPECT_TRUE(FullBmp.SamePixels(original_));
+  EXPECT_EQ(UndoStates(), states_);
+
+  // A typed size chooses a rectangle at the top left corner: OK cuts it.
+  Trigger("Crop1");
+  FormCrop->EditW->setText("120");
+  EXPECT_FALSE(FormCrop->ImgKuang->isHidden());
+  EXPECT_EQ(Frame(), QRect(0, 0, 120, 10));
+  FormCrop->EditH->setText("90");
+  OK();
+  EXPECT_TRUE(FullBmp.SamePixels(Part(original_, 0, 0, 120, 90)));
+  EXPECT_EQ(UndoStates(), states_ + 1);
+
+  // The picture is now smaller than the frame's old place: the frame goes back to the corner.
+  Trigger("Crop1");
+  EXPECT_TRUE(FormCrop->ImgKuang->isHidden());
+  EXPECT_TRUE(QRect(0, 0, 120, 90).contains(Frame()));
+  OK();
+  EXPECT_EQ(FullBmp.Width(), 120);
+  EXPECT_EQ(UndoStates(), states_ + 1);
+  EXPECT_TRUE(fake_.messages.empty());
 }
 
 TEST_F(CropWindowTest, UnreadableNumbersGetAMessageAndKeepTheWindowOpen) {

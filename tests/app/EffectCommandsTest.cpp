@@ -122,6 +122,7 @@ TEST_F(EffectCommandsTest, RestoreReloadsTheFileAsNewlyOpened) {
   Trigger("Rotate90CW1");
   Trigger("Crop169");
   ASSERT_EQ(UndoStates(), 4);
+  fake_.confirmAnswers.push_back(true);  // discard the changes
   Trigger("Reload1");
   EXPECT_TRUE(FullBmp.SamePixels(Pattern(100, 80)));
   EXPECT_EQ(UndoStates(), 1);

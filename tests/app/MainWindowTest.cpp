@@ -13,8 +13,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "app/ImagePanels.h"
 #include "app/Unit1.h"
+#include "app/tools/UnitComparation.h"
+#include "app/tools/UnitCrop.h"
+#include "app/tools/UnitRecoveryWand.h"
+#include "controls/ShadowBtn2.h"
 #include "platform/BitmapFile.h"
 #include "platform/Picture.h"
 #include "platform/Services.h"
@@ -158,6 +164,50 @@ TEST_F(MainWindowTest, DisplayCopyFitsThePanelAndIsNeverEnlarged) {
   EXPECT_EQ(ThumbSourceBmp.Height(), 20 * 118 / 30);
 }
 
+// The windows that show the picture in a preview of their own draw nothing on the main window: it
+// keeps the frame and the picture it showed, on a second opening and after a crop too.
+TEST_F(MainWindowTest, OpeningAToolWindowLeavesTheMainDisplayAsItWas) {
+  ProvideResources();
+  Start();
+  Open(WritePicture("photo.bmp", Pattern(1500, 1100), "bmp"));
+  auto* shown = static_cast<TImageView*>(form_->PanelMain());
+  const struct {
+    const char* item;
+    std::function<QWidget*()> window;
+  } openings[] = {{"Crop1", [] { return static_cast<QWidget*>(FormCrop); }},
+                  {"RecoveryWand", [] { return static_cast<QWidget*>(FormRecoverywand); }},
+                  {"Comparationwindow1", [] { return static_cast<QWidget*>(FormComparation); }},
+                  {"Crop1", [] { return static_cast<QWidget*>(FormCrop); }}};
+  for (bool cropped : {false, true}) {
+    if (cropped) {
+      Trigger("Crop1");
+      FormCrop->imgToumingMouseDown(40, 30);
+      FormCrop->imgToumingMouseMove(340, 230);
+      FormCrop->imgToumingMouseUp(340, 230);
+      FormCrop->QorvShadowButton2->Click();
+      QApplication::processEvents();
+      ASSERT_LT(FullBmp.Width(), 1500);
+    }
+    for (const auto& o : openings) {
+      SCOPED_TRACE(std::string(o.item) + (cropped ? " after a crop" : ""));
+      const QRect frame = shown->geometry();
+      const TBitmap picture = shown->Picture();
+      Trigger(o.item);
+      QWidget* window = o.window();
+      ASSERT_NE(window, nullptr);
+      ASSERT_TRUE(window->isVisible());
+      EXPECT_EQ(shown->geometry(), frame);
+      EXPECT_TRUE(shown->Picture().SamePixels(picture));
+      EXPECT_EQ(frame.size(), QSize(picture.Width(), picture.Height()));
+      window->close();
+      QApplication::processEvents();
+      EXPECT_EQ(shown->geometry(), frame);
+      EXPECT_TRUE(shown->Picture().SamePixels(picture));
+    }
+  }
+  EXPECT_TRUE(fake_.messages.empty());
+}
+
 TEST_F(MainWindowTest, UndoAndRedoThroughSpillFilesRestoreEveryStateExactly) {
   fake_.memory = 0;  // budget 0: every state after loading goes to the scratch folder
   Start();
@@ -269,9 +319,9 @@ TEST_F(MainWindowTest, SaveAsAppliesTheFilterEndingAndReopensBitExact) {
   fake_.saveAnswers.push_back({Path("notes.txt"), 2});
   Trigger("Saveas1");
   EXPECT_TRUE(FileExists(Path("notes.txt.bmp")));
-  // Save as changes neither the current file nor the status bar.
-  EXPECT_EQ(CurrentFile, Path("holiday.bmp"));
-  EXPECT_EQ(Status(0), "holiday.bmp");
+  // The document is the file saved last, by its final name.
+  EXPECT_EQ(CurrentFile, Path("notes.txt.bmp"));
+  EXPECT_EQ(Status(0), "notes.txt.bmp");
   Open(Path("copy.bmp"));
   EXPECT_TRUE(FullBmp.SamePixels(Pattern(33, 21)));
 }

@@ -3,8 +3,10 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
+#include <functional>
 
 #include "app/EffectPreviewPanel.h"
+#include "app/tools/UnitCrop.h"
 #include "app/tools/UnitLevel.h"
 #include "controls/GradientPanel.h"
 #include "controls/ImgBtn.h"
@@ -150,9 +152,60 @@ TEST_F(PreviewPanelTest, ArtPreviewsAreComputedOncePerThumbnail) {
   SE::DreamStudio(studio, 3);
   EXPECT_TRUE(Shown(0).SamePixels(studio));
   EXPECT_EQ(Shown(0).Width(), 88);
-  // A ratio crop keeps the thumbnail and the cache.
+  // A ratio crop while the art family is shown makes its previews again from the cut picture.
   Trigger("Crop169");
   EXPECT_FALSE(ArtPreviewsStale);
+  studio = ThumbSourceBmp;
+  SE::DreamStudio(studio, 3);
+  EXPECT_TRUE(Shown(0).SamePixels(studio));
+}
+
+// The previews follow the picture now shown through every change, the way back included: a crop
+// taken back by Undo must not leave the previews of the cut-out part.
+TEST_F(PreviewPanelTest, PreviewsFollowEveryChangeUndoAndRedoIncluded) {
+  Start();
+  OpenPattern(400, 300);
+  const TBitmap opened = ThumbSourceBmp;
+  TBitmap cut;
+  auto crop = [&] {
+    Trigger("Crop1");
+    ASSERT_NE(FormCrop, nullptr);
+    FormCrop->imgToumingMouseDown(20, 30);
+    FormCrop->imgToumingMouseMove(220, 130);
+    FormCrop->imgToumingMouseUp(220, 130);
+    FormCrop->QorvShadowButton2->Click();
+    QApplication::processEvents();
+    ASSERT_EQ(FullBmp.Width(), 200);
+    cut = ThumbSourceBmp;
+  };
+  const struct {
+    const char* step;
+    std::function<void()> run;
+    std::function<TBitmap()> thumbnail;
+  } steps[] = {
+      {"crop", crop, [&] { return cut; }},
+      {"undo", [&] { Trigger("Undo1"); }, [&] { return opened; }},
+      {"redo", [&] { Trigger("Redo1"); }, [&] { return cut; }},
+      {"undo again", [&] { Trigger("Undo1"); }, [&] { return opened; }},
+      {"an instant effect", [&] { Trigger("Negative1"); },
+       [&] {
+         TBitmap t = opened;
+         tovFX::Invert(t);
+         return t;
+       }},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    s.run();
+    EXPECT_TRUE(ThumbSourceBmp.SamePixels(s.thumbnail()));
+    TBitmap olive = ThumbSourceBmp;
+    SE::Olive(olive);
+    EXPECT_TRUE(Shown(2).SamePixels(olive));
+    EXPECT_EQ(Panel()->img[2]->size(), QSize(ThumbSourceBmp.Width(), ThumbSourceBmp.Height()));
+  }
+  EXPECT_EQ(cut.Width(), 118);
+  EXPECT_EQ(cut.Height(), 59);
+  EXPECT_TRUE(fake_.messages.empty());
 }
 
 TEST_F(PreviewPanelTest, EachFamilyShowsItsRows) {

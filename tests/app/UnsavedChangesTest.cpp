@@ -1,6 +1,7 @@
 // The question about unsaved changes: asked exactly when the picture differs from what the file
 // holds, on every command that closes or replaces the document, and each answer does what it
 // says to the file on disk.
+#include <QAbstractButton>
 #include <QMenu>
 #include <QTest>
 #include <filesystem>
@@ -86,7 +87,7 @@ TEST_F(UnsavedChangesTest, AskedExactlyWhenThePictureDiffersFromTheFile) {
          fake_.saveAnswers.push_back({Path("copy"), 2});
          Trigger("Saveas1");
        },
-       true},
+       false},
       {"after a failed save",
        [&] {
          Trigger("Negative1");
@@ -208,6 +209,120 @@ TEST_F(UnsavedChangesTest, YesSavesFirstNoDiscardsAndAFailedSaveStopsTheCommand)
   Trigger("Exit1");
   EXPECT_FALSE(form_->isVisible());
   EXPECT_TRUE(OnDisk(path).SamePixels(changed));
+}
+
+// After Save as the document is the new file: whatever comes next (Close, Save, the question
+// about further changes) deals with it, and the file it was opened from keeps its bytes.
+TEST_F(UnsavedChangesTest, AfterSaveAsTheDocumentIsTheNewFileAndTheFirstIsNeverWrittenAgain) {
+  Start();
+  const std::string first = WritePicture("first.bmp", original_);
+  const std::string saved = Path("saved.bmp");
+  const auto firstBytes = ReadFileBytes(first, 1u << 20);
+  const struct {
+    const char* then;
+    std::function<void()> run;
+    const char* question;  // the one asked, or none
+  } cases[] = {
+      {"Close", [&] { Trigger("Close1"); }, nullptr},
+      {"Save after another change",
+       [&] {
+         Trigger("Mirrorright2");
+         Trigger("Save1");
+         Trigger("Close1");
+       },
+       nullptr},
+      {"Close after another change, Yes",
+       [&] {
+         Trigger("Mirrorright2");
+         fake_.yesNoCancelAnswers.push_back(TModalResult::mrYes);
+         Trigger("Close1");
+       },
+       "Save changes to saved.bmp?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.then);
+    fs::remove(saved);
+    Open(first);
+    Trigger("Negative1");
+    fake_.saveAnswers.push_back({Path("saved"), 2});  // the bitmap filter
+    Trigger("Saveas1");
+    EXPECT_EQ(CurrentFile, saved);
+    EXPECT_EQ(Status(0), "saved.bmp");
+    EXPECT_TRUE(form_->Recentfil1()->actions().value(0)->text().contains("saved.bmp"));
+    const TBitmap last = [&] {
+      fake_.questions.clear();
+      c.run();
+      return FullBmp;
+    }();
+    if (c.question) {
+      ASSERT_EQ(fake_.questions.size(), 1u);
+      EXPECT_EQ(fake_.questions[0], c.question);
+    } else {
+      EXPECT_TRUE(fake_.questions.empty());
+    }
+    EXPECT_FALSE(ImageLoaded);
+    EXPECT_TRUE(OnDisk(saved).SamePixels(last));
+    EXPECT_EQ(ReadFileBytes(first, 1u << 20), firstBytes);
+    fake_.yesNoCancelAnswers.clear();
+  }
+  EXPECT_TRUE(fake_.Errors().empty());
+}
+
+// Restore reloads the file; with changes not saved it asks first, and No leaves everything as it
+// was. The menu item and the toolbar button are the same command.
+TEST_F(UnsavedChangesTest, RestoreAsksBeforeDiscardingChanges) {
+  Start();
+  const std::string path = WritePicture("photo.bmp", original_);
+  const auto viaMenu = [&] { Trigger("Reload1"); };
+  const auto viaButton = [&] {
+    auto* button = form_->FlatPanel1()->findChild<QAbstractButton*>("BtnView");
+    ASSERT_NE(button, nullptr);
+    button->click();
+    QApplication::processEvents();
+  };
+  const struct {
+    const char* how;
+    std::function<void()> restore;
+    bool change;
+    std::deque<bool> answers;
+    bool reloaded;
+  } cases[] = {
+      {"menu, unchanged", viaMenu, false, {}, true},
+      {"menu, changed, No", viaMenu, true, {false}, false},
+      {"menu, changed, Yes", viaMenu, true, {true}, true},
+      {"button, changed, No", viaButton, true, {false}, false},
+      {"button, changed, Yes", viaButton, true, {true}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    Open(path);
+    Trigger("Rotate90CW1");
+    if (!c.change) Trigger("Undo1");  // back to the file's picture, with a step to redo
+    const TBitmap before = FullBmp;
+    const int states = UndoStates();
+    fake_.messages.clear();
+    fake_.confirmAnswers = c.answers;
+    c.restore();
+    if (c.change) {
+      ASSERT_EQ(fake_.messages.size(), 1u);
+      EXPECT_EQ(fake_.messages[0].text, "Discard the changes to photo.bmp and reload it?");
+      EXPECT_EQ(fake_.messages[0].type, TMsgDlgType::mtConfirmation);
+    } else {
+      EXPECT_TRUE(fake_.messages.empty());
+    }
+    if (c.reloaded) {
+      EXPECT_TRUE(FullBmp.SamePixels(original_));
+      EXPECT_EQ(UndoStates(), 1);
+      EXPECT_FALSE(UndoRing.RedoAvailable);
+      EXPECT_TRUE(GeometryLog.empty());
+    } else {
+      EXPECT_TRUE(FullBmp.SamePixels(before));
+      EXPECT_EQ(UndoStates(), states);
+      EXPECT_EQ(GeometryLog, std::vector<std::string>{"90"});
+    }
+    EXPECT_TRUE(ImageLoaded);
+    EXPECT_TRUE(OnDisk(path).SamePixels(original_));
+  }
 }
 
 }  // namespace
