@@ -149,11 +149,7 @@ void TFormRotatefree::QorvShadowButton2Click() {
           GeometryLog.push_back(RotateLogText(angle, background, adjust));
           FullBmp.Swap(turned);
         },
-        [] {
-          FormMain->SetBMPthumbnail();
-          FormMain->PanelEffectTypeClick(EffectPanelCategory);
-          FormMain->ShowSizeText();
-        });
+        [] { FormMain->ShowSizeText(); });
   });
 }
 
