@@ -154,7 +154,7 @@ void WriteFileAtomic(const std::string& path, const void* data, size_t size, boo
   // Replacing follows a link to the file it finally names, so the picture it points to is the one
   // written and the link stays; a new file never goes through a link that is already there.
   const std::string target = Replace ? FinalPath(path) : path;
-  if (Replace && IsReadOnlyFile(target)) throw EFileError(ExtractFileName(path) + " is read-only.");
+  if (Replace) RefuseReadOnlyFile(path);
   struct stat old;
   const bool existed = ::lstat(target.c_str(), &old) == 0;
   // Every failure below happens before the rename, so the file on disk is as it was.
