@@ -1,5 +1,7 @@
 #include "app/Unit1.h"
 
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,7 +15,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <new>
 
 #include "app/EffectPreviewPanel.h"
@@ -191,9 +192,15 @@ namespace {
 // tried by its name's ending, and when that fails it was no picture to begin with.
 bool HasPictureSignature(const std::string& fileName) {
   uint8_t head[8] = {};
-  std::ifstream in(fileName, std::ios::binary);
-  in.read(reinterpret_cast<char*>(head), sizeof head);
-  return !PictureFileType("", head, static_cast<size_t>(in.gcount())).empty();
+  ssize_t n = 0;
+  try {
+    const int fd = OpenRegularFile(fileName);
+    n = ::read(fd, head, sizeof head);
+    ::close(fd);
+  } catch (const EFileError&) {
+    return false;
+  }
+  return n > 0 && !PictureFileType("", head, static_cast<size_t>(n)).empty();
 }
 
 // Whether a decoder's message is the size refusal that every decoder words the same way.
@@ -231,6 +238,8 @@ void SaveImage(const TBitmap& Bmp, const std::string& fileName) {
   if (type != "bmp" && type != "jpg" && type != "png" && type != "gif")
     throw Exception("\"" + ExtractFileName(fileName) +
                     "\" has no picture ending (.jpg, .bmp, .png or .gif), so it can't be saved.");
+  // Told before the picture is encoded, which for a large one takes a while.
+  RefuseReadOnlyFile(fileName);
   SavePictureFile(Bmp, fileName, type);
 }
 

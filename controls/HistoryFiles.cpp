@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 #include "platform/IniFiles.h"
@@ -203,7 +204,10 @@ void THistoryFiles::ItemClick(QAction* item) {
   if (!item) return;
   const std::string fileName = item->data().toString().toStdString();
   if (fileName.empty()) return;
-  if (!FileExists(fileName)) {
+  // Whatever is there now goes to the owner, whose reading tells a FIFO or a folder from a
+  // picture; only a name that holds nothing at all is gone.
+  std::error_code ec;
+  if (!std::filesystem::exists(fileName, ec)) {
     ShowError("The file \"" + fileName + "\" no longer exists.");
     try {
       Remove(fileName);

@@ -1,5 +1,6 @@
 #include "formats/FramePackage.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -40,8 +41,7 @@ class TBundleReader {
 
   // Inflates one zlib stream starting here into exactly size bytes; the position moves to the
   // byte after the stream's end.
-  std::vector<uint8_t> Inflate(int64_t size, int number) {
-    const std::string piece = "piece " + std::to_string(number);
+  std::vector<uint8_t> Inflate(int64_t size, const std::string& piece) {
     std::vector<uint8_t> out(static_cast<size_t>(size));
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) throw std::bad_alloc();
@@ -122,7 +122,7 @@ std::array<std::vector<uint8_t>, kFramePieceCount> ParseFramePackage(const uint8
     const int32_t size = r.Int32("a piece size");
     if (size < 1 || size > kMaxFramePieceBytes)
       throw Exception("piece " + name + " states a size of " + std::to_string(size) + " bytes");
-    file = r.Inflate(size, number);
+    file = r.Inflate(size, "piece " + name);
   }
   if (r.Left() != 0) throw Exception("bytes follow its last piece");
   return files;
@@ -131,27 +131,41 @@ std::array<std::vector<uint8_t>, kFramePieceCount> ParseFramePackage(const uint8
 TFramePieces DecodeFramePieces(const std::array<std::vector<uint8_t>, kFramePieceCount>& Files) {
   TFramePieces pieces;
   for (int k = 0; k < kFramePieceCount; ++k) {
-    const std::string name = std::to_string(k + 1) + ".ssl";
-    if (Files[k].empty()) throw Exception("piece " + name + " is missing");
+    const std::string piece = "piece " + std::to_string(k + 1) + ".ssl";
+    if (Files[k].empty()) throw Exception(piece + " is missing");
     TMemoryStream jpeg;
     try {
       Ucompress::UnpackResource(Files[k].data(), static_cast<int64_t>(Files[k].size()), jpeg);
-      DecodeJPEG(jpeg.Memory(), static_cast<size_t>(jpeg.Size()), pieces[k]);
     } catch (const std::bad_alloc&) {
       throw;
-    } catch (const std::exception& e) {
-      throw Exception("piece " + name + " is no picture (" + e.what() + ")");
+    } catch (const std::exception&) {
+      throw Exception(piece + " is not a packed picture (its data does not unpack)");
+    }
+    // The size is checked from the picture's header, before any pixel memory is taken: a few
+    // bytes can declare a picture of gigabytes.
+    auto capped = [&piece](int w, int h) {
+      if (w > kMaxFramePieceSide || h > kMaxFramePieceSide)
+        throw Exception(piece + " is " + std::to_string(w) + "\xC3\x97" + std::to_string(h) +
+                        " pixels, more than the " + std::to_string(kMaxFramePieceSide) +
+                        "\xC3\x97" + std::to_string(kMaxFramePieceSide) +
+                        " a frame piece may have");
+      return TSize{w, h};
+    };
+    try {
+      DecodeJPEGReduced(jpeg.Memory(), static_cast<size_t>(jpeg.Size()), pieces[k], capped);
+    } catch (const EJPEGError& e) {
+      throw Exception(piece + " is not a JPEG picture that can be read (" + e.what() + ")");
     }
     // Tiles are repeated by their length: a piece without pixels could never fill an edge.
-    if (pieces[k].Width() < 1 || pieces[k].Height() < 1)
-      throw Exception("piece " + name + " has no pixels");
+    if (pieces[k].Width() < 1 || pieces[k].Height() < 1) throw Exception(piece + " has no pixels");
   }
   return pieces;
 }
 
 TFramePieces LoadFramePackage(const std::string& FileName) {
   const std::string what = "The frame file \"" + FileName + "\"";
-  if (!FileExists(FileName)) throw Exception(what + " is missing.");
+  struct stat st;
+  if (::stat(FileName.c_str(), &st) != 0) throw Exception(what + " is missing.");
   std::vector<uint8_t> bytes;
   try {
     bytes = ReadFileBytes(FileName, kMaxFramePackageBytes);

@@ -42,6 +42,9 @@ struct TFramePackageMember {
 // any packed file).
 constexpr int64_t kMaxFramePieceBytes = int64_t(16) << 20;
 constexpr int64_t kMaxFramePackageBytes = Ucompress::kMaxPackedFileBytes;
+// Widest and tallest a piece may be: frame pieces are small, and the cap is checked from a
+// piece's header before it is decoded.
+constexpr int kMaxFramePieceSide = 4096;
 
 // The bundle of the members, in their order, each deflated at the strongest level. Names and
 // data are written as given (the tests build damaged bundles with it).
@@ -56,7 +59,8 @@ std::array<std::vector<uint8_t>, kFramePieceCount> ParseFramePackage(const uint8
                                                                      size_t Size);
 
 // The eight pieces decoded: every one must be present, unpack and decode as a picture of at
-// least 1 x 1 pixel. Throws Exception naming the piece otherwise.
+// least 1 x 1 and at most kMaxFramePieceSide x kMaxFramePieceSide pixels. Throws Exception naming
+// the piece ("piece 1.ssl") and what is wrong with it otherwise.
 TFramePieces DecodeFramePieces(const std::array<std::vector<uint8_t>, kFramePieceCount>& Files);
 
 // Reads the bundle file whole (at most kMaxFramePackageBytes) and decodes its pieces. Every

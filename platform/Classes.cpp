@@ -115,31 +115,25 @@ void TMemoryStream::SaveToFile(const std::string& fileName) const {
 // ---- TFileStream ----
 
 TFileStream::TFileStream(const std::string& fileName, unsigned mode) : fileName_(fileName) {
-  int flags = O_CLOEXEC;
-  if (mode == fmCreate) {
-    flags |= O_RDWR | O_CREAT | O_TRUNC;
-  } else {
-    switch (mode & 3) {
-      case fmOpenWrite:
-        flags |= O_WRONLY;
-        break;
-      case fmOpenReadWrite:
-        flags |= O_RDWR;
-        break;
-      default:
-        flags |= O_RDONLY;
-        break;
-    }
+  if (mode != fmCreate && (mode & 3) == fmOpenRead) {
+    fd_ = OpenRegularFile(fileName);
+    return;
   }
+  // Without waiting, as for reading: a FIFO with no reader fails at once instead of blocking.
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  if (mode == fmCreate)
+    flags |= O_RDWR | O_CREAT | O_TRUNC;
+  else
+    flags |= (mode & 3) == fmOpenWrite ? O_WRONLY : O_RDWR;
   fd_ = ::open(fileName.c_str(), flags, 0666);
   if (fd_ < 0) Fail(mode == fmCreate ? "Cannot create file" : "Cannot open file", errno);
   struct stat st;
-  if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd_);
     fd_ = -1;
-    Fail(mode == fmCreate ? "Cannot create file" : "Cannot open file", err);
+    throw EFileError(ExtractFileName(fileName) + " is not a file that can be written.");
   }
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 }
 
 TFileStream::~TFileStream() {

@@ -92,7 +92,8 @@ enum TFileMode : unsigned {
   fmCreate = 0xFF00,  // create or truncate, then read and write
 };
 
-// A stream over an open file. Failures throw EFileError naming the file.
+// A stream over an open file. Failures throw EFileError naming the file. Only regular files are
+// opened, without waiting (OpenRegularFile): a FIFO or device is refused at once.
 class TFileStream : public TStream {
  public:
   TFileStream(const std::string& fileName, unsigned mode);

@@ -103,13 +103,26 @@ bool IsReadOnlyFile(const std::string& path) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+int OpenRegularFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) throw EFileError("Cannot open file \"" + path + "\". " + std::strerror(errno));
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw EFileError("Cannot open file \"" + path + "\". Not a file.");
+    throw EFileError(ExtractFileName(path) + " is not a picture file.");
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes) {
+  const int fd = OpenRegularFile(path);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    throw EFileError("Cannot read file \"" + path + "\". " + std::strerror(err));
   }
   if (static_cast<uint64_t>(st.st_size) > maxBytes) {
     ::close(fd);
@@ -133,34 +146,48 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes) {
   return data;
 }
 
+void RefuseReadOnlyFile(const std::string& path) {
+  if (IsReadOnlyFile(FinalPath(path))) throw EFileError(ExtractFileName(path) + " is read-only.");
+}
+
 void WriteFileAtomic(const std::string& path, const void* data, size_t size, bool Replace) {
-  std::string folder = ExtractFilePath(path);
+  // Replacing follows a link to the file it finally names, so the picture it points to is the one
+  // written and the link stays; a new file never goes through a link that is already there.
+  const std::string target = Replace ? FinalPath(path) : path;
+  if (Replace) RefuseReadOnlyFile(path);
+  struct stat old;
+  const bool existed = ::lstat(target.c_str(), &old) == 0;
+  // Every failure below happens before the rename, so the file on disk is as it was.
+  auto failure = [&](const char* what, int err) {
+    return EFileError(std::string(what) + " \"" + path + "\". " + std::strerror(err) + ".\n" +
+                      (existed ? "The file on disk is unchanged." : "No file was made."));
+  };
+  std::string folder = ExtractFilePath(target);
   if (folder.empty()) folder = "./";
-  std::string tmpl = folder + "." + ExtractFileName(path) + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) throw EFileError("Cannot create file \"" + path + "\". " + std::strerror(errno));
-  const std::string tmp(name.data());
+  // A short name: the target's name may be up to the 255 bytes a name can have.
+  std::string tmpl = folder + ".vemla-XXXXXX";
+  const int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) throw failure("Cannot create file", errno);
+  const std::string tmp = tmpl;
   auto fail = [&](const char* what) {
     const int err = errno;
     ::close(fd);
     ::unlink(tmp.c_str());
-    throw EFileError(std::string(what) + " \"" + path + "\". " + std::strerror(err));
+    throw failure(what, err);
   };
   const auto* p = static_cast<const uint8_t*>(data);
   size_t done = 0;
   while (done < size) {
     const ssize_t n = ::write(fd, p + done, size - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
     if (n <= 0) fail("Cannot write file");
     done += static_cast<size_t>(n);
   }
   if (::fsync(fd) != 0) fail("Cannot write file");
   // Keep the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
-  struct stat st;
-  if (Replace && ::stat(path.c_str(), &st) == 0) {
-    ::fchmod(fd, st.st_mode & 07777);
+  if (Replace && existed && S_ISREG(old.st_mode)) {
+    ::fchmod(fd, old.st_mode & 07777);
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -169,14 +196,14 @@ void WriteFileAtomic(const std::string& path, const void* data, size_t size, boo
   if (::close(fd) != 0) {
     const int err = errno;
     ::unlink(tmp.c_str());
-    throw EFileError("Cannot write file \"" + path + "\". " + std::strerror(err));
+    throw failure("Cannot write file", err);
   }
   const bool placed =
-      Replace ? ::rename(tmp.c_str(), path.c_str()) == 0 : RenameNoReplace(tmp, path);
+      Replace ? ::rename(tmp.c_str(), target.c_str()) == 0 : RenameNoReplace(tmp, target);
   if (!placed) {
     const int err = errno;
     ::unlink(tmp.c_str());
-    throw EFileError("Cannot create file \"" + path + "\". " + std::strerror(err));
+    throw failure("Cannot create file", err);
   }
 }
 

@@ -47,13 +47,24 @@ std::string FinalPath(const std::string& path);
 // permission and would replace a file its owner protected.
 bool IsReadOnlyFile(const std::string& path);
 
-// Reads a whole file; throws EFileError with the reason when it can't, or when it is larger than
-// maxBytes.
+// Opens a file for reading when it is a regular file, and only then. The open never waits: a FIFO
+// or a device named like a picture would otherwise hold the program until something writes to it.
+// The type is checked on the opened file before a byte is read, and anything else is refused at
+// once with EFileError("<name> is not a picture file."). Returns the descriptor, in blocking mode,
+// for the caller to close; a file that can't be opened throws EFileError with the reason.
+int OpenRegularFile(const std::string& path);
+// Reads a whole regular file (OpenRegularFile); throws EFileError with the reason when it can't,
+// or when it is larger than maxBytes.
 std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes);
-// Writes the bytes to a temporary file in the target's folder and renames it over the target only
-// when everything was written and flushed; on failure the old file is left whole and EFileError
-// is thrown. A replaced file keeps its permissions. With Replace false an existing file at path is
-// never replaced: the write fails instead (the batch tools' new files).
+// Throws EFileError("<name> is read-only.") when the file path finally names (FinalPath) exists
+// and this user may not write it; name is the name in path.
+void RefuseReadOnlyFile(const std::string& path);
+// Writes the bytes to a temporary file with a short name in the target's folder and renames it
+// over the target only when everything was written and flushed; on failure the old file is left
+// whole and EFileError says so. A replaced file keeps its permissions. A link is followed to its
+// final target, which is written, and stays a link; a file the user may not write is refused
+// before anything is written (RefuseReadOnlyFile). With Replace false an existing file or link at
+// path is never replaced: the write fails instead (the batch tools' new files).
 void WriteFileAtomic(const std::string& path, const void* data, size_t size, bool Replace = true);
 // Renames without ever replacing a file; false with errno set when it could not.
 bool RenameNoReplace(const std::string& from, const std::string& to);

@@ -1,13 +1,23 @@
-// Small fixtures shared by the tests: a scratch folder that cleans up after itself and bitmaps
-// made for checking pixels.
+// Small fixtures shared by the tests: a scratch folder that cleans up after itself, bitmaps made
+// for checking pixels, and the conditions the file-safety tests need (an ordinary user, a disk
+// that fills up, a FIFO that can't hold a test for good).
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/fsuid.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Graphics.h"
@@ -61,3 +71,105 @@ inline std::vector<uint8_t> Px(const TBitmap& b, int x, int y) {
 inline std::vector<uint8_t> Px(TColor c) {
   return {GetBValue(c), GetGValue(c), GetRValue(c)};
 }
+
+// The file system treats this thread as an ordinary user while the object lives, so permission
+// bits count even when the tests run as root.
+class TAsOrdinaryUser {
+ public:
+  TAsOrdinaryUser() {
+    if (::geteuid() == 0) {
+      ::setfsuid(kUser);
+      active_ = true;
+    }
+  }
+  ~TAsOrdinaryUser() {
+    if (active_) ::setfsuid(0);
+  }
+  TAsOrdinaryUser(const TAsOrdinaryUser&) = delete;
+  TAsOrdinaryUser& operator=(const TAsOrdinaryUser&) = delete;
+
+  // Hands the files below Folder to that user, as a person's own photos are theirs (when the
+  // tests run as root; otherwise they are the user's already). Links keep their targets.
+  static void OwnAll(const std::string& Folder) {
+    if (::geteuid() != 0) return;
+    ::lchown(Folder.c_str(), kUser, kUser);
+    for (auto& e : std::filesystem::recursive_directory_iterator(Folder))
+      ::lchown(e.path().c_str(), kUser, kUser);
+  }
+
+  static constexpr uid_t kUser = 65534;
+
+ private:
+  bool active_ = false;
+};
+
+// Files written by this process can't grow beyond Bytes while the object lives: a write past it
+// fails as on a full disk, with no signal.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t Bytes) {
+    oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit{Bytes, old_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~TFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, oldHandler_);
+  }
+  TFileSizeLimit(const TFileSizeLimit&) = delete;
+  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  sighandler_t oldHandler_;
+};
+
+// A deadline for code that must not wait on a FIFO: once it has passed, a thread of its own opens
+// both ends of the FIFO and closes them again, over and over until the object goes, so a reader or
+// writer stuck on the FIFO goes on and the test fails instead of hanging. Passed() tells whether
+// the deadline came.
+class TFifoDeadline {
+ public:
+  explicit TFifoDeadline(std::string Fifo,
+                         std::chrono::milliseconds Deadline = std::chrono::seconds(10))
+      : fifo_(std::move(Fifo)), worker_([this, Deadline] { Run(Deadline); }) {}
+  ~TFifoDeadline() {
+    {
+      std::lock_guard<std::mutex> l(lock_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+  }
+  TFifoDeadline(const TFifoDeadline&) = delete;
+  TFifoDeadline& operator=(const TFifoDeadline&) = delete;
+
+  bool Passed() {
+    std::lock_guard<std::mutex> l(lock_);
+    return passed_;
+  }
+
+ private:
+  void Run(std::chrono::milliseconds deadline) {
+    std::unique_lock<std::mutex> l(lock_);
+    if (wake_.wait_for(l, deadline, [this] { return stop_; })) return;
+    passed_ = true;
+    while (!stop_) {
+      // Our reading end lets a writer stuck on the FIFO go on, our writing end a reader; closing
+      // the writing end then gives that reader the end of the file.
+      const int r = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      const int w = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (w >= 0) ::close(w);
+      if (r >= 0) ::close(r);
+      wake_.wait_for(l, std::chrono::milliseconds(20), [this] { return stop_; });
+    }
+  }
+
+  std::string fifo_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  bool passed_ = false;
+  std::thread worker_;  // last: starts once the fields above are made
+};

@@ -44,53 +44,6 @@ std::vector<uint8_t> Bytes(const std::string& path) {
   return ReadFileBytes(path, uint64_t(1) << 30);
 }
 
-// The file system treats this thread as an ordinary user while the object lives, so permission
-// bits count even when the tests run as root.
-class TAsOrdinaryUser {
- public:
-  TAsOrdinaryUser() {
-    if (::geteuid() == 0) {
-      ::setfsuid(kUser);
-      active_ = true;
-    }
-  }
-  ~TAsOrdinaryUser() {
-    if (active_) ::setfsuid(0);
-  }
-  // Hands the files below Folder to that user, as a person's own photos are theirs (when the
-  // tests run as root; otherwise they are the user's already). Links keep their targets.
-  static void OwnAll(const std::string& Folder) {
-    if (::geteuid() != 0) return;
-    ::lchown(Folder.c_str(), kUser, kUser);
-    for (auto& e : fs::recursive_directory_iterator(Folder))
-      ::lchown(e.path().c_str(), kUser, kUser);
-  }
-
-  static constexpr uid_t kUser = 65534;
-
- private:
-  bool active_ = false;
-};
-
-// Files written by this process can't grow beyond Bytes while the object lives.
-class TFileSizeLimit {
- public:
-  explicit TFileSizeLimit(rlim_t Bytes) {
-    oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limit{Bytes, old_.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~TFileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t oldHandler_;
-};
-
 // A JPEG of the picture carrying an EXIF block whose original date is Date ("2021:07:14
 // 10:20:30"), or none when Date is empty: the APP1 segment written by hand right after the
 // start of image.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -280,17 +281,106 @@ TEST_F(FramePackageTest, DamagedBundlesAreRefusedWithTheFileNamed) {
       {"a name ../x", "not one of 1.ssl to 8.ssl"},
       {"a repeated name", "1.ssl comes twice"},
       {"a missing piece", "8.ssl is missing"},
-      {"a zero-width piece", "5.ssl is no picture"},
-      {"a stream shorter than stated", "piece 4 is shorter"},
-      {"a stream longer than stated", "piece 4 is longer"},
+      {"a piece that is no packed resource", "piece 2.ssl is not a packed picture"},
+      {"a piece that is no picture",
+       "piece 2.ssl is not a JPEG picture that can be read (JPEG error"},
+      {"a zero-width piece", "piece 5.ssl is not a JPEG picture that can be read ("},
+      {"a stream shorter than stated", "piece 4.ssl is shorter"},
+      {"a stream longer than stated", "piece 4.ssl is longer"},
       {"a size past any bound", "states a size of 2147483647"},
       {"a stream running past the end", "past the end of the file"},
       {"bytes after the last member", "bytes follow"},
-      {"a damaged stream", "piece 4 is damaged"},
+      {"a damaged stream", "piece 4.ssl is damaged"},
   };
   for (const Case& c : cases) {
     const auto r = reasons.find(c.label);
     ExpectRefused(c.bytes, c.label, r == reasons.end() ? "" : r->second);
+  }
+}
+
+// A grey JPEG of any size in a few bytes: one component, Huffman tables of one one-bit code each,
+// and every 8 x 8 block nothing but "no change, end of block", two zero bits. A 12000 x 12000
+// picture is 562,500 zero bytes, which deflate to almost nothing.
+std::vector<uint8_t> FlatGreyJPEG(int w, int h) {
+  std::vector<uint8_t> j = {0xFF, 0xD8};
+  auto segment = [&](uint8_t marker, const std::vector<uint8_t>& body) {
+    j.insert(j.end(), {0xFF, marker, static_cast<uint8_t>((body.size() + 2) >> 8),
+                       static_cast<uint8_t>(body.size() + 2)});
+    j.insert(j.end(), body.begin(), body.end());
+  };
+  std::vector<uint8_t> dqt(65, 1);
+  dqt[0] = 0;
+  segment(0xDB, dqt);
+  segment(0xC0, {8, static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(h),
+                 static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w), 1, 1, 0x11, 0});
+  for (uint8_t table : {0x00, 0x10}) {  // DC 0 and AC 0: one code of one bit, for symbol 0
+    std::vector<uint8_t> dht(18, 0);
+    dht[0] = table;
+    dht[1] = 1;
+    segment(0xC4, dht);
+  }
+  segment(0xDA, {1, 1, 0x00, 0, 63, 0});
+  const int64_t blocks = int64_t((w + 7) / 8) * ((h + 7) / 8);
+  j.resize(j.size() + static_cast<size_t>((2 * blocks + 7) / 8), 0);
+  j.insert(j.end(), {0xFF, 0xD9});
+  return j;
+}
+
+// The process's peak resident memory is set back to what it holds now; PeakGrowth then tells how
+// far above that it has been since.
+class TPeakMemory {
+ public:
+  TPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    start_ = Field("VmRSS:");
+  }
+  int64_t PeakGrowth() const { return Field("VmHWM:") - start_; }
+
+ private:
+  static int64_t Field(const std::string& name) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.compare(0, name.size(), name) == 0)
+        return std::stoll(line.substr(name.size())) << 10;
+    return -1;
+  }
+  int64_t start_ = 0;
+};
+
+// A piece is small; a few bytes can still declare a picture of gigabytes. The side is checked
+// from the header, before any pixel memory is taken.
+TEST_F(FramePackageTest, PiecesLargerThan4096PixelsASideAreRefusedBeforeDecoding) {
+  const struct {
+    int w, h;
+    bool accepted;
+  } cases[] = {
+      {4096, 8, true}, {8, 4096, true}, {4097, 8, false}, {8, 4097, false}, {12000, 12000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    std::vector<TFramePackageMember> m = Members();
+    m[2].Data = PackResource(FlatGreyJPEG(c.w, c.h));
+    const std::vector<uint8_t> bundle = BuildFramePackage(m);
+    if (c.accepted) {
+      const TFramePieces p = LoadFramePackage(Write(bundle));
+      EXPECT_EQ(p[2].Width(), c.w);
+      EXPECT_EQ(p[2].Height(), c.h);
+      EXPECT_EQ(Px(p[2], c.w - 1, c.h - 1), (std::vector<uint8_t>{128, 128, 128}));
+      continue;
+    }
+    if (c.w == 12000) EXPECT_LT(bundle.size(), 8000u);
+    const TPeakMemory peak;
+    ExpectRefused(bundle, "too large",
+                  "piece 3.ssl is " + std::to_string(c.w) + "\xC3\x97" + std::to_string(c.h) +
+                      " pixels, more than the 4096\xC3\x97"
+                      "4096 a frame piece may have");
+    // Decoded, the 12000 x 12000 piece alone would take 432 MB.
+    const int64_t grown = peak.PeakGrowth();
+    RecordProperty("PeakGrowthBytes" + std::to_string(c.w) + "x" + std::to_string(c.h),
+                   std::to_string(grown));
+    EXPECT_GE(grown, 0);
+    EXPECT_LT(grown, int64_t(64) << 20);
   }
 }
 
