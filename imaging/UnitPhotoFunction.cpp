@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "imaging/ChannelMap.h"
+
 namespace UnitPhotoFunction {
 
 // ---- Tonal adjustments ----
@@ -54,42 +56,17 @@ int CommonHeight(const TBitmap& a, const TBitmap& b) {
   return std::min(a.Height(), b.Height());
 }
 
-// Table lookups eight bytes at a time: one load and one store per word, the eight lookups
-// independent of each other.
-inline uint64_t MapWord(uint64_t v, const uint8_t* t0, const uint8_t* t1, const uint8_t* t2) {
-  return uint64_t(t0[v & 255]) | uint64_t(t1[(v >> 8) & 255]) << 8 |
-         uint64_t(t2[(v >> 16) & 255]) << 16 | uint64_t(t0[(v >> 24) & 255]) << 24 |
-         uint64_t(t1[(v >> 32) & 255]) << 32 | uint64_t(t2[(v >> 40) & 255]) << 40 |
-         uint64_t(t0[(v >> 48) & 255]) << 48 | uint64_t(t1[v >> 56]) << 56;
-}
-
-// Maps the first n bytes of src into dst, byte i through table t[i mod 3]: blue, green and red
-// each through their own table when t[0], t[1], t[2] are the tables of blue, green and red.
-void MapRow(const uint8_t* src, uint8_t* dst, int n, const uint8_t* const t[3]) {
-  const uint8_t *lb = t[0], *lg = t[1], *lr = t[2];
-  int i = 0;
-  // 24 bytes are three words, each starting on another channel.
-  for (; i + 24 <= n; i += 24) {
-    uint64_t v[3];
-    std::memcpy(v, src + i, 24);
-    v[0] = MapWord(v[0], lb, lg, lr);
-    v[1] = MapWord(v[1], lr, lb, lg);
-    v[2] = MapWord(v[2], lg, lr, lb);
-    std::memcpy(dst + i, v, 24);
-  }
-  for (; i < n; ++i) dst[i] = t[i % 3][src[i]];
-}
-
 }  // namespace
 
 void MapChannels(const TBitmap& src, TBitmap& dst, const uint8_t* lb, const uint8_t* lg,
                  const uint8_t* lr) {
   const uint8_t* const t[3] = {lb, lg, lr};
+  const ChannelMap::RowMapper map = ChannelMap::BestRowMapper();
   const int n = CommonWidth(src, dst) * 3, h = CommonHeight(src, dst);
   for (int y = 0; y < h; ++y) {
     const uint8_t* s = src.ScanLine(y);
     uint8_t* d = dst.ScanLine(y);
-    InPieces(n, {s, d}, [&](int i, int m) { MapRow(s + i, d + i, m, t); });
+    InPieces(n, {s, d}, [&](int i, int m) { map(s + i, d + i, m, t); });
   }
 }
 
@@ -401,7 +378,7 @@ void AutoLevels(TBitmap& Bmp) {
   for (int y = 0; y < Bmp.Height(); ++y) {
     uint8_t* p = Bmp.ScanLine(y);
     InPieces(even, {p}, [&](int i, int m) { PairMapRow(p + i, m, tables); });
-    if (even < 3 * w) MapRow(p + even, p + even, 3, single);
+    if (even < 3 * w) ChannelMap::MapRowPortable(p + even, p + even, 3, single);
   }
 }
 
@@ -955,11 +932,38 @@ VEMLA_ROW_LOOP void SaturationChunk(const uint8_t* s, uint8_t* d, int n, uint32_
   }
 }
 
+// The same for a factor of at most 510 (|Amount| up to 255) in 16-bit lanes: (c * f) shr 8 is
+// the high half of (c shl 8) * f, every table value is at most 508, t lies in -253..255 and each
+// channel's sum in -253..763.
+inline uint16_t SatAlpha(uint16_t c, uint16_t f) {
+  return static_cast<uint16_t>((uint32_t(uint16_t(c << 8)) * f) >> 16);
+}
+VEMLA_ROW_LOOP void SaturationChunk16(const uint8_t* s, uint8_t* d, int n, uint16_t f) {
+  for (int x = 0; x < n; ++x) {
+    const uint16_t b = s[3 * x], g = s[3 * x + 1], r = s[3 * x + 2];
+    const uint16_t m = static_cast<uint16_t>(uint16_t(r + g + b) / 3);
+    const int16_t t = static_cast<int16_t>(m - SatAlpha(m, f));
+    const int16_t vb = static_cast<int16_t>(SatAlpha(b, f) + t);
+    const int16_t vg = static_cast<int16_t>(SatAlpha(g, f) + t);
+    const int16_t vr = static_cast<int16_t>(SatAlpha(r, f) + t);
+    d[3 * x] = static_cast<uint8_t>(vb > 0 ? (vb < 255 ? vb : 255) : 0);
+    d[3 * x + 1] = static_cast<uint8_t>(vg > 0 ? (vg < 255 ? vg : 255) : 0);
+    d[3 * x + 2] = static_cast<uint8_t>(vr > 0 ? (vr < 255 ? vr : 255) : 0);
+  }
+}
+
 }  // namespace
 
 void Saturation(TBitmap& Dst, const TBitmap& Src, int Amount) {
   // Amount + 255 must stay positive.
   const int64_t factor = std::max(Amount, -254) + int64_t(255);
+  if (factor <= 510) {
+    const uint16_t f = static_cast<uint16_t>(factor);
+    ChunksInPlace(Src, Dst, [f](const uint8_t* in, uint8_t* out, int n) {
+      SaturationChunk16(in, out, n, f);
+    });
+    return;
+  }
   const uint32_t f = static_cast<uint32_t>(factor & 0xFFFFFF);
   ChunksInPlace(Src, Dst,
                 [f](const uint8_t* in, uint8_t* out, int n) { SaturationChunk(in, out, n, f); });
@@ -1020,26 +1024,62 @@ void BlueToGray(TBitmap& Bmp) {
   ChannelToGray(Bmp, 0);
 }
 
+namespace {
+
+// Blue of b, green of g and red of r for the first n bytes of a row (n a multiple of 3), 24 bytes
+// (three words, each starting on another channel) at a time. Every word is read from all three
+// before it is written, so any of them may be d.
+void MergeRow(uint8_t* d, const uint8_t* b, const uint8_t* g, const uint8_t* r, int n) {
+  // Byte i of the 24 belongs to channel i mod 3: the masks of blue and green in each word.
+  constexpr uint64_t kBlue[3] = {0x00FF0000FF0000FFull, 0xFF0000FF0000FF00ull,
+                                 0x0000FF0000FF0000ull};
+  constexpr uint64_t kGreen[3] = {0xFF0000FF0000FF00ull, 0x0000FF0000FF0000ull,
+                                  0x00FF0000FF0000FFull};
+  int i = 0;
+  for (; i + 24 <= n; i += 24) {
+    uint64_t vb[3], vg[3], vr[3];
+    std::memcpy(vb, b + i, 24);
+    std::memcpy(vg, g + i, 24);
+    std::memcpy(vr, r + i, 24);
+    for (int k = 0; k < 3; ++k)
+      vb[k] = (vb[k] & kBlue[k]) | (vg[k] & kGreen[k]) | (vr[k] & ~(kBlue[k] | kGreen[k]));
+    std::memcpy(d + i, vb, 24);
+  }
+  for (; i < n; i += 3) {
+    const uint8_t pb = b[i], pg = g[i + 1], pr = r[i + 2];
+    d[i] = pb;
+    d[i + 1] = pg;
+    d[i + 2] = pr;
+  }
+}
+
+}  // namespace
+
 void MergeChannels(const TBitmap& BSrc, const TBitmap& GSrc, const TBitmap& RSrc, TBitmap& Dst) {
-  // Dst takes BSrc's picture first; a green or red source that is Dst itself is read from a copy.
+  // Dst takes BSrc's size and picture, with green and red from the other two where they reach.
+  // When Dst changes its size, a green or red source that is Dst itself is read from a copy.
   TBitmap gCopy, rCopy;
   const TBitmap* g = &GSrc;
   const TBitmap* r = &RSrc;
-  if (g == &Dst && &BSrc != &Dst) g = &(gCopy = GSrc);
-  if (r == &Dst && &BSrc != &Dst) r = &(rCopy = RSrc);
-  if (&BSrc != &Dst) Dst.Assign(BSrc);
-  const int w = std::min({Dst.Width(), g->Width(), r->Width()});
+  if (&BSrc != &Dst && (Dst.Width() != BSrc.Width() || Dst.Height() != BSrc.Height())) {
+    if (g == &Dst) g = &(gCopy = GSrc);
+    if (r == &Dst) r = &(rCopy = RSrc);
+    Dst.SetSize(BSrc.Width(), BSrc.Height());
+  }
+  // One pass: where green and red don't reach, the row is BSrc's.
+  const int W = Dst.Width();
+  const int w = std::min({W, g->Width(), r->Width()});
   const int h = std::min({Dst.Height(), g->Height(), r->Height()});
-  for (int y = 0; y < h; ++y) {
+  for (int y = 0; y < Dst.Height(); ++y) {
     uint8_t* d = Dst.ScanLine(y);
-    const uint8_t* gs = g->ScanLine(y);
-    const uint8_t* rs = r->ScanLine(y);
-    InPieces(3 * w, {d, gs, rs}, [&](int i, int m) {
-      for (int x = i / 3; x < (i + m) / 3; ++x) {
-        d[3 * x + 1] = gs[3 * x + 1];
-        d[3 * x + 2] = rs[3 * x + 2];
-      }
-    });
+    const uint8_t* bs = BSrc.ScanLine(y);
+    const int n = y < h ? 3 * w : 0;
+    if (n > 0) {
+      const uint8_t* gs = g->ScanLine(y);
+      const uint8_t* rs = r->ScanLine(y);
+      InPieces(n, {bs, gs, rs}, [&](int i, int m) { MergeRow(d + i, bs + i, gs + i, rs + i, m); });
+    }
+    if (d != bs && n < 3 * W) std::memcpy(d + n, bs + n, size_t(3 * W - n));
   }
 }
 
