@@ -21,6 +21,18 @@ inline uint64_t MapWord(uint64_t v, const uint8_t* t0, const uint8_t* t1, const 
 
 #if defined(__x86_64__)
 
+// The lanes of vector k of a block of 192 bytes that hold channel c: byte j is channel
+// (64 k + j) mod 3.
+constexpr uint64_t LaneMask(int k, int c) {
+  uint64_t m = 0;
+  for (int j = 0; j < 64; ++j)
+    if ((64 * k + j) % 3 == c) m |= uint64_t(1) << j;
+  return m;
+}
+constexpr uint64_t kLanes[3][3] = {{LaneMask(0, 0), LaneMask(0, 1), LaneMask(0, 2)},
+                                   {LaneMask(1, 0), LaneMask(1, 1), LaneMask(1, 2)},
+                                   {LaneMask(2, 0), LaneMask(2, 1), LaneMask(2, 2)}};
+
 // 64 bytes at a time with byte permutes over two registers: a table of 256 bytes is four
 // registers, its low and high halves each looked up by one permute (which reads the low seven
 // bits of the index) and chosen by the index's top bit. The lanes of each of the three vectors
@@ -35,16 +47,6 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void MapRowVbmi(const uin
     hi[c][0] = _mm512_loadu_si512(t[c] + 128);
     hi[c][1] = _mm512_loadu_si512(t[c] + 192);
   }
-  // lanes[k][c]: the lanes of vector k of a block that hold channel c, byte j being channel
-  // (64 k + j) mod 3.
-  __mmask64 lanes[3][3];
-  for (int k = 0; k < 3; ++k)
-    for (int c = 0; c < 3; ++c) {
-      uint64_t m = 0;
-      for (int j = 0; j < 64; ++j)
-        if ((64 * k + j) % 3 == c) m |= uint64_t(1) << j;
-      lanes[k][c] = m;
-    }
   int i = 0;
   for (; i + 192 <= n; i += 192) {
     for (int k = 0; k < 3; ++k) {
@@ -52,8 +54,9 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void MapRowVbmi(const uin
       const __mmask64 top = _mm512_movepi8_mask(v);
       __m512i out = _mm512_setzero_si512();
       for (int c = 0; c < 3; ++c) {
-        const __m512i a = _mm512_maskz_permutex2var_epi8(lanes[k][c] & ~top, lo[c][0], v, lo[c][1]);
-        const __m512i b = _mm512_maskz_permutex2var_epi8(lanes[k][c] & top, hi[c][0], v, hi[c][1]);
+        const __m512i a =
+            _mm512_maskz_permutex2var_epi8(kLanes[k][c] & ~top, lo[c][0], v, lo[c][1]);
+        const __m512i b = _mm512_maskz_permutex2var_epi8(kLanes[k][c] & top, hi[c][0], v, hi[c][1]);
         out = _mm512_ternarylogic_epi32(out, a, b, 0xFE);
       }
       _mm512_storeu_si512(dst + i + 64 * k, out);

@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "imaging/ChannelMap.h"
 
 namespace UnitPhotoFunction {
@@ -66,7 +70,11 @@ void MapChannels(const TBitmap& src, TBitmap& dst, const uint8_t* lb, const uint
   for (int y = 0; y < h; ++y) {
     const uint8_t* s = src.ScanLine(y);
     uint8_t* d = dst.ScanLine(y);
-    InPieces(n, {s, d}, [&](int i, int m) { map(s + i, d + i, m, t); });
+    // The vector lookup takes whole rows: the loads run far enough ahead on their own.
+    if (map != ChannelMap::MapRowPortable)
+      map(s, d, n, t);
+    else
+      InPieces(n, {s, d}, [&](int i, int m) { map(s + i, d + i, m, t); });
   }
 }
 
@@ -362,8 +370,13 @@ void AutoLevels(TBitmap& Bmp) {
         lut[ch][c] = 255;
     }
   }
-  // The picture is rewritten two pixels at a time through tables of byte pairs made from the
-  // channel tables, in the pattern of the counting: half as many lookups as bytes.
+  if (ChannelMap::VectorRowMapper()) {
+    MapChannels(Bmp, Bmp, lut[0], lut[1], lut[2]);
+    return;
+  }
+  // Without a vector lookup the picture is rewritten two pixels at a time through tables of byte
+  // pairs made from the channel tables, in the pattern of the counting: half as many lookups as
+  // bytes.
   std::vector<uint16_t> pairMap(3 * 65536);
   uint16_t* const map = pairMap.data();
   const uint16_t* const tables[3] = {map, map + 65536, map + 2 * 65536};
@@ -486,6 +499,71 @@ VEMLA_MODE_ROWS(Overlay, OverlayVec)
 
 using ModeRow = void (*)(uint8_t*, const uint8_t*, int);
 
+#if defined(__x86_64__)
+
+// Dodge and burn without a division, 16 lanes at a time: the quotient q0 = Trunc(num x
+// rcp(den)) from the processor's approximate reciprocal (relative error below 2^-14) is off by at
+// most one while the true quotient is below 257, and is at least 255 when that is 256 or more;
+// one step on the remainder num - q0 den then gives the true quotient up to 255 and at least 256
+// for every larger one, which the mode cuts to 255 anyway. Dodge divides a shl 8 by 255 - b, burn
+// (255 - a) shl 8 by b; a divisor of 0 gives the mode's fixed result. Every value and product is
+// an integer below 2^24, exact in single precision.
+template <bool kDodge>
+__attribute__((target("avx512f,avx512bw"))) inline __m128i ModeLanes(__m128i a8, __m128i b8) {
+  const __m512i all = _mm512_set1_epi32(255);
+  const __m512i a = _mm512_cvtepu8_epi32(a8), b = _mm512_cvtepu8_epi32(b8);
+  const __m512i den = kDodge ? _mm512_sub_epi32(all, b) : b;
+  const __m512i num = _mm512_slli_epi32(kDodge ? a : _mm512_sub_epi32(all, a), 8);
+  const __m512 n = _mm512_cvtepi32_ps(num), d = _mm512_cvtepi32_ps(den);
+  __m512 q = _mm512_roundscale_ps(_mm512_mul_ps(n, _mm512_rcp14_ps(d)),
+                                  _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  q = _mm512_min_ps(q, _mm512_set1_ps(256));
+  const __m512 rest = _mm512_sub_ps(n, _mm512_mul_ps(q, d));
+  const __m512 one = _mm512_set1_ps(1);
+  // q + 1 where rest >= den, q - 1 where rest < 0.
+  q = _mm512_mask_add_ps(q, _mm512_cmp_ps_mask(rest, d, _CMP_GE_OQ), q, one);
+  q = _mm512_mask_sub_ps(q, _mm512_cmp_ps_mask(rest, _mm512_setzero_ps(), _CMP_LT_OQ), q, one);
+  // A divisor of 0 leaves q unusable: dodge gives 255 there, burn 0.
+  const __mmask16 none = _mm512_cmpeq_epi32_mask(den, _mm512_setzero_si512());
+  __m512i k = _mm512_min_epi32(_mm512_cvtps_epi32(q), all);
+  k = kDodge ? _mm512_mask_mov_epi32(k, none, all)
+             : _mm512_maskz_sub_epi32(static_cast<__mmask16>(~none), all, k);
+  return _mm512_cvtepi32_epi8(k);
+}
+
+// A[i] := mode(A[i], B[i]), or mode(B[i], A[i]) when kReversed, 16 bytes at a time.
+template <bool kDodge, bool kReversed>
+__attribute__((target("avx512f,avx512bw"))) void ModeRowVector(uint8_t* a, const uint8_t* b,
+                                                               int n) {
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a + i),
+                     kReversed ? ModeLanes<kDodge>(y, x) : ModeLanes<kDodge>(x, y));
+  }
+  for (; i < n; ++i) {
+    const uint8_t x = kReversed ? b[i] : a[i], y = kReversed ? a[i] : b[i];
+    a[i] = kDodge ? DodgeVec(x, y) : BurnVec(x, y);
+  }
+}
+
+#endif
+
+// The row function of a mode: dodge and burn take the reciprocal in vector lanes where the
+// processor has them.
+ModeRow FastestRow(int mode, bool reversed, ModeRow portable) {
+#if defined(__x86_64__)
+  static const bool vector =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  if (vector && mode == static_cast<int>(TBlendMode::Dodge))
+    return reversed ? ModeRowVector<true, true> : ModeRowVector<true, false>;
+  if (vector && mode == static_cast<int>(TBlendMode::Burn))
+    return reversed ? ModeRowVector<false, true> : ModeRowVector<false, false>;
+#endif
+  return portable;
+}
+
 void ApplyMode(TBitmap& A, const TBitmap& B, TBlendMode Mode, bool reversed) {
   static constexpr ModeRow kRows[7][2] = {
       {DodgeRow, DodgeRowReversed},         {MultiplyRow, MultiplyRowReversed},
@@ -494,7 +572,7 @@ void ApplyMode(TBitmap& A, const TBitmap& B, TBlendMode Mode, bool reversed) {
       {OverlayRow, OverlayRowReversed}};
   const int m = static_cast<int>(Mode);
   if (m < 0 || m > 6) return;
-  const ModeRow row = kRows[m][reversed ? 1 : 0];
+  const ModeRow row = FastestRow(m, reversed, kRows[m][reversed ? 1 : 0]);
   const int n = CommonWidth(A, B) * 3, h = CommonHeight(A, B);
   for (int y = 0; y < h; ++y) {
     uint8_t* a = A.ScanLine(y);
