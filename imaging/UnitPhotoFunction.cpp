@@ -423,10 +423,104 @@ void BlendBitmaps(TBitmap& Dst, const TBitmap& Src, uint8_t Alpha) {
   }
 }
 
+namespace {
+
+#if defined(__x86_64__)
+
+// Byte indices of the vector mask weights, for 32 pixels (96 bytes) in two registers.
+struct WeightIndex {
+  uint8_t blueGreen[64], red[64], spread[2][64];
+  constexpr WeightIndex() : blueGreen(), red(), spread() {
+    for (int j = 0; j < 32; ++j) {
+      blueGreen[2 * j] = static_cast<uint8_t>(3 * j);
+      blueGreen[2 * j + 1] = static_cast<uint8_t>(3 * j + 1);
+      red[2 * j] = static_cast<uint8_t>(3 * j + 2);
+      red[2 * j + 1] = static_cast<uint8_t>(3 * j + 2);
+    }
+    // The weight of pixel j is the low byte of word j.
+    for (int i = 0; i < 64; ++i) {
+      spread[0][i] = static_cast<uint8_t>(2 * (i / 3));
+      spread[1][i] = static_cast<uint8_t>(i < 32 ? 2 * ((64 + i) / 3) : 0);
+    }
+  }
+};
+constexpr WeightIndex kWeightIndex;
+
+// kb[3x..3x+2] := Luma of mask pixel x for the first w pixels, 32 at a time with byte permutes:
+// the blue and green and the red bytes of the pixels gathered into 16-bit lanes, weighted by
+// multiply-adds (at most 70 x 255, no saturation), v = 30 red + 59 green + 11 blue divided as
+// (v + 50) div 100 by a multiply-high, and spread back to three bytes per pixel. Where v ends in
+// exactly 50 the extended expression decides, as in Luma.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int MaskWeightsVbmi(const uint8_t* p,
+                                                                           uint8_t* kb, int w) {
+  const __m512i bg = _mm512_loadu_si512(kWeightIndex.blueGreen);
+  const __m512i rr = _mm512_loadu_si512(kWeightIndex.red);
+  const __m512i s0 = _mm512_loadu_si512(kWeightIndex.spread[0]);
+  const __m512i s1 = _mm512_loadu_si512(kWeightIndex.spread[1]);
+  const __m512i wbg = _mm512_set1_epi16(59 << 8 | 11), wr = _mm512_set1_epi16(30);
+  int x = 0;
+  for (; x + 32 <= w; x += 32) {
+    const uint8_t* q = p + 3 * x;
+    const __m512i v0 = _mm512_loadu_si512(q);
+    const __m512i v1 = _mm512_maskz_loadu_epi8(0xFFFFFFFFull, q + 64);
+    const __m512i v =
+        _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_permutex2var_epi8(v0, bg, v1), wbg),
+                         _mm512_maddubs_epi16(_mm512_permutex2var_epi8(v0, rr, v1), wr));
+    const __m512i up = _mm512_add_epi16(v, _mm512_set1_epi16(50));
+    const __m512i g = _mm512_srli_epi16(_mm512_mulhi_epu16(up, _mm512_set1_epi16(5243)), 3);
+    uint8_t* out = kb + 3 * x;
+    _mm512_storeu_si512(out, _mm512_permutexvar_epi8(s0, g));
+    _mm512_mask_storeu_epi8(out + 64, 0xFFFFFFFFull, _mm512_permutexvar_epi8(s1, g));
+    uint32_t half = _mm512_cmpeq_epi16_mask(_mm512_mullo_epi16(g, _mm512_set1_epi16(100)), up);
+    for (; half; half &= half - 1) {
+      const int j = __builtin_ctz(half);
+      const uint8_t* m = q + 3 * j;
+      std::memset(out + 3 * j, Luma(m[2], m[1], m[0]), 3);
+    }
+  }
+  return x;
+}
+
+#endif
+
+// The vector mask weights where the processor has them.
+using MaskWeights = int (*)(const uint8_t*, uint8_t*, int);
+MaskWeights VectorMaskWeights() {
+#if defined(__x86_64__)
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi");
+  if (has) return MaskWeightsVbmi;
+#endif
+  return nullptr;
+}
+
+}  // namespace
+
 void MaskBlend(TBitmap& Base, const TBitmap& Overlay, const TBitmap& Mask) {
   const int w = std::min(CommonWidth(Base, Overlay), Mask.Width());
   const int h = std::min(CommonHeight(Base, Overlay), Mask.Height());
   if (w <= 0 || h <= 0) return;
+  const MaskWeights vector = VectorMaskWeights();
+  if (vector) {
+    // Pieces of whole vector steps: each piece's weights, per byte, are taken before the piece
+    // is rewritten, as the mask may be Base itself.
+    constexpr int kPixels = 672;
+    alignas(64) uint8_t k[kPixels], kb[3 * kPixels];
+    for (int y = 0; y < h; ++y) {
+      uint8_t* b = Base.ScanLine(y);
+      const uint8_t* o = Overlay.ScanLine(y);
+      const uint8_t* m = Mask.ScanLine(y);
+      for (int x0 = 0; x0 < w; x0 += kPixels) {
+        const int n = std::min(kPixels, w - x0);
+        for (const uint8_t* r : {m, static_cast<const uint8_t*>(b), o}) AskAhead(r, 3 * x0, 3 * n);
+        const int done = vector(m + 3 * x0, kb, n);
+        LumaRow(m + 3 * (x0 + done), k, n - done);
+        SpreadRow(k, kb + 3 * done, n - done);
+        WeightedRow(b + 3 * x0, o + 3 * x0, kb, 3 * n);
+      }
+    }
+    return;
+  }
   // One row of mask weights, per pixel and per byte; the mask may be Base itself, so each row's
   // weights are taken before the row is rewritten.
   std::vector<uint8_t> weight(size_t(w) * 4);
@@ -437,7 +531,7 @@ void MaskBlend(TBitmap& Base, const TBitmap& Overlay, const TBitmap& Mask) {
     const uint8_t* o = Overlay.ScanLine(y);
     LumaRow(Mask.ScanLine(y), k, w);
     SpreadRow(k, kb, w);
-    InPieces(3 * w, {b, o}, [&](int i, int m) { WeightedRow(b + i, o + i, kb + i, m); });
+    InPieces(3 * w, {b, o}, [&](int i, int n) { WeightedRow(b + i, o + i, kb + i, n); });
   }
 }
 
