@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/ChannelMap.h"
 #include "imaging/UnitPhotoFunction.h"
 #include "imaging/tovFX.h"
 
@@ -91,14 +92,52 @@ POINT_BENCH(Darkness, upf::Darkness(bmp, -20))
 POINT_BENCH(Contrast, upf::Contrast(bmp, 20))
 POINT_BENCH(Brightness, upf::Brightness(bmp, 30))
 POINT_BENCH(AutoLevels, upf::AutoLevels(bmp))
+
+// Three different channel tables, as the levels window makes them.
+struct LevelTables {
+  uint8_t t[3][256];
+  LevelTables() {
+    for (int c = 0; c < 3; ++c)
+      for (int i = 0; i < 256; ++i) t[c][i] = upf::ClampByte((i - 10 * c) * 255 / (230 - 20 * c));
+  }
+};
+const LevelTables kLevels;
+POINT_BENCH(MapChannels, upf::MapChannels(bmp, bmp, kLevels.t[0], kLevels.t[1], kLevels.t[2]))
+// The same through the portable row loop, which processors without a vector lookup take.
+void MapPortable(TBitmap& bmp) {
+  const uint8_t* const t[3] = {kLevels.t[0], kLevels.t[1], kLevels.t[2]};
+  for (int y = 0; y < bmp.Height(); ++y)
+    ChannelMap::MapRowPortable(bmp.ScanLine(y), bmp.ScanLine(y), 3 * bmp.Width(), t);
+}
+POINT_BENCH(MapChannelsPortable, MapPortable(bmp))
 POINT_BENCH(BlendBitmaps, upf::BlendBitmaps(bmp, Photo(), 128))
 POINT_BENCH(MaskBlend, upf::MaskBlend(bmp, Photo(), Photo()))
+// The recovery wand's mask: gray, black where nothing was painted.
+const TBitmap& WandMask() {
+  static const TBitmap mask = [] {
+    TBitmap bmp(kW, kH);
+    for (int y = 0; y < kH; ++y) {
+      uint8_t* p = bmp.ScanLine(y);
+      for (int x = 0; x < kW; ++x, p += 3) {
+        const int dx = x - kW / 2, dy = y - kH / 2;
+        const int64_t d = int64_t(dx) * dx + int64_t(dy) * dy;
+        const uint8_t g = d < int64_t(1500) * 1500 ? 255 : (d < int64_t(1700) * 1700 ? 128 : 0);
+        p[0] = p[1] = p[2] = g;
+      }
+    }
+    return bmp;
+  }();
+  return mask;
+}
+POINT_BENCH(MaskBlendWand, upf::MaskBlend(bmp, Noise(), WandMask()))
 POINT_BENCH(ModeDodge, upf::ApplyBlendMode(bmp, Photo(), upf::TBlendMode::Dodge))
 POINT_BENCH(ModeMultiply, upf::ApplyBlendMode(bmp, Photo(), upf::TBlendMode::Multiply))
 POINT_BENCH(ModeScreen, upf::ApplyBlendMode(bmp, Photo(), upf::TBlendMode::Screen))
 POINT_BENCH(ModeDarken, upf::ApplyBlendMode(bmp, Photo(), upf::TBlendMode::Darken))
 POINT_BENCH(ModeSoftLight, upf::ApplyBlendMode(bmp, Photo(), upf::TBlendMode::SoftLight))
 POINT_BENCH(ModeBurn, upf::ApplyBlendMode(bmp, Photo(), upf::TBlendMode::Burn))
+POINT_BENCH(ModeDodgeReversed, upf::ApplyBlendModeReversed(bmp, Photo(), upf::TBlendMode::Dodge))
+POINT_BENCH(ModeBurnReversed, upf::ApplyBlendModeReversed(bmp, Photo(), upf::TBlendMode::Burn))
 POINT_BENCH(ModeOverlay, upf::ApplyBlendMode(bmp, Photo(), upf::TBlendMode::Overlay))
 POINT_BENCH(ModeOverlayReversed,
             upf::ApplyBlendModeReversed(bmp, Photo(), upf::TBlendMode::Overlay))
@@ -107,6 +146,7 @@ POINT_BENCH(HueShiftNoise, upf::HueShift(bmp, Noise(), 397))
 POINT_BENCH(ColorBlendNoise, upf::ColorBlend(bmp, Noise()))
 POINT_BENCH(ColorBlend, upf::ColorBlend(bmp, Photo()))
 POINT_BENCH(Saturation, upf::Saturation(bmp, bmp, 100))
+POINT_BENCH(SaturationLess, upf::Saturation(bmp, bmp, -150))
 POINT_BENCH(ColorBalance, upf::ColorBalance(Photo(), bmp, 30, 0, -30))
 POINT_BENCH(GreenToGray, upf::GreenToGray(bmp))
 POINT_BENCH(MergeChannels, upf::MergeChannels(Photo(), Photo(), Photo(), bmp))
@@ -170,6 +210,94 @@ void BM_VipsMaplut(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_VipsMaplut)->Unit(benchmark::kMillisecond);
+
+// The levels' three tables as one 3-band table.
+void BM_VipsMaplut3(benchmark::State& state) {
+  Vips(state, [](VipsImage* in, VipsImage** out) {
+    uint8_t table[256 * 3];
+    for (int i = 0; i < 256; ++i)
+      for (int c = 0; c < 3; ++c) table[3 * i + c] = kLevels.t[c][i];
+    VipsImage* lut =
+        vips_image_new_from_memory_copy(table, sizeof table, 256, 1, 3, VIPS_FORMAT_UCHAR);
+    const int r = vips_maplut(in, out, lut, nullptr);
+    g_object_unref(lut);
+    return r;
+  });
+}
+BENCHMARK(BM_VipsMaplut3)->Unit(benchmark::kMillisecond);
+
+// Automatic levels' work: the three histograms, then a 3-band table over the picture.
+void BM_VipsHistFindMaplut(benchmark::State& state) {
+  Vips(state, [](VipsImage* in, VipsImage** out) {
+    VipsImage* hist = nullptr;
+    int r = vips_hist_find(in, &hist, nullptr);
+    if (!r) {
+      uint8_t table[256 * 3];
+      for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c) table[3 * i + c] = kLevels.t[c][i];
+      VipsImage* lut =
+          vips_image_new_from_memory_copy(table, sizeof table, 256, 1, 3, VIPS_FORMAT_UCHAR);
+      r = vips_maplut(in, out, lut, nullptr);
+      g_object_unref(lut);
+    }
+    if (hist) g_object_unref(hist);
+    return r;
+  });
+}
+BENCHMARK(BM_VipsHistFindMaplut)->Unit(benchmark::kMillisecond);
+
+// Merging channels: one band from each of three pictures joined.
+void BM_VipsBandjoin(benchmark::State& state) {
+  Vips(state, [](VipsImage* in, VipsImage** out) {
+    VipsImage *b = nullptr, *g = nullptr, *r = nullptr;
+    int rc = vips_extract_band(in, &b, 0, nullptr);
+    if (!rc) rc = vips_extract_band(in, &g, 1, nullptr);
+    if (!rc) rc = vips_extract_band(in, &r, 2, nullptr);
+    if (!rc) {
+      VipsImage* bands[3] = {b, g, r};
+      rc = vips_bandjoin(bands, out, 3, nullptr);
+    }
+    for (VipsImage* i : {b, g, r})
+      if (i) g_object_unref(i);
+    return rc;
+  });
+}
+BENCHMARK(BM_VipsBandjoin)->Unit(benchmark::kMillisecond);
+
+// The mask blend: the mask's grey as the weight of a blend between two pictures.
+void BM_VipsMaskBlend(benchmark::State& state) {
+  Vips(state, [](VipsImage* in, VipsImage** out) {
+    VipsImage* m = vips_image_new_matrixv(3, 1, 0.11, 0.59, 0.3);
+    VipsImage *grey = nullptr, *weight = nullptr;
+    int r = vips_recomb(in, &grey, m, nullptr);
+    if (!r) r = vips_cast(grey, &weight, VIPS_FORMAT_UCHAR, nullptr);
+    if (!r) r = vips_ifthenelse(weight, in, in, out, "blend", TRUE, nullptr);
+    for (VipsImage* i : {grey, weight})
+      if (i) g_object_unref(i);
+    g_object_unref(m);
+    return r;
+  });
+}
+BENCHMARK(BM_VipsMaskBlend)->Unit(benchmark::kMillisecond);
+
+// Colour dodge and burn of the picture with itself.
+void CompositeMode(benchmark::State& state, VipsBlendMode mode) {
+  Vips(state, [mode](VipsImage* in, VipsImage** out) {
+    VipsImage* c = nullptr;
+    int r = vips_composite2(in, in, &c, mode, nullptr);
+    if (!r) r = vips_cast(c, out, VIPS_FORMAT_UCHAR, nullptr);
+    if (c) g_object_unref(c);
+    return r;
+  });
+}
+void BM_VipsColourDodge(benchmark::State& state) {
+  CompositeMode(state, VIPS_BLEND_MODE_COLOUR_DODGE);
+}
+BENCHMARK(BM_VipsColourDodge)->Unit(benchmark::kMillisecond);
+void BM_VipsColourBurn(benchmark::State& state) {
+  CompositeMode(state, VIPS_BLEND_MODE_COLOUR_BURN);
+}
+BENCHMARK(BM_VipsColourBurn)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -11,6 +11,12 @@
 #include <utility>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "imaging/ChannelMap.h"
+
 namespace UnitPhotoFunction {
 
 // ---- Tonal adjustments ----
@@ -54,42 +60,21 @@ int CommonHeight(const TBitmap& a, const TBitmap& b) {
   return std::min(a.Height(), b.Height());
 }
 
-// Table lookups eight bytes at a time: one load and one store per word, the eight lookups
-// independent of each other.
-inline uint64_t MapWord(uint64_t v, const uint8_t* t0, const uint8_t* t1, const uint8_t* t2) {
-  return uint64_t(t0[v & 255]) | uint64_t(t1[(v >> 8) & 255]) << 8 |
-         uint64_t(t2[(v >> 16) & 255]) << 16 | uint64_t(t0[(v >> 24) & 255]) << 24 |
-         uint64_t(t1[(v >> 32) & 255]) << 32 | uint64_t(t2[(v >> 40) & 255]) << 40 |
-         uint64_t(t0[(v >> 48) & 255]) << 48 | uint64_t(t1[v >> 56]) << 56;
-}
-
-// Maps the first n bytes of src into dst, byte i through table t[i mod 3]: blue, green and red
-// each through their own table when t[0], t[1], t[2] are the tables of blue, green and red.
-void MapRow(const uint8_t* src, uint8_t* dst, int n, const uint8_t* const t[3]) {
-  const uint8_t *lb = t[0], *lg = t[1], *lr = t[2];
-  int i = 0;
-  // 24 bytes are three words, each starting on another channel.
-  for (; i + 24 <= n; i += 24) {
-    uint64_t v[3];
-    std::memcpy(v, src + i, 24);
-    v[0] = MapWord(v[0], lb, lg, lr);
-    v[1] = MapWord(v[1], lr, lb, lg);
-    v[2] = MapWord(v[2], lg, lr, lb);
-    std::memcpy(dst + i, v, 24);
-  }
-  for (; i < n; ++i) dst[i] = t[i % 3][src[i]];
-}
-
 }  // namespace
 
 void MapChannels(const TBitmap& src, TBitmap& dst, const uint8_t* lb, const uint8_t* lg,
                  const uint8_t* lr) {
   const uint8_t* const t[3] = {lb, lg, lr};
+  const ChannelMap::RowMapper map = ChannelMap::BestRowMapper();
   const int n = CommonWidth(src, dst) * 3, h = CommonHeight(src, dst);
   for (int y = 0; y < h; ++y) {
     const uint8_t* s = src.ScanLine(y);
     uint8_t* d = dst.ScanLine(y);
-    InPieces(n, {s, d}, [&](int i, int m) { MapRow(s + i, d + i, m, t); });
+    // The vector lookup takes whole rows: the loads run far enough ahead on their own.
+    if (map != ChannelMap::MapRowPortable)
+      map(s, d, n, t);
+    else
+      InPieces(n, {s, d}, [&](int i, int m) { map(s + i, d + i, m, t); });
   }
 }
 
@@ -385,8 +370,13 @@ void AutoLevels(TBitmap& Bmp) {
         lut[ch][c] = 255;
     }
   }
-  // The picture is rewritten two pixels at a time through tables of byte pairs made from the
-  // channel tables, in the pattern of the counting: half as many lookups as bytes.
+  if (ChannelMap::VectorRowMapper()) {
+    MapChannels(Bmp, Bmp, lut[0], lut[1], lut[2]);
+    return;
+  }
+  // Without a vector lookup the picture is rewritten two pixels at a time through tables of byte
+  // pairs made from the channel tables, in the pattern of the counting: half as many lookups as
+  // bytes.
   std::vector<uint16_t> pairMap(3 * 65536);
   uint16_t* const map = pairMap.data();
   const uint16_t* const tables[3] = {map, map + 65536, map + 2 * 65536};
@@ -401,7 +391,7 @@ void AutoLevels(TBitmap& Bmp) {
   for (int y = 0; y < Bmp.Height(); ++y) {
     uint8_t* p = Bmp.ScanLine(y);
     InPieces(even, {p}, [&](int i, int m) { PairMapRow(p + i, m, tables); });
-    if (even < 3 * w) MapRow(p + even, p + even, 3, single);
+    if (even < 3 * w) ChannelMap::MapRowPortable(p + even, p + even, 3, single);
   }
 }
 
@@ -433,10 +423,104 @@ void BlendBitmaps(TBitmap& Dst, const TBitmap& Src, uint8_t Alpha) {
   }
 }
 
+namespace {
+
+#if defined(__x86_64__)
+
+// Byte indices of the vector mask weights, for 32 pixels (96 bytes) in two registers.
+struct WeightIndex {
+  uint8_t blueGreen[64], red[64], spread[2][64];
+  constexpr WeightIndex() : blueGreen(), red(), spread() {
+    for (int j = 0; j < 32; ++j) {
+      blueGreen[2 * j] = static_cast<uint8_t>(3 * j);
+      blueGreen[2 * j + 1] = static_cast<uint8_t>(3 * j + 1);
+      red[2 * j] = static_cast<uint8_t>(3 * j + 2);
+      red[2 * j + 1] = static_cast<uint8_t>(3 * j + 2);
+    }
+    // The weight of pixel j is the low byte of word j.
+    for (int i = 0; i < 64; ++i) {
+      spread[0][i] = static_cast<uint8_t>(2 * (i / 3));
+      spread[1][i] = static_cast<uint8_t>(i < 32 ? 2 * ((64 + i) / 3) : 0);
+    }
+  }
+};
+constexpr WeightIndex kWeightIndex;
+
+// kb[3x..3x+2] := Luma of mask pixel x for the first w pixels, 32 at a time with byte permutes:
+// the blue and green and the red bytes of the pixels gathered into 16-bit lanes, weighted by
+// multiply-adds (at most 70 x 255, no saturation), v = 30 red + 59 green + 11 blue divided as
+// (v + 50) div 100 by a multiply-high, and spread back to three bytes per pixel. Where v ends in
+// exactly 50 the extended expression decides, as in Luma.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int MaskWeightsVbmi(const uint8_t* p,
+                                                                           uint8_t* kb, int w) {
+  const __m512i bg = _mm512_loadu_si512(kWeightIndex.blueGreen);
+  const __m512i rr = _mm512_loadu_si512(kWeightIndex.red);
+  const __m512i s0 = _mm512_loadu_si512(kWeightIndex.spread[0]);
+  const __m512i s1 = _mm512_loadu_si512(kWeightIndex.spread[1]);
+  const __m512i wbg = _mm512_set1_epi16(59 << 8 | 11), wr = _mm512_set1_epi16(30);
+  int x = 0;
+  for (; x + 32 <= w; x += 32) {
+    const uint8_t* q = p + 3 * x;
+    const __m512i v0 = _mm512_loadu_si512(q);
+    const __m512i v1 = _mm512_maskz_loadu_epi8(0xFFFFFFFFull, q + 64);
+    const __m512i v =
+        _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_permutex2var_epi8(v0, bg, v1), wbg),
+                         _mm512_maddubs_epi16(_mm512_permutex2var_epi8(v0, rr, v1), wr));
+    const __m512i up = _mm512_add_epi16(v, _mm512_set1_epi16(50));
+    const __m512i g = _mm512_srli_epi16(_mm512_mulhi_epu16(up, _mm512_set1_epi16(5243)), 3);
+    uint8_t* out = kb + 3 * x;
+    _mm512_storeu_si512(out, _mm512_permutexvar_epi8(s0, g));
+    _mm512_mask_storeu_epi8(out + 64, 0xFFFFFFFFull, _mm512_permutexvar_epi8(s1, g));
+    uint32_t half = _mm512_cmpeq_epi16_mask(_mm512_mullo_epi16(g, _mm512_set1_epi16(100)), up);
+    for (; half; half &= half - 1) {
+      const int j = __builtin_ctz(half);
+      const uint8_t* m = q + 3 * j;
+      std::memset(out + 3 * j, Luma(m[2], m[1], m[0]), 3);
+    }
+  }
+  return x;
+}
+
+#endif
+
+// The vector mask weights where the processor has them.
+using MaskWeights = int (*)(const uint8_t*, uint8_t*, int);
+MaskWeights VectorMaskWeights() {
+#if defined(__x86_64__)
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi");
+  if (has) return MaskWeightsVbmi;
+#endif
+  return nullptr;
+}
+
+}  // namespace
+
 void MaskBlend(TBitmap& Base, const TBitmap& Overlay, const TBitmap& Mask) {
   const int w = std::min(CommonWidth(Base, Overlay), Mask.Width());
   const int h = std::min(CommonHeight(Base, Overlay), Mask.Height());
   if (w <= 0 || h <= 0) return;
+  const MaskWeights vector = VectorMaskWeights();
+  if (vector) {
+    // Pieces of whole vector steps: each piece's weights, per byte, are taken before the piece
+    // is rewritten, as the mask may be Base itself.
+    constexpr int kPixels = 672;
+    alignas(64) uint8_t k[kPixels], kb[3 * kPixels];
+    for (int y = 0; y < h; ++y) {
+      uint8_t* b = Base.ScanLine(y);
+      const uint8_t* o = Overlay.ScanLine(y);
+      const uint8_t* m = Mask.ScanLine(y);
+      for (int x0 = 0; x0 < w; x0 += kPixels) {
+        const int n = std::min(kPixels, w - x0);
+        for (const uint8_t* r : {m, static_cast<const uint8_t*>(b), o}) AskAhead(r, 3 * x0, 3 * n);
+        const int done = vector(m + 3 * x0, kb, n);
+        LumaRow(m + 3 * (x0 + done), k, n - done);
+        SpreadRow(k, kb + 3 * done, n - done);
+        WeightedRow(b + 3 * x0, o + 3 * x0, kb, 3 * n);
+      }
+    }
+    return;
+  }
   // One row of mask weights, per pixel and per byte; the mask may be Base itself, so each row's
   // weights are taken before the row is rewritten.
   std::vector<uint8_t> weight(size_t(w) * 4);
@@ -447,7 +531,7 @@ void MaskBlend(TBitmap& Base, const TBitmap& Overlay, const TBitmap& Mask) {
     const uint8_t* o = Overlay.ScanLine(y);
     LumaRow(Mask.ScanLine(y), k, w);
     SpreadRow(k, kb, w);
-    InPieces(3 * w, {b, o}, [&](int i, int m) { WeightedRow(b + i, o + i, kb + i, m); });
+    InPieces(3 * w, {b, o}, [&](int i, int n) { WeightedRow(b + i, o + i, kb + i, n); });
   }
 }
 
@@ -509,6 +593,71 @@ VEMLA_MODE_ROWS(Overlay, OverlayVec)
 
 using ModeRow = void (*)(uint8_t*, const uint8_t*, int);
 
+#if defined(__x86_64__)
+
+// Dodge and burn without a division, 16 lanes at a time: the quotient q0 = Trunc(num x
+// rcp(den)) from the processor's approximate reciprocal (relative error below 2^-14) is off by at
+// most one while the true quotient is below 257, and is at least 255 when that is 256 or more;
+// one step on the remainder num - q0 den then gives the true quotient up to 255 and at least 256
+// for every larger one, which the mode cuts to 255 anyway. Dodge divides a shl 8 by 255 - b, burn
+// (255 - a) shl 8 by b; a divisor of 0 gives the mode's fixed result. Every value and product is
+// an integer below 2^24, exact in single precision.
+template <bool kDodge>
+__attribute__((target("avx512f,avx512bw"))) inline __m128i ModeLanes(__m128i a8, __m128i b8) {
+  const __m512i all = _mm512_set1_epi32(255);
+  const __m512i a = _mm512_cvtepu8_epi32(a8), b = _mm512_cvtepu8_epi32(b8);
+  const __m512i den = kDodge ? _mm512_sub_epi32(all, b) : b;
+  const __m512i num = _mm512_slli_epi32(kDodge ? a : _mm512_sub_epi32(all, a), 8);
+  const __m512 n = _mm512_cvtepi32_ps(num), d = _mm512_cvtepi32_ps(den);
+  __m512 q = _mm512_roundscale_ps(_mm512_mul_ps(n, _mm512_rcp14_ps(d)),
+                                  _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  q = _mm512_min_ps(q, _mm512_set1_ps(256));
+  const __m512 rest = _mm512_sub_ps(n, _mm512_mul_ps(q, d));
+  const __m512 one = _mm512_set1_ps(1);
+  // q + 1 where rest >= den, q - 1 where rest < 0.
+  q = _mm512_mask_add_ps(q, _mm512_cmp_ps_mask(rest, d, _CMP_GE_OQ), q, one);
+  q = _mm512_mask_sub_ps(q, _mm512_cmp_ps_mask(rest, _mm512_setzero_ps(), _CMP_LT_OQ), q, one);
+  // A divisor of 0 leaves q unusable: dodge gives 255 there, burn 0.
+  const __mmask16 none = _mm512_cmpeq_epi32_mask(den, _mm512_setzero_si512());
+  __m512i k = _mm512_min_epi32(_mm512_cvtps_epi32(q), all);
+  k = kDodge ? _mm512_mask_mov_epi32(k, none, all)
+             : _mm512_maskz_sub_epi32(static_cast<__mmask16>(~none), all, k);
+  return _mm512_cvtepi32_epi8(k);
+}
+
+// A[i] := mode(A[i], B[i]), or mode(B[i], A[i]) when kReversed, 16 bytes at a time.
+template <bool kDodge, bool kReversed>
+__attribute__((target("avx512f,avx512bw"))) void ModeRowVector(uint8_t* a, const uint8_t* b,
+                                                               int n) {
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a + i),
+                     kReversed ? ModeLanes<kDodge>(y, x) : ModeLanes<kDodge>(x, y));
+  }
+  for (; i < n; ++i) {
+    const uint8_t x = kReversed ? b[i] : a[i], y = kReversed ? a[i] : b[i];
+    a[i] = kDodge ? DodgeVec(x, y) : BurnVec(x, y);
+  }
+}
+
+#endif
+
+// The row function of a mode: dodge and burn take the reciprocal in vector lanes where the
+// processor has them.
+ModeRow FastestRow(int mode, bool reversed, ModeRow portable) {
+#if defined(__x86_64__)
+  static const bool vector =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  if (vector && mode == static_cast<int>(TBlendMode::Dodge))
+    return reversed ? ModeRowVector<true, true> : ModeRowVector<true, false>;
+  if (vector && mode == static_cast<int>(TBlendMode::Burn))
+    return reversed ? ModeRowVector<false, true> : ModeRowVector<false, false>;
+#endif
+  return portable;
+}
+
 void ApplyMode(TBitmap& A, const TBitmap& B, TBlendMode Mode, bool reversed) {
   static constexpr ModeRow kRows[7][2] = {
       {DodgeRow, DodgeRowReversed},         {MultiplyRow, MultiplyRowReversed},
@@ -517,7 +666,7 @@ void ApplyMode(TBitmap& A, const TBitmap& B, TBlendMode Mode, bool reversed) {
       {OverlayRow, OverlayRowReversed}};
   const int m = static_cast<int>(Mode);
   if (m < 0 || m > 6) return;
-  const ModeRow row = kRows[m][reversed ? 1 : 0];
+  const ModeRow row = FastestRow(m, reversed, kRows[m][reversed ? 1 : 0]);
   const int n = CommonWidth(A, B) * 3, h = CommonHeight(A, B);
   for (int y = 0; y < h; ++y) {
     uint8_t* a = A.ScanLine(y);
@@ -955,11 +1104,38 @@ VEMLA_ROW_LOOP void SaturationChunk(const uint8_t* s, uint8_t* d, int n, uint32_
   }
 }
 
+// The same for a factor of at most 510 (|Amount| up to 255) in 16-bit lanes: (c * f) shr 8 is
+// the high half of (c shl 8) * f, every table value is at most 508, t lies in -253..255 and each
+// channel's sum in -253..763.
+inline uint16_t SatAlpha(uint16_t c, uint16_t f) {
+  return static_cast<uint16_t>((uint32_t(uint16_t(c << 8)) * f) >> 16);
+}
+VEMLA_ROW_LOOP void SaturationChunk16(const uint8_t* s, uint8_t* d, int n, uint16_t f) {
+  for (int x = 0; x < n; ++x) {
+    const uint16_t b = s[3 * x], g = s[3 * x + 1], r = s[3 * x + 2];
+    const uint16_t m = static_cast<uint16_t>(uint16_t(r + g + b) / 3);
+    const int16_t t = static_cast<int16_t>(m - SatAlpha(m, f));
+    const int16_t vb = static_cast<int16_t>(SatAlpha(b, f) + t);
+    const int16_t vg = static_cast<int16_t>(SatAlpha(g, f) + t);
+    const int16_t vr = static_cast<int16_t>(SatAlpha(r, f) + t);
+    d[3 * x] = static_cast<uint8_t>(vb > 0 ? (vb < 255 ? vb : 255) : 0);
+    d[3 * x + 1] = static_cast<uint8_t>(vg > 0 ? (vg < 255 ? vg : 255) : 0);
+    d[3 * x + 2] = static_cast<uint8_t>(vr > 0 ? (vr < 255 ? vr : 255) : 0);
+  }
+}
+
 }  // namespace
 
 void Saturation(TBitmap& Dst, const TBitmap& Src, int Amount) {
   // Amount + 255 must stay positive.
   const int64_t factor = std::max(Amount, -254) + int64_t(255);
+  if (factor <= 510) {
+    const uint16_t f = static_cast<uint16_t>(factor);
+    ChunksInPlace(Src, Dst, [f](const uint8_t* in, uint8_t* out, int n) {
+      SaturationChunk16(in, out, n, f);
+    });
+    return;
+  }
   const uint32_t f = static_cast<uint32_t>(factor & 0xFFFFFF);
   ChunksInPlace(Src, Dst,
                 [f](const uint8_t* in, uint8_t* out, int n) { SaturationChunk(in, out, n, f); });
@@ -1020,26 +1196,62 @@ void BlueToGray(TBitmap& Bmp) {
   ChannelToGray(Bmp, 0);
 }
 
+namespace {
+
+// Blue of b, green of g and red of r for the first n bytes of a row (n a multiple of 3), 24 bytes
+// (three words, each starting on another channel) at a time. Every word is read from all three
+// before it is written, so any of them may be d.
+void MergeRow(uint8_t* d, const uint8_t* b, const uint8_t* g, const uint8_t* r, int n) {
+  // Byte i of the 24 belongs to channel i mod 3: the masks of blue and green in each word.
+  constexpr uint64_t kBlue[3] = {0x00FF0000FF0000FFull, 0xFF0000FF0000FF00ull,
+                                 0x0000FF0000FF0000ull};
+  constexpr uint64_t kGreen[3] = {0xFF0000FF0000FF00ull, 0x0000FF0000FF0000ull,
+                                  0x00FF0000FF0000FFull};
+  int i = 0;
+  for (; i + 24 <= n; i += 24) {
+    uint64_t vb[3], vg[3], vr[3];
+    std::memcpy(vb, b + i, 24);
+    std::memcpy(vg, g + i, 24);
+    std::memcpy(vr, r + i, 24);
+    for (int k = 0; k < 3; ++k)
+      vb[k] = (vb[k] & kBlue[k]) | (vg[k] & kGreen[k]) | (vr[k] & ~(kBlue[k] | kGreen[k]));
+    std::memcpy(d + i, vb, 24);
+  }
+  for (; i < n; i += 3) {
+    const uint8_t pb = b[i], pg = g[i + 1], pr = r[i + 2];
+    d[i] = pb;
+    d[i + 1] = pg;
+    d[i + 2] = pr;
+  }
+}
+
+}  // namespace
+
 void MergeChannels(const TBitmap& BSrc, const TBitmap& GSrc, const TBitmap& RSrc, TBitmap& Dst) {
-  // Dst takes BSrc's picture first; a green or red source that is Dst itself is read from a copy.
+  // Dst takes BSrc's size and picture, with green and red from the other two where they reach.
+  // When Dst changes its size, a green or red source that is Dst itself is read from a copy.
   TBitmap gCopy, rCopy;
   const TBitmap* g = &GSrc;
   const TBitmap* r = &RSrc;
-  if (g == &Dst && &BSrc != &Dst) g = &(gCopy = GSrc);
-  if (r == &Dst && &BSrc != &Dst) r = &(rCopy = RSrc);
-  if (&BSrc != &Dst) Dst.Assign(BSrc);
-  const int w = std::min({Dst.Width(), g->Width(), r->Width()});
+  if (&BSrc != &Dst && (Dst.Width() != BSrc.Width() || Dst.Height() != BSrc.Height())) {
+    if (g == &Dst) g = &(gCopy = GSrc);
+    if (r == &Dst) r = &(rCopy = RSrc);
+    Dst.SetSize(BSrc.Width(), BSrc.Height());
+  }
+  // One pass: where green and red don't reach, the row is BSrc's.
+  const int W = Dst.Width();
+  const int w = std::min({W, g->Width(), r->Width()});
   const int h = std::min({Dst.Height(), g->Height(), r->Height()});
-  for (int y = 0; y < h; ++y) {
+  for (int y = 0; y < Dst.Height(); ++y) {
     uint8_t* d = Dst.ScanLine(y);
-    const uint8_t* gs = g->ScanLine(y);
-    const uint8_t* rs = r->ScanLine(y);
-    InPieces(3 * w, {d, gs, rs}, [&](int i, int m) {
-      for (int x = i / 3; x < (i + m) / 3; ++x) {
-        d[3 * x + 1] = gs[3 * x + 1];
-        d[3 * x + 2] = rs[3 * x + 2];
-      }
-    });
+    const uint8_t* bs = BSrc.ScanLine(y);
+    const int n = y < h ? 3 * w : 0;
+    if (n > 0) {
+      const uint8_t* gs = g->ScanLine(y);
+      const uint8_t* rs = r->ScanLine(y);
+      InPieces(n, {bs, gs, rs}, [&](int i, int m) { MergeRow(d + i, bs + i, gs + i, rs + i, m); });
+    }
+    if (d != bs && n < 3 * W) std::memcpy(d + n, bs + n, size_t(3 * W - n));
   }
 }
 

@@ -1,0 +1,310 @@
+// The faster forms of the colour operations give byte for byte what the reference code (the
+// operations as they were first written) gives, over every input that decides their results.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "imaging/ChannelMap.h"
+#include "imaging/UnitPhotoFunction.h"
+#include "tests/TestSupport.h"
+#include "tests/imaging/ColorReference.h"
+
+namespace {
+
+namespace upf = UnitPhotoFunction;
+
+// The sanitizer build runs these loops many times slower: there the pictures of every colour keep
+// one row in kRowStep (still every blue and a spread of greens and reds) and the tables of
+// parameters are the same. The release build goes through every colour.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kRowStep = 9;
+#else
+constexpr int kRowStep = 1;
+#endif
+
+// 4096 x 4096 pixels holding every colour once (fewer rows under the sanitizer), blue in the low
+// byte; turn moves the colour's bytes round so that each channel sees every value everywhere.
+TBitmap AllColours(int turn = 0) {
+  const int rows = (4096 + kRowStep - 1) / kRowStep;
+  TBitmap bmp(4096, rows);
+  for (int y = 0; y < rows; ++y) {
+    uint8_t* p = bmp.ScanLine(y);
+    for (int x = 0; x < 4096; ++x) {
+      const int c = y * kRowStep * 4096 + x;
+      const uint8_t v[3] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)};
+      for (int k = 0; k < 3; ++k) p[3 * x + k] = v[(k + turn) % 3];
+    }
+  }
+  return bmp;
+}
+
+// The first differing pixel, for the message.
+std::string FirstDifference(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height())
+    return "sizes " + std::to_string(a.Width()) + "x" + std::to_string(a.Height()) + " and " +
+           std::to_string(b.Width()) + "x" + std::to_string(b.Height());
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < 3 * a.Width(); ++x)
+      if (a.ScanLine(y)[x] != b.ScanLine(y)[x])
+        return "byte " + std::to_string(x) + " of row " + std::to_string(y) + ": " +
+               std::to_string(a.ScanLine(y)[x]) + " and " + std::to_string(b.ScanLine(y)[x]);
+  return "none";
+}
+
+#define EXPECT_SAME(a, b, what) \
+  EXPECT_TRUE((a).SamePixels(b)) << what << ": " << FirstDifference(a, b)
+
+// Widths around the vector and word steps (tails of every length) and an odd height.
+const int kWidths[] = {1, 2, 3, 7, 8, 21, 63, 64, 65, 66, 127, 128, 129, 680, 681, 1000};
+
+// ---- Channels ----
+
+TEST(ColorEquivalence, MergeChannelsOnEveryColour) {
+  const TBitmap b = AllColours(0), g = AllColours(1), r = AllColours(2);
+  TBitmap got(4096, b.Height()), want(4096, b.Height());
+  upf::MergeChannels(b, g, r, got);
+  ColorReference::MergeChannels(b, g, r, want);
+  EXPECT_SAME(got, want, "same size");
+}
+
+// Every way the destination can be one of the sources, and sources and destination of other
+// sizes: Dst takes BSrc's size, green and red reach as far as they go.
+TEST(ColorEquivalence, MergeChannelsWithSharedAndMismatchedBitmaps) {
+  struct Case {
+    const char* name;
+    int dst;          // -1: its own bitmap; else which source it is (0 blue, 1 green, 2 red)
+    int sizes[4][2];  // blue, green, red, own destination
+  } cases[] = {
+      {"own destination", -1, {{67, 5}, {67, 5}, {67, 5}, {67, 5}}},
+      {"destination of another size", -1, {{67, 5}, {67, 5}, {67, 5}, {10, 2}}},
+      {"destination is blue", 0, {{67, 5}, {67, 5}, {67, 5}, {0, 0}}},
+      {"destination is green", 1, {{67, 5}, {67, 5}, {67, 5}, {0, 0}}},
+      {"destination is red", 2, {{67, 5}, {67, 5}, {67, 5}, {0, 0}}},
+      {"green narrower, red lower", -1, {{67, 5}, {30, 5}, {67, 3}, {67, 5}}},
+      {"green and red larger", -1, {{33, 4}, {70, 9}, {90, 6}, {33, 4}}},
+      {"destination is a smaller green", 1, {{67, 5}, {20, 3}, {67, 5}, {0, 0}}},
+      {"destination is a larger red", 2, {{20, 3}, {67, 5}, {80, 7}, {0, 0}}},
+      {"destination is blue, red narrower", 0, {{67, 5}, {67, 5}, {40, 5}, {0, 0}}},
+  };
+  for (const Case& c : cases) {
+    TBitmap got[4], want[4];
+    for (int k = 0; k < 4; ++k) {
+      got[k] = Noise(c.sizes[k][0], c.sizes[k][1], 11 + k);
+      want[k] = got[k];
+    }
+    TBitmap& gd = c.dst < 0 ? got[3] : got[c.dst];
+    TBitmap& wd = c.dst < 0 ? want[3] : want[c.dst];
+    upf::MergeChannels(got[0], got[1], got[2], gd);
+    ColorReference::MergeChannels(want[0], want[1], want[2], wd);
+    for (int k = 0; k < 4; ++k) EXPECT_SAME(got[k], want[k], c.name << ", bitmap " << k);
+  }
+}
+
+// ---- Saturation ----
+
+// Every colour for amounts at and around each end of the 16-bit lanes, the callers' amounts and
+// amounts past them (clamped at the bottom, 32-bit products at the top).
+TEST(ColorEquivalence, SaturationOnEveryColour) {
+  const TBitmap all = AllColours();
+  for (int amount : {INT_MIN, -1000, -255, -254, -253, -150, -40, -1,   0,     1,
+                     40,      100,   200,  254,  255,  256,  257, 1000, 70000, INT_MAX}) {
+    TBitmap got(all.Width(), all.Height()), want(all.Width(), all.Height());
+    upf::Saturation(got, all, amount);
+    ColorReference::Saturation(want, all, amount);
+    EXPECT_SAME(got, want, "amount " << amount);
+  }
+}
+
+// Every amount of the 16-bit lanes, in place and into another bitmap, on a noisy picture whose
+// width leaves a tail in every vector step.
+TEST(ColorEquivalence, SaturationEveryAmountInPlace) {
+  const TBitmap src = Noise(261, 37, 5);
+  for (int amount = -256; amount <= 258; ++amount) {
+    TBitmap got = src, want = src, into(261, 37);
+    upf::Saturation(got, got, amount);
+    ColorReference::Saturation(want, want, amount);
+    EXPECT_SAME(got, want, "amount " << amount << " in place");
+    upf::Saturation(into, src, amount);
+    EXPECT_SAME(into, want, "amount " << amount << " into another bitmap");
+  }
+}
+
+// ---- Dodge and burn ----
+
+// Every pair of bytes in every channel position: a (the picture's byte) runs along each row
+// three times, b (the layer's) down the rows; each mode in both operand orders.
+TEST(ColorEquivalence, DodgeAndBurnOnEveryBytePair) {
+  for (int width : {256, 259}) {
+    TBitmap a(width, 256), b(width, 256);
+    for (int y = 0; y < 256; ++y)
+      for (int i = 0; i < 3 * width; ++i) {
+        a.ScanLine(y)[i] = static_cast<uint8_t>(i);
+        b.ScanLine(y)[i] = static_cast<uint8_t>(y);
+      }
+    for (upf::TBlendMode mode : {upf::TBlendMode::Dodge, upf::TBlendMode::Burn})
+      for (bool reversed : {false, true}) {
+        TBitmap got = a, want = a;
+        if (reversed)
+          upf::ApplyBlendModeReversed(got, b, mode);
+        else
+          upf::ApplyBlendMode(got, b, mode);
+        ColorReference::ApplyBlendMode(want, b, mode, reversed);
+        EXPECT_SAME(got, want,
+                    (mode == upf::TBlendMode::Dodge ? "dodge" : "burn")
+                        << (reversed ? " reversed" : "") << ", width " << width);
+      }
+  }
+}
+
+// ---- Channel tables ----
+
+// Three unrelated tables with every value, so that a byte read through the wrong channel's
+// table or the wrong entry shows.
+struct Tables {
+  uint8_t t[3][256];
+  Tables() {
+    for (int c = 0; c < 3; ++c)
+      for (int i = 0; i < 256; ++i)
+        t[c][i] = static_cast<uint8_t>((i * (2 * c + 3) + 71 * c) ^ 0x5A);
+  }
+};
+
+TEST(ColorEquivalence, ChannelTablesOnEveryColourThroughEachLookup) {
+  const Tables tb;
+  const uint8_t* const t[3] = {tb.t[0], tb.t[1], tb.t[2]};
+  const TBitmap all = AllColours();
+  TBitmap want(all.Width(), all.Height());
+  ColorReference::MapChannels(all, want, t[0], t[1], t[2]);
+  TBitmap got(all.Width(), all.Height());
+  upf::MapChannels(all, got, t[0], t[1], t[2]);
+  EXPECT_SAME(got, want, "chosen lookup");
+  // Each lookup on its own, row by row, into a copy and in place.
+  std::vector<std::pair<const char*, ChannelMap::RowMapper>> mappers = {
+      {"portable", ChannelMap::MapRowPortable}};
+  if (ChannelMap::VectorRowMapper()) mappers.push_back({"vector", ChannelMap::VectorRowMapper()});
+  for (const auto& [name, map] : mappers) {
+    TBitmap into(all.Width(), all.Height()), inPlace = all;
+    for (int y = 0; y < all.Height(); ++y) {
+      map(all.ScanLine(y), into.ScanLine(y), 3 * all.Width(), t);
+      map(inPlace.ScanLine(y), inPlace.ScanLine(y), 3 * all.Width(), t);
+    }
+    EXPECT_SAME(into, want, name);
+    EXPECT_SAME(inPlace, want, name << " in place");
+  }
+}
+
+// Rows of every length around the vector steps, starting at any byte of a pixel.
+TEST(ColorEquivalence, ChannelTablesOnRowsOfEveryLength) {
+  const Tables tb;
+  const uint8_t* const t[3] = {tb.t[0], tb.t[1], tb.t[2]};
+  std::vector<ChannelMap::RowMapper> mappers = {ChannelMap::MapRowPortable};
+  if (ChannelMap::VectorRowMapper()) mappers.push_back(ChannelMap::VectorRowMapper());
+  std::vector<uint8_t> src(700), want(700);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 97 + 13);
+  for (int n = 0; n <= 640; ++n)
+    for (const auto map : mappers) {
+      std::vector<uint8_t> got(700, 0xEE);
+      map(src.data(), got.data(), n, t);
+      for (int i = 0; i < 700; ++i) {
+        const uint8_t expected = i < n ? t[i % 3][src[i]] : 0xEE;
+        if (got[i] != expected) {
+          ADD_FAILURE() << "length " << n << ", byte " << i;
+          break;
+        }
+      }
+    }
+}
+
+// ---- Automatic levels ----
+
+// Pictures whose histograms take each road of the rule: every colour (flat histograms), noise
+// with thin tails, a channel of one value, few values, and odd widths (a last pixel on its own).
+TEST(ColorEquivalence, AutoLevelsOnPicturesOfEveryKind) {
+  struct Case {
+    std::string name;
+    TBitmap bmp;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"every colour", AllColours()});
+  for (int w : kWidths) cases.push_back({"noise " + std::to_string(w), Noise(w, 7, w)});
+  {
+    TBitmap b = Noise(301, 203, 3);
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x) {
+        uint8_t* p = b.ScanLine(y) + 3 * x;
+        p[0] = static_cast<uint8_t>(60 + p[0] % 40);        // a narrow band
+        p[1] = 77;                                          // one value
+        p[2] = static_cast<uint8_t>((p[2] & 1) ? 250 : 3);  // two values
+      }
+    b.ScanLine(0)[0] = 0;  // a lone outlier below the band
+    cases.push_back({"narrow, flat and two-valued channels", std::move(b)});
+  }
+  {
+    TBitmap b(333, 211);
+    for (int y = 0; y < b.Height(); ++y)
+      for (int i = 0; i < 3 * b.Width(); ++i)
+        b.ScanLine(y)[i] = static_cast<uint8_t>((i * i + 7 * y * y) % 256 * (i % 3 + 1) / 3);
+    cases.push_back({"skewed", std::move(b)});
+  }
+  cases.push_back({"one pixel", Noise(1, 1, 9)});
+  for (Case& c : cases) {
+    TBitmap got = c.bmp, want = c.bmp;
+    upf::AutoLevels(got);
+    ColorReference::AutoLevels(want);
+    EXPECT_SAME(got, want, c.name);
+  }
+}
+
+// ---- Mask blend ----
+
+// Every mask colour (its luma and the exact halves settled in extended precision), over noise.
+TEST(ColorEquivalence, MaskBlendOnEveryMaskColour) {
+  const TBitmap mask = AllColours();
+  const TBitmap base = Noise(mask.Width(), mask.Height(), 21);
+  const TBitmap overlay = Noise(mask.Width(), mask.Height(), 22);
+  TBitmap got = base, want = base;
+  upf::MaskBlend(got, overlay, mask);
+  ColorReference::MaskBlend(want, overlay, mask);
+  EXPECT_SAME(got, want, "every mask colour");
+}
+
+// Every weight with every pair of base and overlay bytes: a gray mask of each level m (whose
+// luma is m) under all 65,536 pairs, the pair spread over the three channels.
+TEST(ColorEquivalence, MaskBlendOnEveryWeightAndBytePair) {
+  const int rows = 4096 / kRowStep;
+  TBitmap base(4096, rows), overlay(4096, rows), mask(4096, rows);
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < 4096; ++x) {
+      const int i = y * kRowStep * 4096 + x;  // weight i >> 16, pair i & 65535
+      for (int k = 0; k < 3; ++k) {
+        base.ScanLine(y)[3 * x + k] = static_cast<uint8_t>(i + 85 * k);
+        overlay.ScanLine(y)[3 * x + k] = static_cast<uint8_t>((i >> 8) + 85 * k);
+        mask.ScanLine(y)[3 * x + k] = static_cast<uint8_t>(i >> 16);
+      }
+    }
+  TBitmap got = base, want = base;
+  upf::MaskBlend(got, overlay, mask);
+  ColorReference::MaskBlend(want, overlay, mask);
+  EXPECT_SAME(got, want, "every weight and pair");
+}
+
+// The mask may be the base itself, and the three may differ in size: the common area is blended.
+TEST(ColorEquivalence, MaskBlendSharedAndMismatchedBitmaps) {
+  for (int w : kWidths) {
+    const TBitmap overlay = Noise(w, 5, 31);
+    TBitmap got = Noise(w, 5, 32), want = got;
+    upf::MaskBlend(got, overlay, got);
+    ColorReference::MaskBlend(want, overlay, want);
+    EXPECT_SAME(got, want, "mask is base, width " << w);
+    const TBitmap mask = Noise(w + 3, 4, 33), small = Noise(w > 1 ? w - 1 : 1, 6, 34);
+    TBitmap got2 = Noise(w, 5, 35), want2 = got2;
+    upf::MaskBlend(got2, small, mask);
+    ColorReference::MaskBlend(want2, small, mask);
+    EXPECT_SAME(got2, want2, "other sizes, width " << w);
+  }
+}
+
+}  // namespace
