@@ -7,6 +7,9 @@
 // paints every window with the settings of the current `TXPMenu`: windows created later get the
 // look the moment they are polished, with no hooks and no list of windows to go stale. A widget,
 // menu or menu action whose "Tag" property is 999 keeps the standard look.
+//
+// The unit's code: XPMenu.cpp holds the component, the style's core and the colour functions,
+// XPMenuItems.cpp the menu measuring and painting, XPMenuControls.cpp the control restyling.
 #pragma once
 
 #include <QHash>
