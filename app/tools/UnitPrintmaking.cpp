@@ -22,7 +22,10 @@ TEffectSettings VariantSettings(int Variant) {
 TFormPrintmaking::TFormPrintmaking() {
   setObjectName("FormPrintmaking");
   setWindowTitle("Printmaking");
-  setFixedSize(292, 136);
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+  resize(292, 136);
+  StaysVisibleOnOk = true;
   FlatPanel1 = new TFlatPanel(this);
   FlatPanel1->setObjectName("FlatPanel1");
   FlatPanel1->setGeometry(12, 10, 161, 113);
