@@ -131,9 +131,10 @@ void ResetDocumentGlobals() {
 
 namespace {
 
+// The open dialogs' filters; ".jpeg" is a JPEG ending too.
 const char* const kOpenFilter =
-    "All (*.jpg;*.bmp;*.gif;*.png)|*.jpg;*.bmp;*.gif;*.png|JPEG  (*.jpg)|*.jpg|Bitmap "
-    "(*.bmp)|*.bmp|GIF (*.gif)|*.gif|PNG  (*.png)|*.png";
+    "All (*.jpg;*.jpeg;*.bmp;*.gif;*.png)|*.jpg;*.jpeg;*.bmp;*.gif;*.png|JPEG  (*.jpg;*.jpeg)|"
+    "*.jpg;*.jpeg|Bitmap (*.bmp)|*.bmp|GIF (*.gif)|*.gif|PNG  (*.png)|*.png";
 const char* const kSaveFilter =
     "JPEG  (*.jpg)|*.jpg|Bitmap (*.bmp)|*.bmp|PNG  (*.png)|*.png|GIF (*.gif)|*.gif";
 // Save as: the extension of each filter index, from 1.
