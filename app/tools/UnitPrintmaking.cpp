@@ -22,7 +22,8 @@ TEffectSettings VariantSettings(int Variant) {
 TFormPrintmaking::TFormPrintmaking() {
   setObjectName("FormPrintmaking");
   setWindowTitle("Printmaking");
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+  // Still a dialog: the window system keeps only dialogs above the window they are transient for.
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
   resize(292, 136);
   StaysVisibleOnOk = true;

@@ -1,6 +1,6 @@
 // The printmaking window: black-and-white printmaking at the luma threshold 128, or the picture
-// overlaid with it, chosen with radio buttons; no slider. Unlike the other tool windows it is an
-// ordinary sizeable window with the minimise and maximise boxes (a click on the disabled main
+// overlaid with it, chosen with radio buttons; no slider. Unlike the other tool windows it is
+// sizeable, with the minimise and maximise boxes (a click on the disabled main
 // window brings it back when minimised), and it stays in view while OK works.
 #pragma once
 

@@ -100,6 +100,8 @@ TEST_F(ToolWindowPlacementTest, EveryWindowIsTransientForTheMainWindowAndAClickT
     EXPECT_FALSE(form_->isEnabled());
     ASSERT_NE(w->windowHandle(), nullptr);
     EXPECT_EQ(w->windowHandle()->transientParent(), main);
+    // Qt hands the transient parent to the X window manager only for dialogs.
+    EXPECT_EQ(w->windowType(), Qt::Dialog);
 
     // The main window comes to the front (the window manager raised it, the user switched to
     // it); a click on it, disabled as it is, brings the window that waits back.

@@ -227,7 +227,8 @@ TEST_F(VariantWindowsTest, PrintmakingIsASizeableWindowWithTheStandardBoxes) {
   Trigger("Printmaking1");
   TFormPrintmaking& w = *FormPrintmaking;
   ExpectOpen(&w);
-  EXPECT_EQ(w.windowType(), Qt::Window);
+  // A dialog all the same, which the window manager keeps above the main window.
+  EXPECT_EQ(w.windowType(), Qt::Dialog);
   for (const Qt::WindowType hint :
        {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
         Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint})
