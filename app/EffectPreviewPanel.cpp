@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -268,11 +269,26 @@ void TEffectPreviewPanel::ImgBtnTrackMouseDown(int Y) {
 
 void TEffectPreviewPanel::ImgBtnTrackMouseMove(int Y) {
   if (!ThumbDragging) return;
-  int top = ImgBtnTrack->y() + Y - ThumbDragStartY;
-  top = std::max(top, 20);
-  top = std::min(top, imgLine->y() + imgLine->height() - ImgBtnTrack->height());
-  ImgBtnTrack->move(ImgBtnTrack->x(), top);
-  PanelMove->move(PanelMove->x(), static_cast<int>(std::nearbyint((20 - top) * ScrollRatio)));
+  MoveThumbTo(ImgBtnTrack->y() + Y - ThumbDragStartY);
+}
+
+void TEffectPreviewPanel::MoveThumbTo(int Top) {
+  Top = std::max(Top, 20);
+  Top = std::min(Top, imgLine->y() + imgLine->height() - ImgBtnTrack->height());
+  ImgBtnTrack->move(ImgBtnTrack->x(), Top);
+  PanelMove->move(PanelMove->x(), static_cast<int>(std::nearbyint((20 - Top) * ScrollRatio)));
+}
+
+void TEffectPreviewPanel::wheelEvent(QWheelEvent* event) {
+  // One notch of the wheel scrolls the sheet by one row of pictures; finer wheels and touch pads
+  // by their share of it. The thumb moves as if dragged, so the two never disagree.
+  event->accept();
+  if (ThumbDragging || ScrollRatio <= 0) return;
+  wheelThumbPixels_ -= event->angleDelta().y() / 120.0 * kRowPitch / ScrollRatio;
+  const int step = static_cast<int>(wheelThumbPixels_);
+  if (step == 0) return;
+  wheelThumbPixels_ -= step;
+  MoveThumbTo(ImgBtnTrack->y() + step);
 }
 
 void TEffectPreviewPanel::ImgBtnTrackMouseUp() {

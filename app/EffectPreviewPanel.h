@@ -80,16 +80,21 @@ class TEffectPreviewPanel : public TFlatPanel {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The wheel over the panel scrolls the sheet.
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void ImgBtnTrackMouseDown(int Y);
   void ImgBtnTrackMouseMove(int Y);
   void ImgBtnTrackMouseUp();
+  // The thumb to Top, kept on the track, and the sheet with it.
+  void MoveThumbTo(int Top);
   void BeginFill(int Category);
   void ShowRows(int Category);
   void ArrangeScrollBar();
 
   TFormMain* owner_;
   bool filling_ = false;
-  TBitmap thumbPics_[3];  // the thumb's pictures as made: every resize starts from these
+  TBitmap thumbPics_[3];         // the thumb's pictures as made: every resize starts from these
+  double wheelThumbPixels_ = 0;  // the wheel's turn not yet made into a whole thumb pixel
 };

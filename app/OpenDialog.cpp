@@ -153,6 +153,15 @@ void ShowThumbnails(QFileDialog& dialog) {
   list->setSpacing(4);
 }
 
+void MatchNamesOfAnyCase(QFileDialog& dialog) {
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+  // The name filter chosen again, so it is matched with the new rule.
+  dialog.selectNameFilter(dialog.selectedNameFilter());
+}
+
 void InstallOpenDialogThumbnails() {
-  SetOpenDialogSetup([](QFileDialog& dialog) { ShowThumbnails(dialog); });
+  SetOpenDialogSetup([](QFileDialog& dialog) {
+    MatchNamesOfAnyCase(dialog);
+    ShowThumbnails(dialog);
+  });
 }

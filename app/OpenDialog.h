@@ -13,5 +13,9 @@ constexpr int kOpenDialogThumbSide = 128;
 void ShowThumbnails(QFileDialog& dialog);
 // The worker and cache shared by every open dialog of the process.
 TThumbnailLoader& OpenDialogThumbnails();
-// Makes the real services show every open dialog with thumbnails.
+// Lets the dialog's name filters match names whatever their case ("*.jpg" shows "IMG_01.JPG"): the
+// pictures are told apart by their content, and cameras write upper-case names.
+void MatchNamesOfAnyCase(QFileDialog& dialog);
+// Makes the real services show every open dialog with thumbnails, its filters matching names of
+// any case.
 void InstallOpenDialogThumbnails();

@@ -293,3 +293,12 @@ QIcon ToolbarGlyph(const QString& buttonName) {
   }
   return icon;
 }
+
+QPixmap ToolbarSeparator(int Height) {
+  QPixmap pixmap(2, Height);
+  pixmap.fill(Qt::white);
+  QPainter p(&pixmap);
+  p.setPen(QColor(0x80, 0x80, 0x80));
+  p.drawLine(0, 0, 0, Height - 1);
+  return pixmap;
+}

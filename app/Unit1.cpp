@@ -133,9 +133,10 @@ void ResetDocumentGlobals() {
 
 namespace {
 
+// The open dialogs' filters; ".jpeg" is a JPEG ending too.
 const char* const kOpenFilter =
-    "All (*.jpg;*.bmp;*.gif;*.png)|*.jpg;*.bmp;*.gif;*.png|JPEG  (*.jpg)|*.jpg|Bitmap "
-    "(*.bmp)|*.bmp|GIF (*.gif)|*.gif|PNG  (*.png)|*.png";
+    "All (*.jpg;*.jpeg;*.bmp;*.gif;*.png)|*.jpg;*.jpeg;*.bmp;*.gif;*.png|JPEG  (*.jpg;*.jpeg)|"
+    "*.jpg;*.jpeg|Bitmap (*.bmp)|*.bmp|GIF (*.gif)|*.gif|PNG  (*.png)|*.png";
 const char* const kSaveFilter =
     "JPEG  (*.jpg)|*.jpg|Bitmap (*.bmp)|*.bmp|PNG  (*.png)|*.png|GIF (*.gif)|*.gif";
 // Save as: the extension of each filter index, from 1.
@@ -287,10 +288,11 @@ QAction* TFormMain::AddItem(QMenu* menu, const char* name, const char* caption,
 }
 
 void TFormMain::BuildMenus() {
+  // The menus of the bar open with Alt and their underlined letter.
   QMenuBar* bar = menuBar();
   bar->setObjectName("MainMenu1");
 
-  QMenu* file = bar->addMenu("File");
+  QMenu* file = bar->addMenu("&File");
   file->setObjectName("File1");
   AddItem(file, "Open1", "Open", "Ctrl+O", &TFormMain::Open1Click);
   recentMenu_ = file->addMenu("Recent files");
@@ -306,7 +308,7 @@ void TFormMain::BuildMenus() {
   file->addSeparator();
   AddItem(file, "Exit1", "Exit", "Ctrl+Q", &TFormMain::Exit1Click);
 
-  QMenu* edit = bar->addMenu("Edit");
+  QMenu* edit = bar->addMenu("&Edit");
   edit->setObjectName("Edit1");
   AddItem(edit, "Undo1", "Undo       ", "Ctrl+Z", &TFormMain::UndoClick);
   AddItem(edit, "Redo1", "Redo", "Ctrl+Y", &TFormMain::RedoClick);
@@ -315,7 +317,7 @@ void TFormMain::BuildMenus() {
   AddItem(edit, "Moveto1", "Move to", nullptr, &TFormMain::Moveto1Click);
   AddItem(edit, "Delete1", "Delete", nullptr, &TFormMain::Delete1Click);
 
-  QMenu* image = bar->addMenu("Image");
+  QMenu* image = bar->addMenu("&Image");
   image->setObjectName("Image1");
   AddItem(image, "Resize1", "Size", "Ctrl+H", &TFormMain::Resize1Click);
   AddItem(image, "Rotate90CW1", "Rotate 90 CW", nullptr, &TFormMain::Rotate90CW1Click);
@@ -343,7 +345,7 @@ void TFormMain::BuildMenus() {
     }
   }
 
-  QMenu* adjust = bar->addMenu("Adjust");
+  QMenu* adjust = bar->addMenu("&Adjust");
   adjust->setObjectName("Adjust1");
   AddItem(adjust, "Autoadjust1", "Auto adjust", nullptr, &TFormMain::Autoadjust1Click);
   AddItem(adjust, "LightnessDarkness1", "Lightness/Darkness", nullptr, &TFormMain::LightDark1Click);
@@ -352,7 +354,7 @@ void TFormMain::BuildMenus() {
   AddItem(adjust, "HueSaturation1", "Hue / Saturation", nullptr, &TFormMain::HueSaturation1Click);
   AddItem(adjust, "Colorbalance1", "Color balance", nullptr, &TFormMain::Colorbalance1Click);
 
-  QMenu* effects = bar->addMenu("Effects");
+  QMenu* effects = bar->addMenu("Effe&cts");
   effects->setObjectName("Effects1");
   QMenu* color = effects->addMenu("Color effects");
   color->setObjectName("Coloreffects1");
@@ -405,7 +407,7 @@ void TFormMain::BuildMenus() {
           &TFormMain::TransperantFrameClick);
   AddItem(frame, "Adornment1", "Adornment", nullptr, &TFormMain::AdornmentFrameClick);
 
-  QMenu* batch = bar->addMenu("Batch");
+  QMenu* batch = bar->addMenu("&Batch");
   batch->setObjectName("Batch1");
   AddItem(batch, "Batchresize1", "Batch resize", nullptr, &TFormMain::Batchresize1Click);
   AddItem(batch, "Batchrotate1", "Batch rotate", nullptr, &TFormMain::Batchrotate1Click);
@@ -413,12 +415,12 @@ void TFormMain::BuildMenus() {
   AddItem(batch, "Batchrename1", "Batch rename", nullptr, &TFormMain::Batchrename1Click);
   AddItem(batch, "Batchdate1", "Batch date", nullptr, &TFormMain::Batchdate1Click);
 
-  QMenu* view = bar->addMenu("View");
+  QMenu* view = bar->addMenu("&View");
   view->setObjectName("View1");
   AddItem(view, "Comparationwindow1", "Comparation window", nullptr,
           &TFormMain::Comparationwindow1Click);
 
-  QMenu* help = bar->addMenu("Help");
+  QMenu* help = bar->addMenu("&Help");
   help->setObjectName("Help1");
   AddItem(help, "Help2", "Help", nullptr, &TFormMain::Help2Click);
   AddItem(help, "Website1", "Website", nullptr, &TFormMain::Website1Click);
@@ -457,6 +459,15 @@ void TFormMain::BuildToolbar(QWidget* toolbar) {
       {732, "BtnText", "Text", &TFormMain::BtnTextClick},
       {764, "btnDuibi", "Comparation window", &TFormMain::btnDuibiClick},
   };
+  // The buttons and the separators stand 4 pixels in from the toolbar's left edge.
+  constexpr int kMargin = 4;
+  static const int separators[] = {65, 169, 272, 534};
+  for (int i = 0; i < 4; ++i) {
+    auto* line = new QLabel(toolbar);
+    line->setObjectName(QString("ImgSeparator%1").arg(i + 1));
+    line->setPixmap(ToolbarSeparator(26));
+    line->setGeometry(separators[i] + kMargin, 5, 2, 26);
+  }
   for (const Button& b : buttons) {
     auto* button = new QToolButton(toolbar);
     button->setObjectName(b.name);
@@ -464,7 +475,7 @@ void TFormMain::BuildToolbar(QWidget* toolbar) {
     button->setIcon(ToolbarGlyph(b.name));
     button->setIconSize(QSize(22, 22));
     button->setAutoRaise(true);
-    button->setGeometry(b.left + 4, 3, 31, 30);
+    button->setGeometry(b.left + kMargin, 3, 31, 30);
     if (b.handler) {
       auto handler = b.handler;
       connect(button, &QToolButton::clicked, this,

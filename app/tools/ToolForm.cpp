@@ -1,15 +1,19 @@
 #include "app/tools/ToolForm.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "app/Unit1.h"
@@ -25,6 +29,28 @@ namespace {
 std::vector<TToolForm*>& AllToolForms() {
   static std::vector<TToolForm*> forms;
   return forms;
+}
+
+// Watches the main window's window: a click on it while a tool window keeps it disabled brings
+// that tool window forward (out of the taskbar too), so the user sees what waits for an answer.
+class TMainWindowClicks : public QObject {
+ public:
+  using QObject::QObject;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type t = event->type();
+    if ((t == QEvent::MouseButtonPress || t == QEvent::NonClientAreaMouseButtonPress) && FormMain &&
+        watched == FormMain->windowHandle() && !FormMain->isEnabled())
+      TToolForm::BringOpenForward();
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// One watcher for the life of the application object.
+QObject* MainWindowClicks() {
+  static QPointer<TMainWindowClicks> watcher;
+  if (!watcher) watcher = new TMainWindowClicks(QCoreApplication::instance());
+  return watcher;
 }
 
 }  // namespace
@@ -53,6 +79,17 @@ void TToolForm::CancelAll() {
     if (f->isVisible()) f->Close();
 }
 
+void TToolForm::BringOpenForward() {
+  TToolForm* front = nullptr;
+  for (TToolForm* f : AllToolForms()) {
+    if (!f->isVisible()) continue;
+    if (f->isMinimized()) f->setWindowState(f->windowState() & ~Qt::WindowMinimized);
+    f->raise();
+    front = f;
+  }
+  if (front) front->activateWindow();
+}
+
 void TToolForm::Show() {
   show();
   raise();
@@ -60,6 +97,15 @@ void TToolForm::Show() {
 }
 
 void TToolForm::showEvent(QShowEvent* event) {
+  // Before the window manager sees the window: transient for the main window, so it is kept
+  // above it, and never a Qt child of it, which would disable it with the main window.
+  if (FormMain && !event->spontaneous()) {
+    QWindow* main = FormMain->windowHandle();
+    if (windowHandle() && main) {
+      windowHandle()->setTransientParent(main);
+      main->installEventFilter(MainWindowClicks());
+    }
+  }
   QWidget::showEvent(event);
   if (event->spontaneous()) return;
   FormShow();
@@ -168,7 +214,7 @@ void TToolForm::Apply(const std::function<bool()>& work, const std::function<voi
   Guarded([&] {
     FormMain->BusyOn();
     DialogApplied = true;
-    setVisible(false);
+    if (!StaysVisibleOnOk) setVisible(false);
     ProcessMessages();
     if (!work()) {
       Abandon();
@@ -260,6 +306,10 @@ TQorvShadowButton* MakeFaceButton(QWidget* Parent, const char* Name, const char*
   b->SetShadowDistance(2);
   b->SetPicture(FacePicture(Caption));
   b->setToolTip(QString::fromUtf8(Caption));
+  // Enter clicks a window's OK and Escape its Cancel.
+  const std::string caption = Caption;
+  b->SetDefault(caption == "OK");
+  b->SetCancel(caption == "Cancel");
   return b;
 }
 

@@ -1,9 +1,10 @@
-// What every tool window shares: it is a top-level window of its own, created on first use and
-// kept; it stands at the right edge of the picture area below the toolbar; while it is open the
-// main window is disabled; it previews on the display copy and applies to the working picture on
-// OK with one undo step; Cancel and the close box restore the display from the working picture.
-// Every way out re-enables the main window and gives the work bitmaps' memory back, failures
-// included.
+// What every tool window shares: it is a top-level window of its own, transient for the main
+// window so the window manager keeps it above it, created on first use and kept; it stands at the
+// right edge of the picture area below the toolbar; while it is open the main window is disabled
+// and a click on it brings the tool window forward; it previews on the display copy and applies
+// to the working picture on OK (Enter) with one undo step; Cancel (Escape) and the close box
+// restore the display from the working picture. Every way out re-enables the main window and
+// gives the work bitmaps' memory back, failures included.
 #pragma once
 
 #include <QWidget>
@@ -29,6 +30,10 @@ class TToolForm : public QWidget {
   void Show();
   // Cancel and the close box: the close steps run once, also when the window is already hidden.
   void Close();
+
+  // Brings the open tool windows in front of the others, restored when minimised, the last one
+  // active: a click on the main window they keep disabled does this.
+  static void BringOpenForward();
 
   // Hides every tool window without running its close steps: the main window is going away.
   static void HideAll();
@@ -69,6 +74,10 @@ class TToolForm : public QWidget {
   // cancelled, so the display shows the working picture and the main window is usable again.
   void Guarded(const std::function<void()>& handler);
 
+  // OK takes the window off the screen before the work; a window that sets this stays in view
+  // until the work is done.
+  bool StaysVisibleOnOk = false;
+
  private:
   void Abandon();
   // The steps of OK around work, which returns false when it changed nothing.
@@ -97,7 +106,8 @@ void StrengthBlend(TBitmap& Dst, const TBitmap& Src, int Strength);
 void KeepOnScreen(QWidget* Window);
 
 // The dialogs' push button: a 75 x 25 shadow button whose face picture carries the caption
-// ("OK", "Cancel", "Default", "Apply"), at (Left, Top) on Parent.
+// ("OK", "Cancel", "Default", "Apply"), at (Left, Top) on Parent. "OK" is the window's Default
+// button (Enter) and "Cancel" its Cancel button (Escape).
 TQorvShadowButton* MakeFaceButton(QWidget* Parent, const char* Name, const char* Caption, int Left,
                                   int Top);
 // A flat radio button with its caption at (Left, Top) on Parent, Width wide.

@@ -22,7 +22,11 @@ TEffectSettings VariantSettings(int Variant) {
 TFormPrintmaking::TFormPrintmaking() {
   setObjectName("FormPrintmaking");
   setWindowTitle("Printmaking");
-  setFixedSize(292, 136);
+  // Still a dialog: the window system keeps only dialogs above the window they are transient for.
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+  resize(292, 136);
+  StaysVisibleOnOk = true;
   FlatPanel1 = new TFlatPanel(this);
   FlatPanel1->setObjectName("FlatPanel1");
   FlatPanel1->setGeometry(12, 10, 161, 113);

@@ -1,6 +1,7 @@
 // The printmaking window: black-and-white printmaking at the luma threshold 128, or the picture
-// overlaid with it, chosen with radio buttons; no slider. A fixed dialog like the other tool
-// windows: one that could be minimised while the main window is disabled would strand the user.
+// overlaid with it, chosen with radio buttons; no slider. Unlike the other tool windows it is
+// sizeable, with the minimise and maximise boxes (a click on the disabled main
+// window brings it back when minimised), and it stays in view while OK works.
 #pragma once
 
 #include "app/EffectRecords.h"

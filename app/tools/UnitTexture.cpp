@@ -2,12 +2,12 @@
 
 #include <QSignalBlocker>
 #include <string>
-#include <vector>
 
 #include "app/Unit1.h"
 #include "controls/ShadowBtn2.h"
 #include "controls/TFlatComboBoxUnit.h"
 #include "controls/tovTracker.h"
+#include "platform/SysUtils.h"
 
 TFormTexture* FormTexture = nullptr;
 
@@ -24,12 +24,17 @@ TFormTexture::TFormTexture() {
   connect(TrackBar1, &TtovTracker::onChangedValue, this, &TFormTexture::TrackBar1ChangedValue);
   ComboBox1 = new TFlatComboBox(this);
   ComboBox1->setObjectName("ComboBox1");
-  ComboBox1->SetStyle(csDropDownList);
   ComboBox1->setGeometry(32, 16, 145, 21);
   ComboBox1->SetItemHeight(14);
   ComboBox1->SetDropDownCount(kTextures);
+  // A typed name is only ever read, never added to the list.
+  ComboBox1->setInsertPolicy(QComboBox::NoInsert);
   for (const char* name : kTextureNames) ComboBox1->addItem(name);
-  connect(ComboBox1, &TFlatComboBox::onChange, this, &TFormTexture::ComboBox1Change);
+  SetText("Canvas A");
+  // Queued: typing reports the keys typed before the box completes them to a name; the change is
+  // taken once the box holds the completed text.
+  connect(ComboBox1, &TFlatComboBox::onChange, this, &TFormTexture::ComboBox1Change,
+          Qt::QueuedConnection);
   QorvShadowButton1 = MakeFaceButton(this, "QorvShadowButton1", "Default", 30, 104);
   QorvShadowButton2 = MakeFaceButton(this, "QorvShadowButton2", "OK", 123, 104);
   QorvShadowButton3 = MakeFaceButton(this, "QorvShadowButton3", "Cancel", 216, 104);
@@ -48,12 +53,10 @@ void TFormTexture::Open() {
   f->Opening([f] {
     BackupBmp.Assign(ViewBmp);
     DefaultLevel = EffectRecord(TEffect::Texture).DefaultLevel;
-    // Every opening starts from the first texture, whatever was chosen last time.
-    {
-      const QSignalBlocker quiet(f->ComboBox1);
-      f->ComboBox1->SetItemIndex(0);
-    }
-    return f->Choose(0);
+    // Every opening starts from the first texture, whatever was chosen or typed last time.
+    f->SetText("Canvas A");
+    f->shown_.clear();
+    return f->Choose();
   });
 }
 
@@ -62,53 +65,61 @@ void TFormTexture::FormShow() {
   TrackBar1->resize(260, 20);
 }
 
-TEffectSettings TFormTexture::Settings(int Index) {
-  // The resource names live as long as the program: the settings only point at them.
-  static const std::vector<std::string> resources = [] {
-    std::vector<std::string> r;
-    for (const char* name : kTextureNames)
-      r.push_back(std::string("source/texture/") + name + ".ssl");
-    return r;
-  }();
+void TFormTexture::SetText(const char* Text) {
+  const QSignalBlocker quiet(ComboBox1);
+  ComboBox1->SetItemIndex(-1);
+  ComboBox1->setEditText(QString::fromUtf8(Text));
+}
+
+TEffectSettings TFormTexture::Settings(const std::string& Name) {
+  resource_ = "source/texture/" + Name + ".ssl";
+  // Only a plain name: the box must not reach files outside the textures' folder.
+  if (Name.find('/') != std::string::npos)
+    throw Exception("The resource file \"" + resource_ + "\" is missing.");
   TEffectSettings s = EffectRecord(TEffect::Texture).Defaults;
-  s.Resource = resources[Index].c_str();
+  s.Resource = resource_.c_str();
   return s;
 }
 
-bool TFormTexture::Choose(int Index) {
-  if (Index < 0 || Index >= kTextures) return false;
+bool TFormTexture::Choose() {
+  const std::string name = ComboBox1->currentText().toStdString();
   const TEffectRecord& e = EffectRecord(TEffect::Texture);
-  TBitmap result(BackupBmp);
-  if (!e.Operation(result, Settings(Index))) return false;
-  EffectBmp.Swap(result);
-  shown_ = Index;
-  setWindowTitle(QString("Texture:  ") + kTextureNames[Index]);
+  setWindowTitle(QString::fromStdString("Texture:  " + name));
   TrackBar1->SetValue(DefaultLevel);
+  // On failure the preview stays on the texture last loaded, at the slider's value.
+  const auto keepLast = [&] {
+    if (shown_.empty()) return;
+    PreviewAt(e, ViewBmp, EffectBmp, BackupBmp, DefaultLevel);
+    ShowPreview(ViewBmp);
+  };
+  TBitmap result(BackupBmp);
+  bool loaded = false;
+  try {
+    loaded = e.Operation(result, Settings(name));
+  } catch (...) {
+    keepLast();
+    throw;
+  }
+  if (!loaded) {
+    keepLast();
+    return false;
+  }
+  EffectBmp.Swap(result);
+  shown_ = name;
   PreviewAt(e, ViewBmp, EffectBmp, BackupBmp, DefaultLevel);
   ShowPreview(ViewBmp);
   return true;
 }
 
-void TFormTexture::ChooseFromList(int Index) {
-  auto backToShown = [this] {
-    const QSignalBlocker quiet(ComboBox1);
-    ComboBox1->SetItemIndex(shown_);
-  };
-  // A failure keeps the window open on the texture shown: the user may pick another.
+void TFormTexture::ComboBox1Change() {
+  // Queued, so the window may have closed in between.
+  if (!isVisible()) return;
+  // A name that loads nothing keeps the window open: the user may type or pick another.
   FormMain->Guard([&] {
     FormMain->BusyOn();
-    try {
-      if (!Choose(Index)) backToShown();
-    } catch (...) {
-      backToShown();
-      throw;
-    }
+    Choose();
     FormMain->BusyOff();
   });
-}
-
-void TFormTexture::ComboBox1Change() {
-  ChooseFromList(ComboBox1->ItemIndex());
 }
 
 void TFormTexture::TrackBar1ChangedValue(TtovTracker* Sender, int Value) {
@@ -120,16 +131,17 @@ void TFormTexture::TrackBar1ChangedValue(TtovTracker* Sender, int Value) {
 }
 
 void TFormTexture::QorvShadowButton1Click() {
-  {
-    const QSignalBlocker quiet(ComboBox1);
-    ComboBox1->SetItemIndex(0);
-  }
-  ChooseFromList(0);
+  SetText("Canvas A");
+  ComboBox1Change();
 }
 
 void TFormTexture::QorvShadowButton2Click() {
-  // The texture is loaded again for the full picture, which receives it at its own size.
-  ApplyToFullBmp(EffectRecord(TEffect::Texture), TrackBar1->Value(), Settings(shown_));
+  // The texture the box names is loaded again for the full picture, which receives it at its own
+  // size. A name that loads nothing is reported and the window closes as if cancelled.
+  Guarded([&] {
+    const TEffectSettings settings = Settings(ComboBox1->currentText().toStdString());
+    ApplyToFullBmp(EffectRecord(TEffect::Texture), TrackBar1->Value(), settings);
+  });
 }
 
 void TFormTexture::QorvShadowButton3Click() {

@@ -1,7 +1,12 @@
 // The texture window: one of fifteen textures overlaid on the picture at a chosen strength. The
-// list is list-only, so every choice names a whole texture; a texture that can't be loaded is
-// reported once and leaves the window as it was, on the texture shown before.
+// box is editable: it opens on the text "Canvas A" with no item chosen, and every change of its
+// text (a choice from the list, or typing, which completes to the first name it starts) loads the
+// texture that the text names. A name without a texture behind it is reported by the resource
+// loader; the window stays open and the preview keeps the texture last loaded, while the box and
+// the caption keep the name typed. OK loads the texture the box names again, for the full picture.
 #pragma once
+
+#include <string>
 
 #include "app/EffectRecords.h"
 #include "app/tools/ToolForm.h"
@@ -35,22 +40,25 @@ class TFormTexture : public TToolForm {
   void QorvShadowButton2Click();
   void QorvShadowButton3Click();
 
-  // The texture the preview shows (an index into kTextureNames).
-  int Shown() const { return shown_; }
+  // The name of the texture the preview shows: the last one that loaded.
+  const std::string& Shown() const { return shown_; }
 
  protected:
   void FormShow() override;
 
  private:
-  // The record's settings with the texture Index (0 to 14).
-  static TEffectSettings Settings(int Index);
-  // Texture Index overlaid on BackupBmp into EffectBmp, the caption and the slider reset, and the
-  // preview shown. False, or an exception, with everything as it was when the texture could not
-  // be used (it has been reported).
-  bool Choose(int Index);
-  // A choice from the list: on failure the list goes back to the texture shown.
-  void ChooseFromList(int Index);
-  int shown_ = 0;
+  // The record's settings with the texture of that name; the resource path is kept in resource_.
+  // A name holding a path separator names no texture (it throws as a missing file would).
+  TEffectSettings Settings(const std::string& Name);
+  // The texture the box names overlaid on BackupBmp into EffectBmp, after the caption follows the
+  // box and the slider goes back to DefaultLevel; the preview shown. False, or an exception, when
+  // the texture could not be used (it has been reported): the preview then shows the texture last
+  // loaded at the slider's value.
+  bool Choose();
+  // Sets the box's text without it counting as a change.
+  void SetText(const char* Text);
+  std::string shown_;
+  std::string resource_;
 };
 
 extern TFormTexture* FormTexture;

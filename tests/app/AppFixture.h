@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QRadialGradient>
 #include <QTest>
+#include <QToolButton>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -186,6 +187,24 @@ class AppFixture : public ::testing::Test {
     QAction* a = form_->Action(name);
     ASSERT_NE(a, nullptr) << name;
     a->trigger();
+    QApplication::processEvents();
+  }
+
+  // Every window a command opens, each named by the command that opens it: the menu item, or for
+  // the text window the toolbar button. The batch windows take the open dialog's answer first.
+  static constexpr const char* kWindowCommands[] = {
+      "Olive",         "Colorfilter1", "Grayscale1",         "Sketch1",       "Printmaking1",
+      "Lomo1",         "texture1",     "LightnessDarkness1", "Colorbalance1", "Resize1",
+      "Crop1",         "Rotatefree1",  "RecoveryWand",       "NormalFrame",   "TransparentFrame",
+      "Adornment1",    "BtnText",      "Comparationwindow1", "Batchresize1",  "Batchrotate1",
+      "Batchconvert1", "Batchrename1", "Batchdate1"};
+  static bool IsBatchCommand(const std::string& name) { return name.rfind("Batch", 0) == 0; }
+  // Runs a command by its menu item or, without one, by its toolbar button.
+  void Command(const char* name) {
+    if (form_->Action(name)) return Trigger(name);
+    auto* b = form_->FlatPanel1()->findChild<QToolButton*>(name);
+    ASSERT_NE(b, nullptr) << name;
+    b->click();
     QApplication::processEvents();
   }
 

@@ -28,6 +28,7 @@ struct Launcher {
   int picture;  // its picture in the preview panel's family
   const char* caption;
   std::function<TToolForm*()> window;
+  bool sizeable = false;  // an ordinary window with the minimise and maximise boxes
 };
 
 const Launcher kLaunchers[] = {
@@ -38,8 +39,8 @@ const Launcher kLaunchers[] = {
     {"Studio1", "BtnYingLou", &TFormMain::P2Click, 0, "Dream studio",
      [] { return FormColorLevel; }},
     {"Sketch1", nullptr, &TFormMain::P2Click, 4, "Sketch", [] { return FormSketch; }},
-    {"Printmaking1", nullptr, &TFormMain::P2Click, 6, "Printmaking",
-     [] { return FormPrintmaking; }},
+    {"Printmaking1", nullptr, &TFormMain::P2Click, 6, "Printmaking", [] { return FormPrintmaking; },
+     true},
     {"Lomo1", nullptr, &TFormMain::P2Click, 10, "Lomo", [] { return FormLomo; }},
     {"Lomoplus1", nullptr, &TFormMain::P2Click, 11, "Lomo plus", [] { return FormLomo; }},
     {"texture1", nullptr, &TFormMain::P2Click, 12, "Texture:  Canvas A",
@@ -57,7 +58,7 @@ TEST_F(EffectWindowLaunchersTest, WithoutAPictureNothingOpens) {
   EXPECT_TRUE(fake_.messages.empty());
 }
 
-TEST_F(EffectWindowLaunchersTest, MenuToolbarAndPanelOpenTheirFixedWindow) {
+TEST_F(EffectWindowLaunchersTest, MenuToolbarAndPanelOpenTheirWindow) {
   OpenLarge(900, 700);
   for (const Launcher& l : kLaunchers) {
     SCOPED_TRACE(l.item);
@@ -80,9 +81,9 @@ TEST_F(EffectWindowLaunchersTest, MenuToolbarAndPanelOpenTheirFixedWindow) {
       ASSERT_NE(w, nullptr);
       ExpectOpen(w);
       EXPECT_EQ(w->windowTitle(), l.caption);
-      EXPECT_FALSE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
-      EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
-      EXPECT_EQ(w->minimumSize(), w->maximumSize());
+      EXPECT_EQ(bool(w->windowFlags() & Qt::WindowMinimizeButtonHint), l.sizeable);
+      EXPECT_EQ(bool(w->windowFlags() & Qt::WindowMaximizeButtonHint), l.sizeable);
+      EXPECT_EQ(w->minimumSize() != w->maximumSize(), l.sizeable);
       w->close();
       QApplication::processEvents();
       ExpectClosed(w);
@@ -110,7 +111,8 @@ TEST_F(EffectWindowLaunchersTest, ShotsOverAPhoto) {
                {"Lomo1", "lomo", [] { MoveSlider(FormLomo->TrackBar1, 60); }},
                {"Lomoplus1", "lomoplus", [] { ClickOn(FormLomo->Lb[4]); }},
                {"texture1", "texture", [] {
-                  QTest::keyClick(FormTexture->ComboBox1, Qt::Key_End);
+                  FormTexture->ComboBox1->setCurrentIndex(14);
+                  emit FormTexture->ComboBox1->activated(14);
                   MoveSlider(FormTexture->TrackBar1, 70);
                 }}};
   for (const Shot& s : shots) {

@@ -2,6 +2,8 @@
 // colour row and the custom colour of lomo plus, the texture list and its strength slider; OK
 // with one undo step, Cancel and the close box; and a mask or texture that goes missing.
 
+#include <QClipboard>
+#include <QLineEdit>
 #include <QSignalBlocker>
 
 #include "app/tools/UnitLomo.h"
@@ -31,9 +33,24 @@ class LomoTextureWindowsTest : public ToolWindowFixture {
     PF::ResizeBitmap(f, mask);
     return f;
   }
-  // The texture window's choice of the texture below or above the one shown, by keyboard.
-  static void Step(int key) {
-    QTest::keyClick(FormTexture->ComboBox1, static_cast<Qt::Key>(key));
+  // The texture box's choice from its list: the item at Index.
+  static void Pick(int Index) {
+    TFlatComboBox* box = FormTexture->ComboBox1;
+    box->setCurrentIndex(Index);
+    emit box->activated(Index);
+    QApplication::processEvents();
+  }
+  // Typing into the texture box over its whole text, one key at a time.
+  static void Type(const char* text) {
+    FormTexture->ComboBox1->lineEdit()->selectAll();
+    QTest::keyClicks(FormTexture->ComboBox1, text);
+    QApplication::processEvents();
+  }
+  // A name pasted into the texture box over its whole text: one change.
+  static void Paste(const char* text) {
+    QApplication::clipboard()->setText(text);
+    FormTexture->ComboBox1->lineEdit()->selectAll();
+    QTest::keyClick(FormTexture->ComboBox1->lineEdit(), Qt::Key_V, Qt::ControlModifier);
     QApplication::processEvents();
   }
 };
@@ -151,7 +168,7 @@ TEST_F(LomoTextureWindowsTest, CancelAndCloseBoxChangeNothing) {
         MoveSlider(FormLomo->Trackbar2, 30);
         if (way == 0) Click(FormLomo->BtnCancel);
       } else {
-        Step(Qt::Key_Down);
+        Pick(3);
         MoveSlider(FormTexture->TrackBar1, 30);
         if (way == 0) Click(FormTexture->QorvShadowButton3);
       }
@@ -180,7 +197,7 @@ TEST_F(LomoTextureWindowsTest, MissingMaskIsReportedOnceAtOpeningAndNotNeededAft
   ExpectUnchanged();
 }
 
-TEST_F(LomoTextureWindowsTest, TextureListChoosesWholeTexturesAndOkAppliesAtFullSize) {
+TEST_F(LomoTextureWindowsTest, TextureBoxLoadsWhatItsTextNamesAndOkAppliesAtFullSize) {
   OpenLarge();
   Trigger("texture1");
   ASSERT_NE(FormTexture, nullptr);
@@ -188,24 +205,30 @@ TEST_F(LomoTextureWindowsTest, TextureListChoosesWholeTexturesAndOkAppliesAtFull
   ExpectOpen(&w);
   EXPECT_EQ(w.windowTitle(), "Texture:  Canvas A");
   EXPECT_EQ(w.TrackBar1->Value(), 100);
-  // List-only: fifteen textures and no edit field.
-  EXPECT_FALSE(w.ComboBox1->isEditable());
+  // An editable box with the fifteen textures, showing "Canvas A" with no item chosen.
+  EXPECT_TRUE(w.ComboBox1->isEditable());
   ASSERT_EQ(w.ComboBox1->count(), 15);
   EXPECT_EQ(w.ComboBox1->currentText(), "Canvas A");
+  EXPECT_EQ(w.ComboBox1->currentIndex(), -1);
   EXPECT_EQ(w.ComboBox1->itemText(14), "Tile B");
   TBitmap expected = viewBefore_;
   SE::TextureOverlay(expected, Resource("source/texture/Canvas A.ssl"));
   EXPECT_TRUE(ViewBmp.SamePixels(expected));
 
-  // Typing finds whole names, and each choice resets the strength.
+  // Typing completes to the first name it starts, files are found whatever the case, and every
+  // change resets the strength.
   MoveSlider(w.TrackBar1, 40);
-  QTest::keyClicks(w.ComboBox1, "Bri");
-  QApplication::processEvents();
-  EXPECT_EQ(w.ComboBox1->currentText(), "Brick A");
-  EXPECT_EQ(w.windowTitle(), "Texture:  Brick A");
+  Type("bri");
+  EXPECT_EQ(w.ComboBox1->currentText(), "brick A");
+  EXPECT_EQ(w.windowTitle(), "Texture:  brick A");
   EXPECT_EQ(w.TrackBar1->Value(), 100);
-  Step(Qt::Key_Down);
+  expected = viewBefore_;
+  SE::TextureOverlay(expected, Resource("source/texture/Brick A.ssl"));
+  EXPECT_TRUE(ViewBmp.SamePixels(expected));
+  // A whole name typed key by key passes only through names of textures.
+  Type("Brick B");
   EXPECT_EQ(w.windowTitle(), "Texture:  Brick B");
+  EXPECT_EQ(w.Shown(), "Brick B");
   const TBitmap brick = Resource("source/texture/Brick B.ssl");
   expected = viewBefore_;
   SE::TextureOverlay(expected, brick);
@@ -222,57 +245,97 @@ TEST_F(LomoTextureWindowsTest, TextureListChoosesWholeTexturesAndOkAppliesAtFull
   PF::BlendBitmaps(expected, fullBefore_, PF::StrengthToAlpha(30));
   ExpectAppliedThenUndo(expected);
 
-  // At strength 0 the picture stays as it was, with one undo step; a new opening is on
-  // "Canvas A" at 100 again.
+  // A choice from the list; a new opening is on "Canvas A" at 100 with no item chosen again, and
+  // so is Default. At strength 0 the picture stays as it was, with one undo step.
+  Trigger("texture1");
+  Pick(14);
+  EXPECT_EQ(w.windowTitle(), "Texture:  Tile B");
+  Click(w.QorvShadowButton3);
   Trigger("texture1");
   EXPECT_EQ(w.ComboBox1->currentText(), "Canvas A");
+  EXPECT_EQ(w.ComboBox1->currentIndex(), -1);
   EXPECT_EQ(w.windowTitle(), "Texture:  Canvas A");
-  Step(Qt::Key_Down);
+  Pick(3);
   Click(w.QorvShadowButton1);  // Default
   EXPECT_EQ(w.ComboBox1->currentText(), "Canvas A");
+  EXPECT_EQ(w.ComboBox1->currentIndex(), -1);
+  EXPECT_EQ(w.windowTitle(), "Texture:  Canvas A");
   MoveSlider(w.TrackBar1, 0);
   Click(w.QorvShadowButton2);
   ExpectAppliedThenUndo(fullBefore_);
+  EXPECT_TRUE(fake_.messages.empty());
 }
 
-TEST_F(LomoTextureWindowsTest, MissingTextureIsReportedOnceAndLeavesTheWindowUsable) {
+TEST_F(LomoTextureWindowsTest, ANameWithoutATextureIsReportedAndTheWindowStaysUsable) {
   OpenLarge();
   std::filesystem::remove(Path("source/texture/Canvas B.ssl"));
+  TBitmap canvasA = viewBefore_;
+  SE::TextureOverlay(canvasA, Resource("source/texture/Canvas A.ssl"));
+  const struct {
+    const char* how;
+    std::function<void()> name;
+    const char* text;
+  } cases[] = {
+      {"typed, starting no name", [] { Type("x"); }, "x"},
+      {"chosen, its file gone", [] { Pick(1); }, "Canvas B"},
+      // The mask beside the textures' folder is a picture, but no texture.
+      {"pasted, a path", [] { Paste("../lomo"); }, "../lomo"},
+  };
   Trigger("texture1");
+  ASSERT_NE(FormTexture, nullptr);
   TFormTexture& w = *FormTexture;
-  MoveSlider(w.TrackBar1, 60);
-  const TBitmap shown = ViewBmp;
-  // The missing texture: told once; the window stays open on the texture it showed.
-  Step(Qt::Key_Down);
-  ASSERT_EQ(fake_.Errors().size(), 1u);
-  EXPECT_NE(fake_.Errors()[0].find("Canvas B"), std::string::npos);
-  ExpectOpen(&w);
-  EXPECT_EQ(w.ComboBox1->currentText(), "Canvas A");
-  EXPECT_EQ(w.windowTitle(), "Texture:  Canvas A");
-  EXPECT_EQ(w.TrackBar1->Value(), 60);
-  EXPECT_TRUE(ViewBmp.SamePixels(shown));
-  // Another texture works, and so does OK.
-  Step(Qt::Key_End);
+  size_t errors = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    MoveSlider(w.TrackBar1, 60);
+    c.name();
+    // Told once, naming the file looked for; the box and the caption keep the name, the window
+    // stays open on the texture last loaded, at the strength the slider went back to.
+    ASSERT_EQ(fake_.Errors().size(), ++errors);
+    EXPECT_NE(fake_.Errors().back().find(std::string("source/texture/") + c.text + ".ssl"),
+              std::string::npos)
+        << fake_.Errors().back();
+    ExpectOpen(&w);
+    EXPECT_FALSE(form_->Animate1()->isVisible());
+    EXPECT_EQ(w.ComboBox1->currentText().toStdString(), c.text);
+    EXPECT_EQ(w.windowTitle().toStdString(), std::string("Texture:  ") + c.text);
+    EXPECT_EQ(w.TrackBar1->Value(), 100);
+    EXPECT_TRUE(ViewBmp.SamePixels(canvasA));
+  }
+  // The slider still blends the texture shown, and another texture works, and so does OK.
+  MoveSlider(w.TrackBar1, 50);
+  TBitmap expected = canvasA;
+  PF::BlendBitmaps(expected, viewBefore_, PF::StrengthToAlpha(50));
+  EXPECT_TRUE(ViewBmp.SamePixels(expected));
+  Pick(14);
   EXPECT_EQ(w.windowTitle(), "Texture:  Tile B");
   Click(w.QorvShadowButton2);
-  EXPECT_EQ(fake_.Errors().size(), 1u);
-  TBitmap expected = fullBefore_;
+  EXPECT_EQ(fake_.Errors().size(), errors);
+  expected = fullBefore_;
   SE::TextureOverlay(expected, Resource("source/texture/Tile B.ssl"));
   ExpectAppliedThenUndo(expected);
 
-  // The texture goes missing between the preview and OK: OK reports it, pushes nothing and
-  // leaves the document and the display as they were.
+  // OK while the box names no texture: told, nothing applied, the window closes as if cancelled.
+  Trigger("texture1");
+  Type("x");
+  Click(w.QorvShadowButton2);
+  EXPECT_EQ(fake_.Errors().size(), errors + 2);
+  EXPECT_FALSE(DialogApplied);
+  ExpectClosed(&w);
+  ExpectUnchanged();
+
+  // The texture goes missing between the preview and OK: the same.
   Trigger("texture1");
   std::filesystem::remove(Path("source/texture/Canvas A.ssl"));
   Click(w.QorvShadowButton2);
-  EXPECT_EQ(fake_.Errors().size(), 2u);
+  EXPECT_EQ(fake_.Errors().size(), errors + 3);
   EXPECT_FALSE(DialogApplied);
   ExpectClosed(&w);
   ExpectUnchanged();
 
   // Without its first texture the window does not open; that is told once too.
   Trigger("texture1");
-  EXPECT_EQ(fake_.Errors().size(), 3u);
+  EXPECT_EQ(fake_.Errors().size(), errors + 4);
   ExpectClosed(&w);
   ExpectUnchanged();
 }

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QWindow>
 
 #include "controls/XPMenu.h"
 #include "tests/app/AppFixture.h"
@@ -140,6 +141,47 @@ TEST_F(MainWindowMenusTest, EffectsMenuSubMenuAndFramePopUpInTheFlatLook) {
   frame->hide();
   EXPECT_TRUE(shot.save(QString::fromStdString(BuildFolder() + "menus.png")));
   EXPECT_TRUE(fake_.messages.empty());
+}
+
+TEST_F(MainWindowMenusTest, AltAndTheUnderlinedLetterOpenEachMenuOfTheBar) {
+  Start();
+  auto* xp = form_->findChild<TXPMenu*>("XPMenu1");
+  ASSERT_NE(xp, nullptr);
+  QMenuBar* bar = form_->menuBar();
+  const struct {
+    const char* menu;
+    const char* caption;
+    Qt::Key letter;
+  } menus[] = {{"File1", "&File", Qt::Key_F},       {"Edit1", "&Edit", Qt::Key_E},
+               {"Image1", "&Image", Qt::Key_I},     {"Adjust1", "&Adjust", Qt::Key_A},
+               {"Effects1", "Effe&cts", Qt::Key_C}, {"Batch1", "&Batch", Qt::Key_B},
+               {"View1", "&View", Qt::Key_V},       {"Help1", "&Help", Qt::Key_H}};
+  form_->activateWindow();
+  QApplication::processEvents();
+  for (const auto& m : menus) {
+    SCOPED_TRACE(m.menu);
+    auto* menu = form_->findChild<QMenu*>(m.menu);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title().toStdString(), m.caption);
+    // The bar item measures its caption less the "&", which is not drawn: as wide as the text
+    // shown, give or take the pixel of the letters' rounding.
+    const int width = bar->actionGeometry(menu->menuAction()).width();
+    const auto measure = [&](const QString& text) {
+      return MeasureMenuItem({text, "", 0, 0, true, false}, xp->MenuFont(), 24).width() +
+             MenuItemAllowance;
+    };
+    EXPECT_EQ(width, measure(m.caption));
+    EXPECT_NEAR(width, measure(QString(m.caption).remove('&')), 1);
+
+    QTest::keyClick(form_->windowHandle(), m.letter, Qt::AltModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    QApplication::processEvents();
+  }
+  // No two menus share a letter.
+  for (size_t i = 0; i < std::size(menus); ++i)
+    for (size_t j = i + 1; j < std::size(menus); ++j) EXPECT_NE(menus[i].letter, menus[j].letter);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "app/OpenDialog.h"
 #include "app/PictureThumbnails.h"
@@ -242,6 +243,74 @@ TEST_F(OpenDialogThumbnailsTest, DialogShowsThePhotosAsPreviewsWithinTheScreen) 
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0], photos[0]);
   SetOpenDialogSetup(nullptr);
+}
+
+// The filters the open and batch commands give the dialog, as Qt's own dialog applies them.
+using OpenDialogFilterTest = AppFixture;
+
+TEST_F(OpenDialogFilterTest, PicturesShowWithJpegEndingsAndNamesOfAnyCase) {
+  Start();
+  Trigger("Open1");  // answered by nobody: cancelled
+  Trigger("Batchconvert1");
+  ASSERT_EQ(fake_.openRequests.size(), 2u);
+  const std::string filter = fake_.openRequests[0].Filter;
+  EXPECT_EQ(fake_.openRequests[1].Filter, filter);
+
+  const std::string dir = IncludeTrailingPathDelimiter(Path("photos"));
+  fs::create_directory(dir);
+  // Only the names matter to the filters.
+  const TBitmap b = Flat(8, 6, RGB(200, 120, 40));
+  for (const char* name : {"a.jpg", "B.JPG", "c.jpeg", "D.JPEG", "e.Png", "f.GIF", "g.bmp"})
+    SavePictureFile(b, dir + name, "bmp");
+  std::ofstream(dir + "notes.txt") << "not a picture";
+  std::ofstream(dir + "h.jpg.txt") << "not a picture";
+  const std::set<std::string> all = {"a.jpg", "B.JPG", "c.jpeg", "D.JPEG",
+                                     "e.Png", "f.GIF", "g.bmp"};
+  const std::set<std::string> jpeg = {"a.jpg", "B.JPG", "c.jpeg", "D.JPEG"};
+
+  SetServices(nullptr);
+  InstallOpenDialogThumbnails();
+  std::vector<std::set<std::string>> listed;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    struct TCloser {
+      QFileDialog* dialog;
+      ~TCloser() { QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection); }
+    } closer{dialog};
+    auto* list = dialog->findChild<QListView*>("listView");
+    ASSERT_NE(list, nullptr);
+    // The names the list shows once the folder has been read and filtered, which the model does
+    // in its own time: waited for until they are the ones expected, or a while has passed.
+    const auto names = [&](const std::set<std::string>& expected) {
+      std::set<std::string> seen;
+      QElapsedTimer t;
+      t.start();
+      do {
+        QApplication::processEvents();
+        seen.clear();
+        const QModelIndex root = list->rootIndex();
+        for (int i = 0; i < list->model()->rowCount(root); ++i)
+          seen.insert(list->model()->index(i, 0, root).data().toString().toStdString());
+      } while (seen != expected && t.elapsed() < 20000);
+      return seen;
+    };
+    listed.push_back(names(all));
+    const QStringList filters = dialog->nameFilters();
+    ASSERT_GE(filters.size(), 2);
+    dialog->selectNameFilter(filters[1]);
+    listed.push_back(names(jpeg));
+  });
+  TOpenDialogParams params;
+  params.Filter = filter;
+  params.InitialDir = dir;
+  std::vector<std::string> files;
+  EXPECT_FALSE(Services().OpenFiles(params, files));
+  SetOpenDialogSetup(nullptr);
+  SetServices(&fake_);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0], all);
+  EXPECT_EQ(listed[1], jpeg);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The effect preview panel: thumbnail sizes, live and stock fills, the art cache, rows shown per
 // family, the scroll thumb and the click dispatch.
+#include <QtTest/qtestspontaneevent.h>
+
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWheelEvent>
 #include <functional>
 
 #include "app/EffectPreviewPanel.h"
@@ -33,6 +36,21 @@ class PreviewPanelTest : public AppFixture {
                   type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
                   Qt::NoModifier);
     QApplication::sendEvent(w, &e);
+  }
+  // The wheel turned over a widget of the panel by Delta (120 a notch, up positive), as the
+  // window system delivers it: to the widget under the mouse, passed on to its parents until one
+  // takes it.
+  static void Wheel(QWidget* w, int Delta) {
+    const QPointF local(w->width() / 2, w->height() / 2);
+    QWheelEvent e(local, w->mapToGlobal(local), QPoint(), QPoint(0, Delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    QApplication::instance()->notify(w, &e);
+  }
+  // The sheet stands where the thumb puts it.
+  void ExpectSheetFollowsThumb() {
+    EXPECT_EQ(Panel()->PanelMove->y(),
+              static_cast<int>(std::nearbyint((20 - Panel()->ImgBtnTrack->y()) * ScrollRatio)));
   }
 };
 
@@ -262,6 +280,45 @@ TEST_F(PreviewPanelTest, ThumbDragStopsAtTheTrackEndsAndMovesTheSheet) {
   EXPECT_EQ(thumb->y(), top);
   // A new fill goes back to the top.
   form_->P1Click();
+  EXPECT_EQ(thumb->y(), 20);
+  EXPECT_EQ(Panel()->PanelMove->y(), 0);
+}
+
+TEST_F(PreviewPanelTest, TheWheelScrollsTheSheetARowANotchWithinTheTrack) {
+  Start(1006, 706);
+  OpenPattern(200, 150);
+  form_->P2Click();
+  TImgBtn* thumb = Panel()->ImgBtnTrack;
+  QWidget* line = Panel()->imgLine;
+  ASSERT_LT(thumb->height(), line->height());
+  // Over a picture, a caption or the sheet around them: one notch down is one row further.
+  const struct {
+    const char* over;
+    QWidget* widget;
+  } places[] = {{"picture", Panel()->img[2]},
+                {"caption", Panel()->Lb[5]},
+                {"sheet", Panel()->PanelMove},
+                {"thumb", thumb}};
+  for (const auto& p : places) {
+    SCOPED_TRACE(p.over);
+    form_->P2Click();  // back to the top
+    Wheel(p.widget, -120);
+    EXPECT_GT(thumb->y(), 20);
+    EXPECT_NEAR(Panel()->PanelMove->y(), -140, ScrollRatio);
+    ExpectSheetFollowsThumb();
+    Wheel(p.widget, 120);
+    EXPECT_EQ(thumb->y(), 20);
+    EXPECT_EQ(Panel()->PanelMove->y(), 0);
+  }
+  // A fine wheel's eighths of a notch add up to the notch.
+  for (int i = 0; i < 8; ++i) Wheel(Panel()->img[0], -15);
+  EXPECT_NEAR(Panel()->PanelMove->y(), -140, ScrollRatio);
+  ExpectSheetFollowsThumb();
+  // The ends of the track hold.
+  for (int i = 0; i < 20; ++i) Wheel(Panel()->img[0], -120);
+  EXPECT_EQ(thumb->y() + thumb->height(), line->y() + line->height());
+  ExpectSheetFollowsThumb();
+  for (int i = 0; i < 20; ++i) Wheel(Panel()->img[0], 120);
   EXPECT_EQ(thumb->y(), 20);
   EXPECT_EQ(Panel()->PanelMove->y(), 0);
 }

@@ -1,9 +1,11 @@
 // Where the tool, batch and comparison windows open: by the picture area as their openers place
 // them, and never beyond the screen, so their buttons can be reached also when the main window is
-// narrow or stands partly off the screen.
+// narrow or stands partly off the screen; each transient for the main window, so the window
+// manager keeps it above the main window it disables, and brought forward by a click there.
 
 #include <QMenu>
 #include <QScreen>
+#include <QWindow>
 
 #include "tests/app/AppFixture.h"
 
@@ -74,6 +76,72 @@ TEST_F(ToolWindowPlacementTest, WithRoomTheWindowStandsAtThePictureAreasRightEdg
   EXPECT_EQ(w->frameGeometry().right() + 1, form_->x() + form_->PanelBig()->width());
   EXPECT_EQ(w->frameGeometry().top(), form_->y() + form_->FlatPanel1()->height() + 50);
   w->close();
+}
+
+TEST_F(ToolWindowPlacementTest, EveryWindowIsTransientForTheMainWindowAndAClickThereBringsItBack) {
+  ProvideResources();
+  Start();
+  const std::string photo = WritePicture("photo.bmp", Landscape(1200, 900));
+  Open(photo);
+  ASSERT_TRUE(ImageLoaded);
+  Trigger("Negative1");  // something for the recovery wand to bring back
+  QWindow* main = form_->windowHandle();
+  ASSERT_NE(main, nullptr);
+  for (const char* command : kWindowCommands) {
+    SCOPED_TRACE(command);
+    if (IsBatchCommand(command))
+      fake_.openAnswers.push_back({WritePicture("batch.bmp", Landscape(300, 200))});
+    Command(command);
+    QWidget* w = OpenedWindow();
+    ASSERT_NE(w, nullptr);
+    // No Qt parent: a disabled parent would disable the window too.
+    EXPECT_EQ(w->parentWidget(), nullptr);
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_FALSE(form_->isEnabled());
+    ASSERT_NE(w->windowHandle(), nullptr);
+    EXPECT_EQ(w->windowHandle()->transientParent(), main);
+    // Qt hands the transient parent to the X window manager only for dialogs.
+    EXPECT_EQ(w->windowType(), Qt::Dialog);
+
+    // The main window comes to the front (the window manager raised it, the user switched to
+    // it); a click on it, disabled as it is, brings the window that waits back.
+    form_->activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), form_.get());
+    QTest::mouseClick(main, Qt::LeftButton, {}, QPoint(300, 300));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), w);
+    EXPECT_TRUE(w->isVisible());
+    w->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(form_->isEnabled());
+    EXPECT_TRUE(main->transientParent() == nullptr);
+  }
+  EXPECT_TRUE(fake_.Errors().empty()) << fake_.Errors()[0];
+}
+
+TEST_F(ToolWindowPlacementTest, AClickOnTheMainWindowRestoresAMinimisedToolWindow) {
+  ProvideResources();
+  Start();
+  OpenPattern(600, 400);
+  // The printmaking window has a minimise box.
+  Trigger("Printmaking1");
+  QWidget* w = OpenedWindow();
+  ASSERT_NE(w, nullptr);
+  w->showMinimized();
+  QApplication::processEvents();
+  ASSERT_TRUE(w->isMinimized());
+  QTest::mouseClick(form_->windowHandle(), Qt::LeftButton, {}, QPoint(300, 300));
+  QApplication::processEvents();
+  EXPECT_FALSE(w->isMinimized());
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(QApplication::activeWindow(), w);
+  w->close();
+  QApplication::processEvents();
+  // With the main window usable again, a click there leaves the closed window alone.
+  QTest::mouseClick(form_->windowHandle(), Qt::LeftButton, {}, QPoint(300, 300));
+  QApplication::processEvents();
+  EXPECT_FALSE(w->isVisible());
 }
 
 }  // namespace

@@ -183,4 +183,65 @@ TEST_F(VariantWindowsTest, CancelAndCloseBoxChangeNothing) {
     }
 }
 
+// Records whether the picture had already changed when the window left the screen.
+class THideWatch : public QObject {
+ public:
+  THideWatch(QWidget* window, const TBitmap& before) : before_(before) {
+    window->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide && !hidden) {
+      hidden = true;
+      changedWhenHidden = !FullBmp.SamePixels(before_);
+    }
+    return false;
+  }
+  bool hidden = false;
+  bool changedWhenHidden = false;
+
+ private:
+  const TBitmap& before_;
+};
+
+TEST_F(VariantWindowsTest, OkTakesTheWindowAwayFirstButPrintmakingStaysUntilItIsDone) {
+  OpenLarge();
+  const struct {
+    const Window* window;
+    bool staysInView;
+  } cases[] = {{&kGrayscale, false}, {&kSketch, false}, {&kPrintmaking, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window->item);
+    Trigger(c.window->item);
+    THideWatch watch(c.window->form(), fullBefore_);
+    Click(c.window->ok());
+    c.window->form()->removeEventFilter(&watch);
+    EXPECT_TRUE(watch.hidden);
+    EXPECT_EQ(watch.changedWhenHidden, c.staysInView);
+    ExpectClosed(c.window->form());
+    ExpectAppliedThenUndo(Applied(FirstVariant(c.window), fullBefore_));
+  }
+}
+
+TEST_F(VariantWindowsTest, PrintmakingIsASizeableWindowWithTheStandardBoxes) {
+  OpenLarge();
+  Trigger("Printmaking1");
+  TFormPrintmaking& w = *FormPrintmaking;
+  ExpectOpen(&w);
+  // A dialog all the same, which the window manager keeps above the main window.
+  EXPECT_EQ(w.windowType(), Qt::Dialog);
+  for (const Qt::WindowType hint :
+       {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
+        Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint})
+    EXPECT_TRUE(w.windowFlags() & hint) << hint;
+  EXPECT_EQ(w.size(), QSize(292, 136));
+  w.resize(420, 260);
+  QApplication::processEvents();
+  EXPECT_EQ(w.size(), QSize(420, 260));
+  // Its buttons keep their place.
+  EXPECT_EQ(w.QorvShadowButton2->pos(), QPoint(196, 13));
+  Click(w.QorvShadowButton3);
+  ExpectClosed(&w);
+  ExpectUnchanged();
+}
+
 }  // namespace
