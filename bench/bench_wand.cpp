@@ -1,7 +1,7 @@
 // The recovery wand on a 6000 x 4000 photo: choosing each effect on the 493 x 328 preview, one
-// click of the brush for the slowest effect (target 30 ms), and OK at full size. Peer on one
-// thread: libvips doing a click's work on the same preview (blurring a stroke and blending two
-// pictures through it), and the same blend at full size.
+// click of the brush for the slowest effect (target 30 ms), OK at full size, and OK's blend alone.
+// Peer on one thread: libvips doing a click's work on the same preview (blurring a stroke and
+// blending two pictures through it), and the same blend at full size.
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
 
