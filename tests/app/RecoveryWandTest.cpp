@@ -322,8 +322,8 @@ TEST_F(RecoveryWandTest, StrokeSofteningIsTheEngineBlurInsideAndStaysAtItsOwnEdg
 // the engine's blend through the preview's mask stretched by the engine's resize: at the same
 // size, enlarged in one piece or in the bands a large picture is resized in (across or down, the
 // source's remainder in a band of its own or joined to the last one), shrunk, and down to one
-// pixel. The mask holds every grey level and strokes in the middle, along the edges and in the
-// corners.
+// pixel. The mask holds a ramp of grey levels and strokes in the middle, along the edges and in
+// the corners.
 TEST_F(RecoveryWandTest, PaintBackIsTheBlendThroughTheMaskStretchedByTheEngine) {
   struct Case {
     const char* name;
