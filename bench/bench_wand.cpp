@@ -1,12 +1,13 @@
 // The recovery wand on a 6000 x 4000 photo: choosing each effect on the 493 x 328 preview, one
-// click of the brush for the slowest effect (target 30 ms), and OK at full size. Peer on one
-// thread: libvips doing a click's work on the same preview (blurring a stroke and blending two
-// pictures through it), and the same blend at full size.
+// click of the brush for the slowest effect (target 30 ms), OK at full size, and OK's blend alone.
+// Peer on one thread: libvips doing a click's work on the same preview (blurring a stroke and
+// blending two pictures through it), and the same blend at full size.
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
 
 #include <QApplication>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/Unit1.h"
@@ -110,6 +111,23 @@ void BM_WandOk6000x4000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WandOk6000x4000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The blend of OK alone: the unedited picture painted back into the current one through the
+// preview's mask (one click) stretched to 6000 x 4000, written over the unedited copy as OK does.
+void BM_WandPaintBack6000x4000(benchmark::State& state) {
+  const TBitmap current = PhotoLike(6000, 4000), original = PhotoLike(6000, 4000);
+  TBitmap mask(493, 328), stroke, result(original);
+  PaintStroke(stroke, 493, 328, 200, 150, 82);
+  AccumulateStroke(mask, stroke);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(result.ScanLine(0), original.ScanLine(0), original.ByteCount());
+    state.ResumeTiming();
+    PaintBack(result, current, mask);
+    benchmark::DoNotOptimize(result.ScanLine(0));
+  }
+}
+BENCHMARK(BM_WandPaintBack6000x4000)->Unit(benchmark::kMillisecond);
 
 // The peer: libvips blending two 6000 x 4000 pictures through a full-size mask.
 void BM_VipsMaskBlend6000x4000(benchmark::State& state) {

@@ -6,7 +6,12 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/EffectRecords.h"
@@ -58,6 +63,7 @@ const TWandEffect kWandEffects[TFormRecoverywand::kEffects] = {
 };
 
 constexpr int kPanelW = 493, kPanelH = 500;
+constexpr int kNone = 1;  // the effect code of "None"
 
 }  // namespace
 
@@ -111,6 +117,211 @@ void AccumulateStroke(TBitmap& Mask, const TBitmap& Stroke) {
       m[i] = static_cast<uint8_t>(255 - product / 255);
     }
   }
+}
+
+namespace {
+
+// One line of the stretched mask on one axis: the two source lines it lies between, their
+// weights, and the span the weights add up to (its band's destination length less one, or 1).
+struct TMaskTap {
+  int near, far;
+  int32_t rest, frac;
+  int64_t span;
+};
+
+// Destination lines d0 to d1 stretched from source lines s0 to s1, the ends landing exactly on
+// the ends; a single destination line takes the first source line.
+void StretchBand(std::vector<TMaskTap>& taps, int64_t d0, int64_t d1, int64_t s0, int64_t s1) {
+  const int64_t n = d1 - d0, m = s1 - s0, span = n > 1 ? n - 1 : 1;
+  for (int64_t i = 0; i < n; ++i) {
+    const int64_t t = i * (m - 1), s = t / span, f = t % span;
+    taps[static_cast<size_t>(d0 + i)] = {
+        static_cast<int>(s0 + s), static_cast<int>(s0 + s + (f > 0)),
+        static_cast<int32_t>(span - f), static_cast<int32_t>(f), span};
+  }
+}
+
+// v[i] := (top[i] wy + bot[i] fy + den div 2) div den, for den below 2^29, in double precision:
+// each sum (below 256 den) is exact, its product with 1 / den is off by less than 2^-44, and a
+// quotient that is not whole lies at least 1 / den > 2^-29 from the integers around it; lifted
+// by 2^-30, the truncation is the integer quotient.
+__attribute__((target_clones("avx2", "default"))) void StretchDownRow(
+    const int32_t* __restrict top, const int32_t* __restrict bot, int64_t wy, int64_t fy,
+    int64_t den, uint8_t* __restrict v, int n) {
+  const double w = static_cast<double>(wy), f = static_cast<double>(fy);
+  const double half = static_cast<double>(den >> 1), inv = 1.0 / static_cast<double>(den);
+  for (int i = 0; i < n; ++i)
+    v[i] = static_cast<uint8_t>(static_cast<int32_t>(
+        (static_cast<double>(top[i]) * w + static_cast<double>(bot[i]) * f + half) * inv +
+        0x1p-30));
+}
+
+// Each of w values over the three bytes of a pixel.
+__attribute__((target_clones("avx2", "default"))) void SpreadRow(const uint8_t* __restrict v,
+                                                                 uint8_t* __restrict out, int w) {
+  for (int x = 0; x < w; ++x) {
+    out[3 * x] = v[x];
+    out[3 * x + 1] = v[x];
+    out[3 * x + 2] = v[x];
+  }
+}
+
+// The mask stretched as the engine's ResizeBitmap stretches it, one row at a time. A large
+// picture is resized in bands across the source's longer side, each stretched from its own strip
+// of the source, so the taps are cut into the same bands. The equality with ResizeBitmap is
+// tested over sizes that take each way through it.
+class TMaskStretch {
+ public:
+  // What one thread works with: two source rows stretched across, kept so that the destination
+  // rows between the same two source rows take them once, and the values of one row.
+  struct TRowWork {
+    explicit TRowWork(int Width)
+        : across{std::vector<int32_t>(size_t(Width)), std::vector<int32_t>(size_t(Width))},
+          value(size_t(Width)) {}
+    std::vector<int32_t> across[2];
+    int held[2] = {-1, -1};
+    std::vector<uint8_t> value;
+  };
+
+  TMaskStretch(const TBitmap& Mask, int Width, int Height) : mask_(Mask) {
+    const int64_t DW = Width, DH = Height, SW = Mask.Width(), SH = Mask.Height();
+    cols_.resize(static_cast<size_t>(DW));
+    rows_.resize(static_cast<size_t>(DH));
+    StretchBand(cols_, 0, DW, 0, SW);
+    StretchBand(rows_, 0, DH, 0, SH);
+    const int64_t area = DW * DH;
+    if (area > kBandArea) {
+      const bool acrossRows = SW < SH;
+      std::vector<TMaskTap>& taps = acrossRows ? rows_ : cols_;
+      const int64_t srcLen = acrossRows ? SH : SW, dstLen = acrossRows ? DH : DW;
+      const int64_t n = std::max<int64_t>(1, std::min(area / kBandArea, srcLen / 2));
+      const int64_t strip = srcLen / n, rest = srcLen - n * strip;
+      const int64_t band = strip * dstLen / srcLen;
+      // Bands of fewer than 2 lines: the whole picture in one piece. A remainder of source
+      // lines gets a band of its own when that has 2 lines at least; otherwise the last whole
+      // band reaches to the edge.
+      if (band >= 2) {
+        const bool ownRest = rest > 0 && dstLen - n * band >= 2;
+        for (int64_t k = 0; k < n; ++k) {
+          const bool last = k == n - 1 && !ownRest;
+          StretchBand(taps, k * band, last ? dstLen : k * band + band, k * strip,
+                      last ? srcLen : k * strip + strip);
+        }
+        if (ownRest) StretchBand(taps, n * band, dstLen, n * strip, srcLen);
+      }
+    }
+    // Runs of columns in one band share the divisor of a row.
+    for (int x = 0; x < Width; ++x)
+      if (x == 0 || cols_[x].span != cols_[x - 1].span) runs_.push_back(x);
+    runs_.push_back(Width);
+  }
+
+  // Row y, its value spread over the three bytes of each pixel of Out: the four samples summed
+  // by weight, with half the weights' total added, divided by that total and truncated.
+  void Row(int y, TRowWork& Work, uint8_t* Out) const {
+    const TMaskTap& ry = rows_[static_cast<size_t>(y)];
+    const int32_t* top = Across(ry.near, ry.far, Work);
+    const int32_t* bot = Across(ry.far, ry.near, Work);
+    uint8_t* v = Work.value.data();
+    for (size_t r = 0; r + 1 < runs_.size(); ++r) {
+      const int x0 = runs_[r], x1 = runs_[r + 1];
+      const int64_t den = cols_[static_cast<size_t>(x0)].span * ry.span;
+      if (den < (int64_t(1) << 29)) {
+        StretchDownRow(top + x0, bot + x0, ry.rest, ry.frac, den, v + x0, x1 - x0);
+      } else {
+        for (int x = x0; x < x1; ++x)
+          v[x] = static_cast<uint8_t>(
+              (int64_t(top[x]) * ry.rest + int64_t(bot[x]) * ry.frac + (den >> 1)) / den);
+      }
+    }
+    SpreadRow(v, Out, static_cast<int>(Work.value.size()));
+  }
+
+ private:
+  static constexpr int64_t kBandArea = 8000000;
+
+  // Source row r stretched across (the first channel: the mask is grey), in the slot that does
+  // not hold row Keep.
+  const int32_t* Across(int r, int Keep, TRowWork& Work) const {
+    for (int k = 0; k < 2; ++k)
+      if (Work.held[k] == r) return Work.across[k].data();
+    const int k = Work.held[0] == Keep ? 1 : 0;
+    const uint8_t* src = mask_.ScanLine(r);
+    int32_t* h = Work.across[k].data();
+    for (size_t x = 0; x < cols_.size(); ++x) {
+      const TMaskTap& c = cols_[x];
+      h[x] = src[3 * c.near] * c.rest + src[3 * c.far] * c.frac;
+    }
+    Work.held[k] = r;
+    return h;
+  }
+
+  const TBitmap& mask_;
+  std::vector<TMaskTap> cols_, rows_;
+  std::vector<int> runs_;
+};
+
+// Rows per strip: the three strips of a 6000-pixel row stay in the processor's second-level
+// cache while they are blended.
+constexpr int kStripRows = 8;
+// The blend waits on memory: more threads would only wait too.
+constexpr int kMostThreads = 8;
+
+}  // namespace
+
+void PaintBack(TBitmap& Original, const TBitmap& Current, const TBitmap& Mask) {
+  const int W = std::min(Original.Width(), Current.Width());
+  const int H = std::min(Original.Height(), Current.Height());
+  if (W <= 0 || H <= 0) return;
+  const size_t rowBytes = 3 * static_cast<size_t>(W);
+  if (Mask.Empty()) {
+    // Nothing to stretch: a black mask, the current picture everywhere.
+    for (int y = 0; y < H; ++y) std::memcpy(Original.ScanLine(y), Current.ScanLine(y), rowBytes);
+    return;
+  }
+  const TMaskStretch stretch(Mask, Current.Width(), Current.Height());
+  const int strips = (H + kStripRows - 1) / kStripRows;
+  const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
+                                 std::min(kMostThreads, strips));
+  std::atomic<int> next{0};
+  std::vector<std::exception_ptr> failed(static_cast<size_t>(threads));
+  // Each thread takes the next strip: the rows of both pictures and of the stretched mask into
+  // strips of its own, the engine's blend over them, the result back into Original's rows. The
+  // threads write disjoint rows, and each row comes out as it would alone.
+  const auto work = [&](int t) {
+    try {
+      const int stripRows = std::min(kStripRows, H);
+      TBitmap base(W, stripRows), over(W, stripRows), weights(Current.Width(), stripRows);
+      TMaskStretch::TRowWork row(Current.Width());
+      for (int s = next++; s < strips; s = next++) {
+        const int y0 = s * kStripRows, n = std::min(kStripRows, H - y0);
+        for (int i = 0; i < n; ++i) {
+          std::memcpy(base.ScanLine(i), Current.ScanLine(y0 + i), rowBytes);
+          std::memcpy(over.ScanLine(i), Original.ScanLine(y0 + i), rowBytes);
+          stretch.Row(y0 + i, row, weights.ScanLine(i));
+        }
+        PF::MaskBlend(base, over, weights);
+        for (int i = 0; i < n; ++i)
+          std::memcpy(Original.ScanLine(y0 + i), base.ScanLine(i), rowBytes);
+      }
+    } catch (...) {
+      failed[static_cast<size_t>(t)] = std::current_exception();
+      next = strips;
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (int t = 1; t < threads; ++t) {
+      try {
+        helpers.emplace_back(work, t);
+      } catch (const std::system_error&) {
+        break;  // fewer threads take the strips between them
+      }
+    }
+    work(0);
+  }
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
 }
 
 // ---- The overlay ----
@@ -358,12 +569,18 @@ void TFormRecoverywand::QorvShadowButton1Click() {
 void TFormRecoverywand::QorvShadowButton2Click() {
   const int code = code_;
   ApplyToFullBmp([&] {
-    // Everything on copies: FullBmp changes only when the blend is done.
+    // Everything on copies: FullBmp changes only when the blend is done. The result takes the
+    // place of the unedited copy, so no other full-size picture is made for it.
     const TSize size = CheckedPictureSize(FullBmp.Width(), FullBmp.Height());
-    TBitmap result(FullBmp);
-    if (!ApplyEffect(result, code))
-      throw Exception(std::string("\"") + EffectCaption(code) +
-                      "\" could not be applied; the picture was not changed.");
+    // "None" leaves the picture as it is: it is read where it lies.
+    TBitmap effect;
+    if (code != kNone) {
+      effect.Assign(FullBmp);
+      if (!ApplyEffect(effect, code))
+        throw Exception(std::string("\"") + EffectCaption(code) +
+                        "\" could not be applied; the picture was not changed.");
+    }
+    const TBitmap& current = code != kNone ? effect : FullBmp;
     TBitmap original;
     if (!LoadOriginal(original))
       throw Exception("The picture as it was opened is no longer available; nothing was changed.");
@@ -374,10 +591,8 @@ void TFormRecoverywand::QorvShadowButton2Click() {
       PF::ResizeBitmap(scaled, original);
       original.Swap(scaled);
     }
-    TBitmap mask(size.cx, size.cy);
-    PF::ResizeBitmap(mask, EffectBmp);
-    PF::MaskBlend(result, original, mask);
-    FullBmp.Swap(result);
+    PaintBack(original, current, EffectBmp);
+    FullBmp.Swap(original);
   });
 }
 

@@ -31,6 +31,13 @@ void SoftenStroke(TBitmap& Stroke);
 // it was, so places never painted stay untouched however many clicks go elsewhere.
 void AccumulateStroke(TBitmap& Mask, const TBitmap& Stroke);
 
+// OK's blend, made in Original's place: Current with Original showing through Mask stretched to
+// Current's size, byte for byte MaskBlend(Current, Original, M) with M the engine's ResizeBitmap
+// of Mask to that size, over the area the two pictures share. Mask must be grey, as every stroke
+// and every screen of strokes is. Made in strips of rows on several threads, with no full-size
+// mask or copy.
+void PaintBack(TBitmap& Original, const TBitmap& Current, const TBitmap& Mask);
+
 // ImgTouming: lies over the preview, takes the mouse and carries the brush outline.
 class TWandOverlay : public QWidget {
   Q_OBJECT

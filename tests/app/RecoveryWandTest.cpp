@@ -318,6 +318,54 @@ TEST_F(RecoveryWandTest, StrokeSofteningIsTheEngineBlurInsideAndStaysAtItsOwnEdg
   }
 }
 
+// OK's blend, made in strips of rows on several threads with no full-size mask, is byte for byte
+// the engine's blend through the preview's mask stretched by the engine's resize: at the same
+// size, enlarged in one piece or in the bands a large picture is resized in (across or down, the
+// source's remainder in a band of its own or joined to the last one), shrunk, and down to one
+// pixel. The mask holds a ramp of grey levels and strokes in the middle, along the edges and in
+// the corners.
+TEST_F(RecoveryWandTest, PaintBackIsTheBlendThroughTheMaskStretchedByTheEngine) {
+  struct Case {
+    const char* name;
+    int mw, mh, w, h;
+  } cases[] = {
+      {"same size", 200, 150, 200, 150},
+      {"enlarged in one piece", 97, 61, 1000, 700},
+      {"preview of a photo", 493, 328, 1501, 999},
+      {"shrunk", 300, 200, 120, 90},
+      {"one pixel", 1, 1, 1, 1},
+      {"one pixel stretched", 1, 1, 7, 5},
+      {"one row", 40, 1, 900, 1},
+      {"one column", 1, 40, 1, 900},
+      {"bands across, the remainder on its own", 333, 325, 4100, 4000},
+      {"bands down", 219, 328, 2700, 6100},
+      // A square source is cut across; this one is shrunk across, and its one line left over
+      // is too thin for a band of its own.
+      {"square, bands across, the remainder joined to the last", 203, 203, 201, 79602},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBitmap mask(c.mw, c.mh);
+    for (int y = 0; y < c.mh; ++y)
+      for (int x = 0; x < c.mw; ++x)
+        std::fill_n(mask.ScanLine(y) + 3 * x, 3, static_cast<uint8_t>(x * 7 + y * 13 + 90));
+    const int r = std::max(2, std::min(c.mw, c.mh) / 4);
+    const int right = c.mw - 1, bottom = c.mh - 1;
+    const std::pair<int, int> clicks[] = {
+        {c.mw / 2, c.mh / 2}, {0, 0},        {right, 0},        {0, bottom},       {right, bottom},
+        {c.mw / 2, 0},        {0, c.mh / 2}, {right, c.mh / 2}, {c.mw / 2, bottom}};
+    for (const auto& [x, y] : clicks) {
+      TBitmap stroke;
+      PaintStroke(stroke, c.mw, c.mh, x, y, r);
+      AccumulateStroke(mask, stroke);
+    }
+    const TBitmap current = Pattern(c.w, c.h, 3), original = Pattern(c.w, c.h, 101);
+    TBitmap result = original;
+    PaintBack(result, current, mask);
+    EXPECT_TRUE(result.SamePixels(MaskedBlend(current, original, mask)));
+  }
+}
+
 TEST_F(RecoveryWandTest, AHundredClicksInOnePlaceLeaveTheRestUntouched) {
   Start();
   const TBitmap original = Pattern(400, 300);
