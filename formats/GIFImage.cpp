@@ -1987,8 +1987,11 @@ void TGIFPainter::Execute() {
 
       pendingDelay = FrameDelay(*frame, threaded);
       if (FComposeOnly) {
+        // A file marked as an animation is played frame by frame, a missing delay replaced by a
+        // default one, so its first image is the picture; otherwise images without a delay (the
+        // tiles of a high-colour picture) are shown together with the next one.
         const TGIFGraphicControlExtension* gce = frame->GraphicControlExtension();
-        if (gce && gce->Delay() > 0) break;
+        if (FComposeLooping || (gce && gce->Delay() > 0)) break;
       }
 
       DoEvent(FOnAfterPaint);
@@ -2005,6 +2008,11 @@ void TGIFPainter::ComposeFirstPicture(TGIFImage* Image, unsigned Options, const 
                                       TCanvas& Canvas) {
   TGIFPainter painter(Image, (Options | gdAnimate) & ~(gdThreaded | gdLoop), R, Canvas);
   painter.FComposeOnly = true;
+  for (int i = 0; i < Image->Count() && !painter.FComposeLooping; ++i) {
+    const TGIFExtensionList& list = Image->Images()[i]->Extensions();
+    for (int k = 0; k < list.Count(); ++k)
+      if (dynamic_cast<const TGIFAppExtNSLoop*>(list[k])) painter.FComposeLooping = true;
+  }
   painter.FOnStartPaint = painter.FOnPaint = painter.FOnAfterPaint = painter.FOnLoop =
       painter.FOnEndPaint = nullptr;
   painter.Execute();

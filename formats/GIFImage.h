@@ -512,7 +512,8 @@ class TGIFImage : public TGraphic {
   // The picture as the editor opens it, the one a viewer shows first: every frame up to and
   // including the first that carries a delay (a frame without a graphic control extension has
   // none), composed on the logical screen as the animation composes them, over dest's brush
-  // colour. Runs on the calling thread: no painter thread, no events let run.
+  // colour. An image with a looping extension is an animation whatever its delays: the first
+  // frame alone. Runs on the calling thread: no painter thread, no events let run.
   void AssignTo(TBitmap& dest) override;
   bool ShouldDither() const;
   TColor BackgroundColor();
@@ -579,8 +580,9 @@ class TGIFPainter {
   void Start();
   // Runs the painter to its end on this thread and frees it; rethrows what it caught.
   static void RunSynchronous(TGIFPainter* Painter);
-  // Composes the frames up to and including the first that carries a delay on Canvas, over R,
-  // straight away: no waiting, no events, no thread.
+  // Composes the frames up to and including the first that carries a delay (only the first
+  // frame when the image has a looping extension) on Canvas, over R, straight away: no waiting,
+  // no events, no thread.
   static void ComposeFirstPicture(TGIFImage* Image, unsigned Options, const TRect& R,
                                   TCanvas& Canvas);
   void SignalStop();
@@ -631,7 +633,9 @@ class TGIFPainter {
   // gone then, so the painter no longer looks at it.
   std::atomic<bool> FDetached{false};
   // Set by ComposeFirstPicture: the run paints without waits and stops after the first frame
-  // that carries a delay.
+  // that carries a delay, or after the first frame at all when the image has a looping
+  // extension (FComposeLooping).
   bool FComposeOnly = false;
+  bool FComposeLooping = false;
   friend class TGIFImage;
 };

@@ -1,6 +1,7 @@
 // How the editor opens a GIF of several images: the picture a viewer shows first, that is every
 // image up to and including the first that carries a delay, composed on the logical screen as
-// the animation composes them; and without a thread or events on the way.
+// the animation composes them, or the first image alone when the file is marked as an animation
+// by a looping extension; and without a thread or events on the way.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -39,6 +40,8 @@ uint8_t Grey(int index) {
 
 struct TFirstPictureCase {
   const char* Name;
+  // Identifier of a looping extension in front of the first tile, or null for none.
+  const char* Looping;
   // Per tile (top left, top right, bottom left, bottom right): -1 no control extension, else
   // disposal * 1000 + delay.
   int Control[4];
@@ -52,6 +55,7 @@ TEST_P(GifFirstPicture, OpensAsAViewerShowsItFirst) {
   const TFirstPictureCase& c = GetParam();
   TGifBytes g;
   g.Header(32, 32);
+  if (c.Looping) g.Looping(0, c.Looping);
   for (int i = 0; i < 4; ++i) {
     if (c.Control[i] >= 0) Control(g, c.Control[i] / 1000, c.Control[i] % 1000);
     Tile(g, 16 * (i % 2), 16 * (i / 2), i);
@@ -80,13 +84,20 @@ INSTANTIATE_TEST_SUITE_P(
     Tiles, GifFirstPicture,
     ::testing::Values(
         // A high-colour picture built from tiles: no delays, so all of it.
-        TFirstPictureCase{"NoControl", {-1, -1, -1, -1}, {0, 1, 2, 3}},
+        TFirstPictureCase{"NoControl", nullptr, {-1, -1, -1, -1}, {0, 1, 2, 3}},
         // The second tile carries a delay: the first picture ends with it.
-        TFirstPictureCase{"DelayOnSecond", {-1, 10, -1, -1}, {0, 1, -1, -1}},
+        TFirstPictureCase{"DelayOnSecond", nullptr, {-1, 10, -1, -1}, {0, 1, -1, -1}},
         // Control extensions without a delay don't end it either.
-        TFirstPictureCase{"ZeroDelays", {0, 0, 0, 0}, {0, 1, 2, 3}},
+        TFirstPictureCase{"ZeroDelays", nullptr, {0, 0, 0, 0}, {0, 1, 2, 3}},
         // The first tile is disposed to the background before the second is drawn.
-        TFirstPictureCase{"DisposedToBackground", {2000, -1, -1, 1005}, {-1, 1, 2, 3}}),
+        TFirstPictureCase{"DisposedToBackground", nullptr, {2000, -1, -1, 1005}, {-1, 1, 2, 3}},
+        // Marked as an animation, the images are played one by one with a default delay where
+        // they carry none: the first image alone is the picture.
+        TFirstPictureCase{"LoopingNoControl", "NETSCAPE2.0", {-1, -1, -1, -1}, {0, -1, -1, -1}},
+        TFirstPictureCase{"LoopingZeroDelays", "NETSCAPE2.0", {0, 0, 0, 0}, {0, -1, -1, -1}},
+        TFirstPictureCase{"LoopingOlderName", "ANIMEXTS1.0", {0, 0, 0, 0}, {0, -1, -1, -1}},
+        TFirstPictureCase{"LoopingDelayOnSecond", "NETSCAPE2.0", {-1, 10, -1, -1}, {0, -1, -1, -1}},
+        TFirstPictureCase{"LoopingDisposed", "NETSCAPE2.0", {2000, 0, 0, 0}, {0, -1, -1, -1}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(GifFirstPicture, StartsNoPainter) {
