@@ -196,22 +196,26 @@ void TCanvas::FillRect(const TRect& r) {
     std::memcpy(bmp.ScanLine(y) + c.Left * 3, first, static_cast<size_t>(c.Width()) * 3);
 }
 
+int RoundRectInset(const TRect& r, int ellipseWidth, int ellipseHeight, int y) {
+  const double rx = std::min(std::max(ellipseWidth, 0), r.Width()) / 2.0;
+  const double ry = std::min(std::max(ellipseHeight, 0), r.Height()) / 2.0;
+  // The ellipse quarter measured at the pixel centre.
+  const double cy = y + 0.5;
+  double dy = 0;
+  if (ry > 0 && cy < r.Top + ry) dy = (r.Top + ry - cy) / ry;
+  else if (ry > 0 && cy > r.Bottom - ry) dy = (cy - (r.Bottom - ry)) / ry;
+  if (dy > 0 && rx > 0) return static_cast<int>(std::ceil(rx - rx * std::sqrt(std::max(0.0, 1 - dy * dy)) - 0.5));
+  return 0;
+}
+
 void TCanvas::FillRoundRect(const TRect& r, int ellipseWidth, int ellipseHeight) {
   if (Brush.Style == TBrushStyle::bsClear || r.IsEmpty()) return;
   TBitmap& bmp = *bitmap_;
   const TColor color = ColorToRGB(Brush.Color);
   const uint8_t rr = GetRValue(color), gg = GetGValue(color), bb = GetBValue(color);
-  const double rx = std::min(std::max(ellipseWidth, 0), r.Width()) / 2.0;
-  const double ry = std::min(std::max(ellipseHeight, 0), r.Height()) / 2.0;
   const int y0 = std::max(r.Top, 0), y1 = std::min(r.Bottom, bmp.Height());
   for (int y = y0; y < y1; ++y) {
-    // Inset of this row at the corners: the ellipse quarter measured at the pixel centre.
-    int inset = 0;
-    const double cy = y + 0.5;
-    double dy = 0;
-    if (ry > 0 && cy < r.Top + ry) dy = (r.Top + ry - cy) / ry;
-    else if (ry > 0 && cy > r.Bottom - ry) dy = (cy - (r.Bottom - ry)) / ry;
-    if (dy > 0 && rx > 0) inset = static_cast<int>(std::ceil(rx - rx * std::sqrt(std::max(0.0, 1 - dy * dy)) - 0.5));
+    const int inset = RoundRectInset(r, ellipseWidth, ellipseHeight, y);
     const int x0 = std::max(r.Left + inset, 0), x1 = std::min(r.Right - inset, bmp.Width());
     if (x1 > x0) FillSpan(bmp.ScanLine(y) + x0 * 3, x1 - x0, bb, gg, rr);
   }

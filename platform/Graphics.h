@@ -70,6 +70,10 @@ class TCanvas {
   TBitmap* bitmap_;
 };
 
+// Columns left out at each end of row y (from r.Top to r.Bottom - 1) of the rectangle r with
+// corners rounded by an ellipse of the given size, as TCanvas::FillRoundRect fills it.
+int RoundRectInset(const TRect& r, int ellipseWidth, int ellipseHeight, int y);
+
 // 24 bits per pixel, bytes blue, green, red; rows padded to a multiple of 4 bytes; row 0 is the
 // top row. A new or resized bitmap is black. Copying copies the pixels. Pictures of 2 MiB and
 // more sit in buffers aligned to huge pages; SetSize and Assign keep the buffer when the new
