@@ -1301,9 +1301,43 @@ void TGIFSubImage::Draw(TCanvas& ACanvas, const TRect& ARect, bool DoTransparent
   const TRect r =
       DoTile ? ARect
              : FrameRect(*this, ARect, FImage ? FImage->Width() : 0, FImage ? FImage->Height() : 0);
+  // Drawn at its own size and not rendered yet (opening a file draws each frame once), the
+  // pixels' colours go straight onto the canvas: no bitmap of the frame is made.
+  if (!FBitmap && r.Width() == FWidth && r.Height() == FHeight &&
+      !(FImage && FImage->ShouldDither())) {
+    DrawPixels(ACanvas.Bitmap(), r.Left, r.Top, DoTransparent && FTransparent);
+    return;
+  }
   TBitmap& bmp = GetBitmap();
   const uint8_t* mask = DoTransparent && !FMask.empty() ? FMask.data() : nullptr;
   StretchMasked(ACanvas.Bitmap(), r, bmp, mask);
+}
+
+void TGIFSubImage::DrawPixels(TBitmap& Dest, int X, int Y, bool Masked) {
+  const int x0 = std::max(X, 0),
+            x1 = static_cast<int>(std::min<int64_t>(int64_t(X) + FWidth, Dest.Width()));
+  const int y0 = std::max(Y, 0),
+            y1 = static_cast<int>(std::min<int64_t>(int64_t(Y) + FHeight, Dest.Height()));
+  if (x0 >= x1 || y0 >= y1) return;
+  const auto bgr = RenderPalette();
+  // Each colour as 4 bytes, so a pixel is one store; the last of a row takes 3.
+  uint32_t colour[256];
+  for (int i = 0; i < 256; ++i)
+    colour[i] = bgr[3 * size_t(i)] | (uint32_t(bgr[3 * size_t(i) + 1]) << 8) |
+                (uint32_t(bgr[3 * size_t(i) + 2]) << 16);
+  const uint8_t t = static_cast<uint8_t>(TransparentIndex());
+  const int n = x1 - x0;
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* s = FData.data() + int64_t(y - Y) * FWidth + (x0 - X);
+    uint8_t* d = Dest.ScanLine(y) + 3 * int64_t(x0);
+    if (Masked) {
+      for (int i = 0; i < n; ++i)
+        if (s[i] != t) std::memcpy(d + 3 * i, &bgr[3 * size_t(s[i])], 3);
+      continue;
+    }
+    for (int i = 0; i < n - 1; ++i) std::memcpy(d + 3 * i, &colour[s[i]], 4);
+    std::memcpy(d + 3 * (n - 1), &colour[s[n - 1]], 3);
+  }
 }
 
 void TGIFSubImage::Assign(const TGIFSubImage& Source) {
@@ -1448,6 +1482,12 @@ bool TGIFImage::ShouldDither() const {
 
 TColor TGIFImage::BackgroundColor() {
   return FHeader.ColorMap().Colors(FHeader.BackgroundIndex);
+}
+
+TColor TGIFImage::DrawBackground() {
+  if (DrawBackgroundColor != clNone) return ColorToRGB(DrawBackgroundColor);
+  if (GlobalColorMap().Count() == 0) return ColorToRGB(clWindow);
+  return BackgroundColor();
 }
 
 void TGIFImage::FreeBitmap() {
@@ -1605,15 +1645,59 @@ void TGIFImage::AssignTo(TBitmap& dest) {
     TGraphic::AssignTo(dest);
     return;
   }
+  // The frames are composed straight into the result as the animation composes them over what
+  // lies under the picture (dest's brush colour), where a frame disposed to the background
+  // shows what lay under it. Drawn opaque, the animation shows the image's background colour
+  // there instead, and fills the screen with it from the first frame that is not drawn
+  // straight over the picture (one disposed to the previous picture is, when it comes first).
+  const bool transparent = (DrawOptions & gdTransparent) != 0;
+  const TColor under = ColorToRGB(dest.Canvas().Brush.Color);
+  TColor background = DrawBackground();  // asked for always: a bad entry is warned of
+  if (transparent) background = under;
   TBitmap result(Width(), Height());
-  TCanvas& canvas = result.Canvas();
-  canvas.Brush = dest.Canvas().Brush;
-  canvas.Brush.Style = TBrushStyle::bsSolid;
-  canvas.FillRect(Rect(0, 0, result.Width(), result.Height()));
-  // The background buffer makes a frame disposed to the background show what lay under the
-  // picture (the brush colour), as it does where the animation is drawn.
-  TGIFPainter::ComposeFirstPicture(this, (DrawOptions & gdTransparent) | gdBackgroundBuffer,
-                                   Rect(0, 0, result.Width(), result.Height()), canvas);
+  const TRect whole = Rect(0, 0, result.Width(), result.Height());
+  FillBitmap(result, whole, under);
+  bool filled = transparent;
+  bool looping = false;
+  for (int i = 0; i < Count() && !looping; ++i) {
+    const TGIFExtensionList& list = FImages[i]->Extensions();
+    for (int k = 0; k < list.Count(); ++k)
+      looping = looping || dynamic_cast<const TGIFAppExtNSLoop*>(list[k]) != nullptr;
+  }
+  TBitmap saved;  // what lay under a frame disposed to the previous picture
+  int pendingDisposal = 1;
+  TRect pendingArea{};
+  for (int i = 0; i < Count(); ++i) {
+    TGIFSubImage* frame = FImages[i];
+    if (frame->Empty()) break;
+    // The previous frame leaves the screen as its disposal says before this one is drawn.
+    if (pendingDisposal == 2)
+      FillBitmap(result, pendingArea, background);
+    else if (pendingDisposal == 3)
+      result.Canvas().CopyRect(pendingArea, saved, Rect(0, 0, saved.Width(), saved.Height()));
+    int disposal = 1;
+    const TGIFExtensionList& list = frame->Extensions();
+    for (int k = 0; k < list.Count(); ++k)
+      if (auto* gce = dynamic_cast<const TGIFGraphicControlExtension*>(list[k]))
+        disposal = gce->Disposal();
+    if (!filled && (i > 0 || disposal != 3)) {
+      FillBitmap(result, whole, background);
+      filled = true;
+    }
+    const TRect area = FrameRect(*frame, whole, Width(), Height());
+    if (disposal == 3) {
+      saved.SetSize(area.Width(), area.Height());
+      saved.Canvas().CopyRect(Rect(0, 0, area.Width(), area.Height()), result, area);
+    }
+    frame->Draw(result.Canvas(), whole, transparent, false);
+    // A file marked as an animation is played frame by frame, a missing delay replaced by a
+    // default one, so its first image is the picture; otherwise images without a delay (the
+    // tiles of a high-colour picture) are shown together with the next one.
+    const TGIFGraphicControlExtension* gce = frame->GraphicControlExtension();
+    if (looping || (gce && gce->Delay() > 0)) break;
+    pendingDisposal = disposal;
+    pendingArea = area;
+  }
   dest.Swap(result);
 }
 
@@ -1773,12 +1857,7 @@ TGIFPainter::TGIFPainter(TGIFImage* Image, unsigned Options, const TRect& R, TCa
       FOnLoop(Image->OnLoop),
       FOnEndPaint(Image->OnEndPaint) {
   if (Image->Count() < 2) FDrawOptions &= ~(gdThreaded | gdAnimate);
-  if (Image->DrawBackgroundColor != clNone)
-    FBackgroundColor = ColorToRGB(Image->DrawBackgroundColor);
-  else if (Image->GlobalColorMap().Count() == 0)
-    FBackgroundColor = ColorToRGB(clWindow);
-  else
-    FBackgroundColor = Image->BackgroundColor();
+  FBackgroundColor = Image->DrawBackground();
 
   bool restoreBackground = (FDrawOptions & gdBackgroundBuffer) != 0;
   bool restorePrevious = false;
@@ -1924,9 +2003,7 @@ void TGIFPainter::Execute() {
       TGIFSubImage* frame = FImage->Images()[active];
       if (frame->Empty()) break;
 
-      if (FComposeOnly) {
-        // No time passes between the frames of the first picture.
-      } else if (pendingDelay > 0) {
+      if (pendingDelay > 0) {
         Sync([frame] { frame->GetBitmap(); });
         int64_t wait;
         const uint32_t now = TimeGetTime();
@@ -1986,10 +2063,6 @@ void TGIFPainter::Execute() {
       FOldDisposal = FDisposal;
 
       pendingDelay = FrameDelay(*frame, threaded);
-      if (FComposeOnly) {
-        const TGIFGraphicControlExtension* gce = frame->GraphicControlExtension();
-        if (gce && gce->Delay() > 0) break;
-      }
 
       DoEvent(FOnAfterPaint);
       if (FActiveImage == active) FActiveImage = active + 1;
@@ -1999,15 +2072,6 @@ void TGIFPainter::Execute() {
 
   FActiveImage = -1;
   DoEvent(FOnEndPaint);
-}
-
-void TGIFPainter::ComposeFirstPicture(TGIFImage* Image, unsigned Options, const TRect& R,
-                                      TCanvas& Canvas) {
-  TGIFPainter painter(Image, (Options | gdAnimate) & ~(gdThreaded | gdLoop), R, Canvas);
-  painter.FComposeOnly = true;
-  painter.FOnStartPaint = painter.FOnPaint = painter.FOnAfterPaint = painter.FOnLoop =
-      painter.FOnEndPaint = nullptr;
-  painter.Execute();
 }
 
 int TGIFPainter::FrameDelay(const TGIFSubImage& Frame, bool Threaded) {

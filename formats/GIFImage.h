@@ -350,6 +350,9 @@ class TGIFSubImage : public TGIFItem {
   void SetGraphicControlExtension(TGIFGraphicControlExtension* Value) { FGCE = Value; }
 
  private:
+  // The pixels' colours at (X, Y) of Dest, unscaled and clipped; with Masked, pixels of the
+  // transparent index are left.
+  void DrawPixels(TBitmap& Dest, int X, int Y, bool Masked);
   void ImportIndexed(const TIndexedBitmap& Source);
   void Import24(const TBitmap& Source);
 
@@ -512,7 +515,8 @@ class TGIFImage : public TGraphic {
   // The picture as the editor opens it, the one a viewer shows first: every frame up to and
   // including the first that carries a delay (a frame without a graphic control extension has
   // none), composed on the logical screen as the animation composes them, over dest's brush
-  // colour. Runs on the calling thread: no painter thread, no events let run.
+  // colour. An image with a looping extension is an animation whatever its delays: the first
+  // frame alone. Runs on the calling thread: no painter thread, no events let run.
   void AssignTo(TBitmap& dest) override;
   bool ShouldDither() const;
   TColor BackgroundColor();
@@ -556,6 +560,9 @@ class TGIFImage : public TGraphic {
   // Asks the painters (all, or only the own one) to stop and waits until they have gone.
   void WaitForPainters(bool OwnOnly);
   void FreeBitmap();
+  // The colour under the picture for the painters and the composition: DrawBackgroundColor when
+  // set, else the window colour without a global table, else the table's background entry.
+  TColor DrawBackground();
 
   TGIFImageList FImages;
   TGIFHeader FHeader;
@@ -579,10 +586,6 @@ class TGIFPainter {
   void Start();
   // Runs the painter to its end on this thread and frees it; rethrows what it caught.
   static void RunSynchronous(TGIFPainter* Painter);
-  // Composes the frames up to and including the first that carries a delay on Canvas, over R,
-  // straight away: no waiting, no events, no thread.
-  static void ComposeFirstPicture(TGIFImage* Image, unsigned Options, const TRect& R,
-                                  TCanvas& Canvas);
   void SignalStop();
   bool Terminated() const { return FTerminated.load(); }
   bool FirstFramePainted() const { return FFirstFramePainted.load(); }
@@ -630,8 +633,5 @@ class TGIFPainter {
   // Set when the image let the painter go while one of its steps was running; the image may be
   // gone then, so the painter no longer looks at it.
   std::atomic<bool> FDetached{false};
-  // Set by ComposeFirstPicture: the run paints without waits and stops after the first frame
-  // that carries a delay.
-  bool FComposeOnly = false;
   friend class TGIFImage;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -569,25 +570,94 @@ void FillRoundRect(TBitmap& Bmp, int X1, int Y1, int X2, int Y2, int RX, int RY)
   Bmp.Canvas().FillRoundRect(TRect{X1, Y1, X2, Y2}, RX, RY);
 }
 
+namespace {
+
+// One row of tovFX::AntiAlias on a single channel: Row is smoothed in place from its left
+// neighbour as already smoothed, its right one as it was, and the rows above (smoothed) and below
+// (not yet). Wherever the four neighbours equal the pixel, nothing changes: eight such pixels are
+// passed over at once, which is most of a mask.
+void SmoothMaskRow(uint8_t* Row, const uint8_t* Up, const uint8_t* Down, int W) {
+  auto word = [](const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  };
+  int x = 1;
+  while (x <= W - 2) {
+    if (x + 9 <= W && Row[x - 1] == Row[x]) {
+      const uint64_t here = word(Row + x);
+      if (word(Row + x + 1) == here && word(Up + x) == here && word(Down + x) == here) {
+        x += 8;
+        continue;
+      }
+    }
+    Row[x] = static_cast<uint8_t>((Up[x] + Down[x] + Row[x - 1] + Row[x + 1]) >> 2);
+    ++x;
+  }
+}
+
+}  // namespace
+
 void RoundTransparentFrame(TBitmap& Bmp, TColor Color, int Margin, uint8_t Alpha) {
   const int W = Bmp.Width(), H = Bmp.Height();
   if (Bmp.Empty()) return;
-  TBitmap mask = FlatBitmap(W, H, clWhite);
-  mask.Canvas().Brush.Color = clBlack;
+  // The mask is white with a black rectangle of round corners, smoothed twice with
+  // tovFX::AntiAlias; its three channels stay equal, so one is kept, a few rows at a time: the
+  // second smoothing of a row follows the first of the row below it, and the picture's row is
+  // weighed as soon as its mask row is done.
   const int64_t m = std::clamp<int64_t>(Margin, -TBitmap::kMaxSide, TBitmap::kMaxSide);
-  FillRoundRect(mask, static_cast<int>(m + 1), static_cast<int>(m + 1), static_cast<int>(W - m),
-                static_cast<int>(H - m), 60, 60);
-  tovFX::AntiAlias(mask);
-  tovFX::AntiAlias(mask);
-  // The tinted picture where the mask is white, the picture where it is black. The mask's three
-  // channels are equal, so its luma is the byte itself and weighs each byte of the pixel.
+  const TRect inner{static_cast<int>(m + 1), static_cast<int>(m + 1), static_cast<int>(W - m),
+                    static_cast<int>(H - m)};
+  auto drawn = [&](int y, uint8_t* row) {  // the mask's row y before smoothing
+    std::memset(row, 255, static_cast<size_t>(W));
+    if (inner.IsEmpty() || y < inner.Top || y >= inner.Bottom) return;
+    const int inset = RoundRectInset(inner, 60, 60, y);
+    const int x0 = std::max(inner.Left + inset, 0), x1 = std::min(inner.Right - inset, W);
+    if (x1 > x0) std::memset(row + x0, 0, static_cast<size_t>(x1 - x0));
+  };
+  const bool smooth = W >= 3 && H >= 3;
+  // once[y % 2]: row y smoothed once; twice: row y smoothed twice; below: a drawn row.
+  std::vector<uint8_t> once0(W), once1(W), twice(W), next(W), below(W), tinted(3 * size_t(W)),
+      weights(3 * size_t(W));
+  uint8_t* once[2] = {once0.data(), once1.data()};
+  // Row y + 1 smoothed once, from row y smoothed once and row y + 2 as drawn.
+  auto smoothOnce = [&](int y) {
+    uint8_t* row = once[(y + 1) % 2];
+    drawn(y + 1, row);
+    if (!smooth || y + 1 > H - 2) return;
+    drawn(y + 2, below.data());
+    SmoothMaskRow(row, once[y % 2], below.data(), W);
+  };
+  drawn(0, once[0]);
+  std::memcpy(twice.data(), once[0], static_cast<size_t>(W));
+  if (H > 1) smoothOnce(0);
+  // The tinted picture where the mask is white, the picture where it is black.
   const ChannelTables tint = TintTables(Color, Alpha);
-  std::vector<uint8_t> tinted(3 * static_cast<size_t>(W));
   for (int y = 0; y < H; ++y) {
+    if (y > 0) {
+      if (y + 1 <= H - 1) smoothOnce(y);
+      // Row y smoothed twice, from row y - 1 smoothed twice and rows y, y + 1 smoothed once.
+      std::memcpy(next.data(), once[y % 2], static_cast<size_t>(W));
+      if (smooth && y <= H - 2) SmoothMaskRow(next.data(), twice.data(), once[(y + 1) % 2], W);
+      twice.swap(next);
+    }
+    const uint8_t* k = twice.data();
     uint8_t* p = Bmp.ScanLine(y);
-    for (int x = 0; x < W; ++x)
-      for (int c = 0; c < 3; ++c) tinted[3 * x + c] = tint.t[c][p[3 * x + c]];
-    WeighRow(p, tinted.data(), mask.ScanLine(y), 3 * W);
+    for (int x = 0; x < W;) {
+      int end = x + 1;
+      while (end < W && k[end] == k[x]) ++end;
+      if (k[x] == 255) {
+        TintSpan(p, x, end, tint);
+      } else if (k[x] != 0) {
+        const int n = 3 * (end - x);
+        for (int i = 0; i < n; ++i) {
+          tinted[i] = tint.t[i % 3][p[3 * x + i]];
+          weights[i] = k[x];
+        }
+        WeighRow(p + 3 * x, tinted.data(), weights.data(), n);
+      }
+      x = end;
+    }
   }
 }
 

@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 int TFont::Size() const {
   // Points from pixels at 96 pixels per inch: -Height * 72 / 96, rounded.
   return static_cast<int>(std::nearbyint(-Height * 72.0 / 96.0));
@@ -18,6 +22,62 @@ void TFont::SetSize(int points) {
 }
 
 // ---- TBitmap ----
+
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// Bytes reserved for a buffer of Bytes: large ones in whole huge pages.
+size_t ReserveFor(size_t Bytes) {
+  return Bytes >= kHugePage ? (Bytes + kHugePage - 1) & ~(kHugePage - 1) : Bytes;
+}
+
+bool Mapped(size_t Reserved) {
+#ifdef __linux__
+  return Reserved >= kHugePage;
+#else
+  (void)Reserved;
+  return false;
+#endif
+}
+
+// Zeroed memory of ReserveFor(Bytes) bytes. A large picture is a fresh mapping, aligned to and
+// advised to use huge pages: the system zeroes it lazily as calloc does, and touching it the
+// first time faults once per 2 MiB instead of once per 4 KiB (a third of the time for a full-size
+// photo).
+uint8_t* Allocate(size_t Bytes) {
+  const size_t reserved = ReserveFor(Bytes);
+#ifdef __linux__
+  if (Mapped(reserved)) {
+    const size_t length = reserved + kHugePage;
+    void* raw = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    if (start + length > aligned + reserved)
+      munmap(reinterpret_cast<void*>(aligned + reserved), start + length - (aligned + reserved));
+    madvise(reinterpret_cast<void*>(aligned), reserved, MADV_HUGEPAGE);  // a hint only
+    return reinterpret_cast<uint8_t*>(aligned);
+  }
+#endif
+  void* p = std::calloc(reserved, 1);
+  if (!p) throw std::bad_alloc();
+  return static_cast<uint8_t*>(p);
+}
+
+void Free(uint8_t* Data, size_t Reserved) {
+  if (!Data) return;
+#ifdef __linux__
+  if (Mapped(Reserved)) {
+    munmap(Data, Reserved);
+    return;
+  }
+#endif
+  std::free(Data);
+}
+
+}  // namespace
 
 TBitmap::TBitmap() = default;
 
@@ -43,8 +103,9 @@ TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
 TBitmap::~TBitmap() { Release(); }
 
 void TBitmap::Release() {
-  std::free(data_);
+  Free(data_, reserved_);
   data_ = nullptr;
+  reserved_ = 0;
   width_ = height_ = stride_ = 0;
 }
 
@@ -53,7 +114,16 @@ void TBitmap::Swap(TBitmap& other) noexcept {
   std::swap(height_, other.height_);
   std::swap(stride_, other.stride_);
   std::swap(data_, other.data_);
+  std::swap(reserved_, other.reserved_);
   // Canvases stay with their objects: they point at the TBitmap, not at the pixels.
+}
+
+void TBitmap::Reserve(size_t bytes) {
+  if (bytes > 0 && ReserveFor(bytes) == reserved_) return;  // the buffer fits: keep it
+  uint8_t* data = bytes > 0 ? Allocate(bytes) : nullptr;
+  Free(data_, reserved_);
+  data_ = data;
+  reserved_ = bytes > 0 ? ReserveFor(bytes) : 0;
 }
 
 void TBitmap::SetSize(int width, int height) {
@@ -61,14 +131,11 @@ void TBitmap::SetSize(int width, int height) {
   const int64_t stride = StrideFor(width);
   const int64_t bytes = stride * height;
   if (bytes > kMaxBytes) throw std::bad_alloc();
-  uint8_t* data = nullptr;
-  if (bytes > 0) {
-    // calloc hands out zeroed pages lazily, so a large black bitmap costs no pass over memory.
-    data = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1));
-    if (!data) throw std::bad_alloc();
-  }
-  std::free(data_);
-  data_ = data;
+  uint8_t* const kept = data_;
+  Reserve(static_cast<size_t>(bytes));
+  // A new buffer is zero already; a kept one (made again at the same size, as commands that
+  // redo a picture do) is cleared, which costs far less than touching fresh pages.
+  if (data_ && data_ == kept) std::memset(data_, 0, static_cast<size_t>(bytes));
   width_ = width;
   height_ = height;
   stride_ = static_cast<int>(stride);
@@ -76,19 +143,9 @@ void TBitmap::SetSize(int width, int height) {
 
 void TBitmap::Assign(const TBitmap& other) {
   if (this == &other) return;
-  if (other.width_ == width_ && other.height_ == height_) {
-    if (data_) std::memcpy(data_, other.data_, ByteCount());
-    return;
-  }
-  const int64_t bytes = static_cast<int64_t>(other.stride_) * other.height_;
-  uint8_t* data = nullptr;
-  if (bytes > 0) {
-    data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes)));
-    if (!data) throw std::bad_alloc();
-    std::memcpy(data, other.data_, static_cast<size_t>(bytes));
-  }
-  std::free(data_);
-  data_ = data;
+  const size_t bytes = other.ByteCount();
+  Reserve(bytes);
+  if (bytes > 0) std::memcpy(data_, other.data_, bytes);
   width_ = other.width_;
   height_ = other.height_;
   stride_ = other.stride_;
@@ -139,22 +196,26 @@ void TCanvas::FillRect(const TRect& r) {
     std::memcpy(bmp.ScanLine(y) + c.Left * 3, first, static_cast<size_t>(c.Width()) * 3);
 }
 
+int RoundRectInset(const TRect& r, int ellipseWidth, int ellipseHeight, int y) {
+  const double rx = std::min(std::max(ellipseWidth, 0), r.Width()) / 2.0;
+  const double ry = std::min(std::max(ellipseHeight, 0), r.Height()) / 2.0;
+  // The ellipse quarter measured at the pixel centre.
+  const double cy = y + 0.5;
+  double dy = 0;
+  if (ry > 0 && cy < r.Top + ry) dy = (r.Top + ry - cy) / ry;
+  else if (ry > 0 && cy > r.Bottom - ry) dy = (cy - (r.Bottom - ry)) / ry;
+  if (dy > 0 && rx > 0) return static_cast<int>(std::ceil(rx - rx * std::sqrt(std::max(0.0, 1 - dy * dy)) - 0.5));
+  return 0;
+}
+
 void TCanvas::FillRoundRect(const TRect& r, int ellipseWidth, int ellipseHeight) {
   if (Brush.Style == TBrushStyle::bsClear || r.IsEmpty()) return;
   TBitmap& bmp = *bitmap_;
   const TColor color = ColorToRGB(Brush.Color);
   const uint8_t rr = GetRValue(color), gg = GetGValue(color), bb = GetBValue(color);
-  const double rx = std::min(std::max(ellipseWidth, 0), r.Width()) / 2.0;
-  const double ry = std::min(std::max(ellipseHeight, 0), r.Height()) / 2.0;
   const int y0 = std::max(r.Top, 0), y1 = std::min(r.Bottom, bmp.Height());
   for (int y = y0; y < y1; ++y) {
-    // Inset of this row at the corners: the ellipse quarter measured at the pixel centre.
-    int inset = 0;
-    const double cy = y + 0.5;
-    double dy = 0;
-    if (ry > 0 && cy < r.Top + ry) dy = (r.Top + ry - cy) / ry;
-    else if (ry > 0 && cy > r.Bottom - ry) dy = (cy - (r.Bottom - ry)) / ry;
-    if (dy > 0 && rx > 0) inset = static_cast<int>(std::ceil(rx - rx * std::sqrt(std::max(0.0, 1 - dy * dy)) - 0.5));
+    const int inset = RoundRectInset(r, ellipseWidth, ellipseHeight, y);
     const int x0 = std::max(r.Left + inset, 0), x1 = std::min(r.Right - inset, bmp.Width());
     if (x1 > x0) FillSpan(bmp.ScanLine(y) + x0 * 3, x1 - x0, bb, gg, rr);
   }

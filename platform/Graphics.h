@@ -70,8 +70,15 @@ class TCanvas {
   TBitmap* bitmap_;
 };
 
+// Columns left out at each end of row y (from r.Top to r.Bottom - 1) of the rectangle r with
+// corners rounded by an ellipse of the given size, as TCanvas::FillRoundRect fills it.
+int RoundRectInset(const TRect& r, int ellipseWidth, int ellipseHeight, int y);
+
 // 24 bits per pixel, bytes blue, green, red; rows padded to a multiple of 4 bytes; row 0 is the
-// top row. A new or resized bitmap is black. Copying copies the pixels.
+// top row. A new or resized bitmap is black. Copying copies the pixels. Pictures of 2 MiB and
+// more sit in buffers aligned to huge pages; SetSize and Assign keep the buffer when the new
+// picture takes as much memory, so a command that makes a picture again and again touches no
+// fresh pages.
 class TBitmap {
  public:
   // Largest side accepted; larger sizes (and byte counts beyond kMaxBytes) throw.
@@ -110,10 +117,14 @@ class TBitmap {
 
  private:
   void Release();
+  // Makes data_ hold at least bytes: the buffer is kept when it has the size that bytes would
+  // get, else replaced by a zeroed one (null for 0 bytes).
+  void Reserve(size_t bytes);
 
   int width_ = 0;
   int height_ = 0;
   int stride_ = 0;
   uint8_t* data_ = nullptr;
+  size_t reserved_ = 0;  // bytes of data_'s buffer
   std::unique_ptr<TCanvas> canvas_;
 };

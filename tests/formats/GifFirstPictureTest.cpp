@@ -1,9 +1,12 @@
 // How the editor opens a GIF of several images: the picture a viewer shows first, that is every
 // image up to and including the first that carries a delay, composed on the logical screen as
-// the animation composes them; and without a thread or events on the way.
+// the animation composes them, or the first image alone when the file is marked as an animation
+// by a looping extension; and without a thread or events on the way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <random>
 
 #include "formats/GIFImage.h"
 #include "platform/Picture.h"
@@ -16,21 +19,28 @@ using namespace gif_fixtures;
 
 constexpr int C = 4, E = 5;  // clear and end codes of minimum code size 2
 
-// A 16 x 16 tile of one colour index at (left, top), as literal codes.
-void Tile(TGifBytes& g, int left, int top, int index) {
+// An image of colour indices 0..3 at (left, top), as literal codes.
+void Image(TGifBytes& g, int left, int top, int w, int h, const std::vector<int>& indices) {
   std::vector<std::pair<int, int>> codes{{C, 3}};
   int width = 3, next = C + 2;
-  for (int i = 0; i < 16 * 16; ++i) {
-    codes.push_back({index, width});
+  for (size_t i = 0; i < indices.size(); ++i) {
+    codes.push_back({indices[i], width});
     if (i > 0 && ++next == (1 << width)) ++width;
   }
   codes.push_back({E, width});
-  g.Descriptor(left, top, 16, 16).Codes(2, codes);
+  g.Descriptor(left, top, w, h).Codes(2, codes);
 }
 
-// A graphic control extension: disposal and delay (hundredths of a second).
-void Control(TGifBytes& g, int disposal, int delay) {
-  g.Add({'!', 0xF9, 4, disposal << 2, delay & 0xFF, delay >> 8, 0, 0});
+// A 16 x 16 tile of one colour index at (left, top).
+void Tile(TGifBytes& g, int left, int top, int index) {
+  Image(g, left, top, 16, 16, std::vector<int>(16 * 16, index));
+}
+
+// A graphic control extension: disposal, delay (hundredths of a second) and the transparent
+// index (-1: none).
+void Control(TGifBytes& g, int disposal, int delay, int transparent = -1) {
+  g.Add({'!', 0xF9, 4, (disposal << 2) | (transparent >= 0), delay & 0xFF, delay >> 8,
+         std::max(transparent, 0), 0});
 }
 
 uint8_t Grey(int index) {
@@ -39,6 +49,8 @@ uint8_t Grey(int index) {
 
 struct TFirstPictureCase {
   const char* Name;
+  // Identifier of a looping extension in front of the first tile, or null for none.
+  const char* Looping;
   // Per tile (top left, top right, bottom left, bottom right): -1 no control extension, else
   // disposal * 1000 + delay.
   int Control[4];
@@ -52,6 +64,7 @@ TEST_P(GifFirstPicture, OpensAsAViewerShowsItFirst) {
   const TFirstPictureCase& c = GetParam();
   TGifBytes g;
   g.Header(32, 32);
+  if (c.Looping) g.Looping(0, c.Looping);
   for (int i = 0; i < 4; ++i) {
     if (c.Control[i] >= 0) Control(g, c.Control[i] / 1000, c.Control[i] % 1000);
     Tile(g, 16 * (i % 2), 16 * (i / 2), i);
@@ -80,14 +93,78 @@ INSTANTIATE_TEST_SUITE_P(
     Tiles, GifFirstPicture,
     ::testing::Values(
         // A high-colour picture built from tiles: no delays, so all of it.
-        TFirstPictureCase{"NoControl", {-1, -1, -1, -1}, {0, 1, 2, 3}},
+        TFirstPictureCase{"NoControl", nullptr, {-1, -1, -1, -1}, {0, 1, 2, 3}},
         // The second tile carries a delay: the first picture ends with it.
-        TFirstPictureCase{"DelayOnSecond", {-1, 10, -1, -1}, {0, 1, -1, -1}},
+        TFirstPictureCase{"DelayOnSecond", nullptr, {-1, 10, -1, -1}, {0, 1, -1, -1}},
         // Control extensions without a delay don't end it either.
-        TFirstPictureCase{"ZeroDelays", {0, 0, 0, 0}, {0, 1, 2, 3}},
+        TFirstPictureCase{"ZeroDelays", nullptr, {0, 0, 0, 0}, {0, 1, 2, 3}},
         // The first tile is disposed to the background before the second is drawn.
-        TFirstPictureCase{"DisposedToBackground", {2000, -1, -1, 1005}, {-1, 1, 2, 3}}),
+        TFirstPictureCase{"DisposedToBackground", nullptr, {2000, -1, -1, 1005}, {-1, 1, 2, 3}},
+        // Marked as an animation, the images are played one by one with a default delay where
+        // they carry none: the first image alone is the picture.
+        TFirstPictureCase{"LoopingNoControl", "NETSCAPE2.0", {-1, -1, -1, -1}, {0, -1, -1, -1}},
+        TFirstPictureCase{"LoopingZeroDelays", "NETSCAPE2.0", {0, 0, 0, 0}, {0, -1, -1, -1}},
+        TFirstPictureCase{"LoopingOlderName", "ANIMEXTS1.0", {0, 0, 0, 0}, {0, -1, -1, -1}},
+        TFirstPictureCase{"LoopingDelayOnSecond", "NETSCAPE2.0", {-1, 10, -1, -1}, {0, -1, -1, -1}},
+        TFirstPictureCase{"LoopingDisposed", "NETSCAPE2.0", {2000, 0, 0, 0}, {0, -1, -1, -1}}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The editor's picture is the animation's picture at the frame that ends the first picture:
+// files of a few frames at random places, with every disposal, transparency, with and without
+// delays and a looping extension, opened with and without transparency, against what the
+// animation painter shows after that frame.
+TEST(GifFirstPicture, IsWhatTheAnimationShowsAtTheFrameThatEndsIt) {
+  std::mt19937 random(23);
+  auto pick = [&](int n) { return static_cast<int>(random() % unsigned(n)); };
+  for (int round = 0; round < 400; ++round) {
+    const int sw = 6 + pick(6), sh = 5 + pick(6), frames = 2 + pick(3);
+    const bool looping = pick(4) == 0, transparent = pick(2) == 0;
+    TGifBytes g;
+    g.Header(sw, sh);
+    g.B[11] = static_cast<uint8_t>(pick(4));  // background index
+    if (looping) g.Looping(0);
+    int ends = -1;  // the frame that ends the first picture
+    std::string what = std::string(looping ? "looping" : "") + (transparent ? " transparent" : "");
+    for (int i = 0; i < frames; ++i) {
+      const int w = 1 + pick(sw), h = 1 + pick(sh), left = pick(sw - w + 1), top = pick(sh - h + 1);
+      const int control = pick(6);  // 0: none, else disposal control - 1 ... (4, 5: disposal 1)
+      const int delay = pick(3) == 0 ? 5 : 0;
+      const int see = pick(2) ? pick(4) : -1;  // the transparent index
+      if (control > 0) Control(g, std::min(control - 1, 3), delay, see);
+      what += " [" + std::to_string(left) + "," + std::to_string(top) + " " + std::to_string(w) +
+              "x" + std::to_string(h) +
+              (control > 0 ? " disposal " + std::to_string(std::min(control - 1, 3)) + " delay " +
+                                 std::to_string(delay) + " see " + std::to_string(see)
+                           : std::string(" no control")) +
+              "]";
+      if (ends < 0 && (looping || (control > 0 && delay > 0))) ends = i;
+      std::vector<int> indices(size_t(w) * h);
+      for (int& v : indices) v = pick(4);
+      Image(g, left, top, w, h, indices);
+    }
+    if (ends < 0) ends = frames - 1;
+    g.Trailer();
+    const unsigned options = transparent ? unsigned(gdTransparent) : 0u;
+
+    TWarnedImage opened;
+    opened.Load(g.B);
+    opened.Image.DrawOptions = options;
+    TBitmap got;  // a fresh bitmap's brush is white
+    opened.Image.AssignTo(got);
+
+    TWarnedImage played;
+    played.Load(g.B);
+    TBitmap target = Flat(sw, sh, clWhite);
+    std::vector<TBitmap> painted;
+    played.Image.DrawOptions = gdAnimate | gdBackgroundBuffer | gdDirectDraw | options;
+    played.Image.AnimationSpeed = 100000;
+    played.Image.OnAfterPaint = [&](void*) { painted.push_back(target); };
+    played.Image.Draw(target.Canvas(), Rect(0, 0, sw, sh));
+
+    ASSERT_EQ(painted.size(), size_t(frames)) << round;
+    ASSERT_TRUE(got.SamePixels(painted[size_t(ends)])) << what;
+  }
+}
 
 TEST(GifFirstPicture, StartsNoPainter) {
   TGifBytes g;

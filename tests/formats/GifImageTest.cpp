@@ -386,6 +386,36 @@ TEST(GifDraw, TransparentPixelsLeaveTheCanvasAndOthersScale) {
   EXPECT_FALSE(f->HasMask());
 }
 
+// A frame drawn at its own size before it was ever rendered writes its colours straight onto the
+// canvas; what it draws must be what the rendered frame draws: every index, the last pixel of a
+// row, transparency, and clipping on each side.
+TEST(GifDraw, UnrenderedFrameDrawsAsTheRenderedOne) {
+  for (int w : {1, 2, 17}) {
+    TGIFImage image;
+    for (int i = 0; i < 256; ++i) image.GlobalColorMap().Add(RGB(i, 255 - i, (i * 7) & 255));
+    std::vector<uint8_t> px(size_t(w) * 16);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i * 37 + i / 5);
+    TGIFSubImage* f = AddFrame(image, w, 16, px, 0);
+    auto* gce = new TGIFGraphicControlExtension(f);
+    f->Extensions().Add(gce);
+    gce->SetTransparentColorIndex(px[px.size() / 2]);
+    for (bool see : {false, true})
+      for (bool masked : {false, true})
+        for (auto [dx, dy] : {std::pair{0, 0}, {3, 2}, {-2, -5}, {w - 1, 14}, {9, -15}, {40, 0}}) {
+          gce->SetTransparent(see);
+          f->FreeBitmap();
+          const TRect r = Rect(dx, dy, dx + w, dy + 16);
+          TBitmap direct = Flat(w + 3, 18, clLime);
+          f->Draw(direct.Canvas(), r, masked, false);
+          f->GetBitmap();
+          TBitmap rendered = Flat(w + 3, 18, clLime);
+          f->Draw(rendered.Canvas(), r, masked, false);
+          EXPECT_TRUE(direct.SamePixels(rendered))
+              << w << " wide at " << dx << "," << dy << " see " << see << " masked " << masked;
+        }
+  }
+}
+
 TEST(GifDraw, DitheredFramesUseWebColoursOnly) {
   TGIFImage image;
   for (int i = 0; i < 64; ++i) image.GlobalColorMap().Add(RGB(i * 4, 255 - i * 3, i * 2));

@@ -20,7 +20,7 @@ using namespace gif_fixtures;
 std::vector<uint8_t> Animation(int loops, int delay = 1) {
   TGifBytes g;
   g.Header(2, 2);
-  if (loops >= 0) g.Add({'!', 0xFF, 11}).Text("NETSCAPE2.0").Add({3, 1}).Word(loops).Add({0});
+  if (loops >= 0) g.Looping(loops);
   for (int colour = 1; colour <= 3; ++colour) {
     g.Add({'!', 0xF9, 4, 0x04}).Word(delay).Add({0, 0});
     g.Descriptor(0, 0, 2, 2)

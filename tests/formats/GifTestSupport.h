@@ -81,6 +81,10 @@ struct TGifBytes {
     }
     return Add({0});
   }
+  // The looping application extension (loops 0: for ever) under the given identifier.
+  TGifBytes& Looping(int loops, const std::string& identifier = "NETSCAPE2.0") {
+    return Add({'!', 0xFF, 11}).Text(identifier).Add({3, 1}).Word(loops).Add({0});
+  }
   TGifBytes& Trailer() { return Add({';'}); }
 };
 

@@ -192,8 +192,27 @@ TEST(RecipeCompositeTest, TransparentFramesFollowTheirSteps) {
   struct Case {
     int w, h, margin;
     uint8_t alpha;
-  } cases[] = {{10, 10, 0, 100},  {30, 20, 3, 40},   {150, 120, 20, 0}, {150, 120, 20, 255},
-               {160, 130, 5, 77}, {100, 40, 25, 60}, {9, 7, -4, 90},    {9, 7, 1000, 90}};
+  } cases[] = {{10, 10, 0, 100},
+               {30, 20, 3, 40},
+               {150, 120, 20, 0},
+               {150, 120, 20, 255},
+               {160, 130, 5, 77},
+               {100, 40, 25, 60},
+               {9, 7, -4, 90},
+               {9, 7, 1000, 90},
+               // Too small to smooth, and just large enough.
+               {1, 1, 0, 90},
+               {2, 5, 0, 90},
+               {5, 2, -1, 90},
+               {3, 3, 0, 90},
+               {3, 40, -2, 90},
+               // Smoothing reaches far into the tinted bands right of and below the corners;
+               // odd widths, corners larger than the rectangle, the editor's display size.
+               {401, 301, 30, 128},
+               {301, 217, -3, 200},
+               {64, 64, 1, 1},
+               {123, 90, 15, 254},
+               {1126, 750, 93, 30}};
   for (const Case& c : cases) {
     const TBitmap src = Noise(c.w, c.h, c.w + c.margin);
     TBitmap got(src), want(src);

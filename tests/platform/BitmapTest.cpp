@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "platform/Graphics.h"
 
 namespace {
@@ -7,6 +12,29 @@ namespace {
 void Fill(TBitmap& b, TColor c) {
   b.Canvas().Brush.Color = c;
   b.Canvas().FillRect(Rect(0, 0, b.Width(), b.Height()));
+}
+
+// Every byte of every row, padding included, is zero.
+bool AllZero(const TBitmap& b) {
+  for (int y = 0; y < b.Height(); ++y)
+    for (int i = 0; i < b.Stride(); ++i)
+      if (b.ScanLine(y)[i] != 0) return false;
+  return true;
+}
+
+// The kernel's flags of the mapping that holds p ("hg": advised to use huge pages), or "".
+std::string MappingFlags(const void* p) {
+  std::ifstream smaps("/proc/self/smaps");
+  const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    uintptr_t from = 0, to = 0;
+    char dash = 0;
+    std::istringstream range(line);
+    if (range >> std::hex >> from >> dash >> to && dash == '-') inside = at >= from && at < to;
+    if (inside && line.rfind("VmFlags:", 0) == 0) return line.substr(8) + " ";
+  }
+  return "";
 }
 
 }  // namespace
@@ -88,3 +116,68 @@ TEST(TCanvas, DrawOutsideOnBothSidesIsClipped) {
   dst.Canvas().CopyRect(Rect(0, 0, 4, 4), src, Rect(1, 1, 5, 5));
   EXPECT_EQ(dst.Canvas().Pixel(1, 1), clRed);
 }
+
+// Sizes on both sides of 2 MiB, where pictures move to buffers of their own aligned to huge
+// pages: made, filled, made again at the same size, at another size, copied and swapped, every
+// bitmap is black when new or resized and holds the copied pixels when assigned.
+TEST(TBitmap, BuffersAreKeptForTheSameSizeAndAreBlackWhenNewOrResized) {
+  struct TCase {
+    int W, H;
+  };
+  for (TCase c :
+       {TCase{5, 3}, TCase{698, 1000}, TCase{1000, 700}, TCase{1001, 700}, TCase{2048, 1024}}) {
+    SCOPED_TRACE(std::to_string(c.W) + "x" + std::to_string(c.H));
+    TBitmap b(c.W, c.H);
+    EXPECT_TRUE(AllZero(b));
+    Fill(b, RGB(1, 2, 3));
+    b.ScanLine(c.H - 1)[b.Stride() - 1] = 9;  // padding too
+    const uint8_t* buffer = b.ScanLine(0);
+    b.SetSize(c.W, c.H);
+    EXPECT_EQ(b.ScanLine(0), buffer);
+    EXPECT_TRUE(AllZero(b));
+
+    TBitmap source(c.W, c.H);
+    Fill(source, RGB(40, 50, 60));
+    Fill(b, RGB(7, 8, 9));
+    b.Assign(source);
+    EXPECT_EQ(b.ScanLine(0), buffer);
+    EXPECT_TRUE(b.SamePixels(source));
+
+    // Another size: a buffer of its own, black, and the copy's size and pixels.
+    b.SetSize(c.W + 1, c.H);
+    EXPECT_TRUE(AllZero(b));
+    b.Assign(source);
+    EXPECT_EQ(b.Width(), c.W);
+    EXPECT_TRUE(b.SamePixels(source));
+    TBitmap small(3, 2);
+    Fill(small, clWhite);
+    b.Assign(small);
+    EXPECT_TRUE(b.SamePixels(small));
+    b.Swap(source);
+    EXPECT_EQ(source.Width(), 3);
+    EXPECT_EQ(b.Canvas().Pixel(c.W - 1, c.H - 1), RGB(40, 50, 60));
+    TBitmap moved(std::move(b));
+    EXPECT_EQ(moved.Canvas().Pixel(0, 0), RGB(40, 50, 60));
+    b = std::move(source);
+    EXPECT_TRUE(b.SamePixels(small));
+    b.SetSize(0, 0);
+    EXPECT_TRUE(b.Empty());
+  }
+}
+
+#ifdef __linux__
+// A full-size picture is touched first by whatever fills it: in huge pages that costs a third of
+// the time. Small bitmaps stay on the ordinary heap.
+TEST(TBitmap, LargeBuffersAreAlignedToAndAdvisedForHugePages) {
+  constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+  for (auto [w, h] : {std::pair{700, 1000}, std::pair{6000, 4000}}) {
+    TBitmap b(w, h);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b.ScanLine(0)) % kHugePage, 0u) << w;
+    EXPECT_NE(MappingFlags(b.ScanLine(0)).find(" hg "), std::string::npos) << w;
+    TBitmap copy(b);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(copy.ScanLine(0)) % kHugePage, 0u) << w;
+  }
+  TBitmap small(100, 100);
+  EXPECT_EQ(MappingFlags(small.ScanLine(0)).find(" hg "), std::string::npos);
+}
+#endif
