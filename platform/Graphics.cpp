@@ -27,14 +27,29 @@ namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
 
+// Under AddressSanitizer every picture stays on the heap at its exact size, so a read or write
+// past the end of a large picture is still caught there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHugePages = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kHugePages = false;
+#else
+constexpr bool kHugePages = true;
+#endif
+#else
+constexpr bool kHugePages = true;
+#endif
+
 // Bytes reserved for a buffer of Bytes: large ones in whole huge pages.
 size_t ReserveFor(size_t Bytes) {
+  if (!kHugePages) return Bytes;
   return Bytes >= kHugePage ? (Bytes + kHugePage - 1) & ~(kHugePage - 1) : Bytes;
 }
 
 bool Mapped(size_t Reserved) {
 #ifdef __linux__
-  return Reserved >= kHugePage;
+  return kHugePages && Reserved >= kHugePage;
 #else
   (void)Reserved;
   return false;

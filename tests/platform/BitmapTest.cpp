@@ -165,7 +165,8 @@ TEST(TBitmap, BuffersAreKeptForTheSameSizeAndAreBlackWhenNewOrResized) {
   }
 }
 
-#ifdef __linux__
+// Under AddressSanitizer pictures stay on the heap at their exact size, so overflows are caught.
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
 // A full-size picture is touched first by whatever fills it: in huge pages that costs a third of
 // the time. Small bitmaps stay on the ordinary heap.
 TEST(TBitmap, LargeBuffersAreAlignedToAndAdvisedForHugePages) {
