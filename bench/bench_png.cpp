@@ -7,6 +7,7 @@
 // what the pieces cost in size.
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -88,6 +89,15 @@ std::vector<uint8_t> EncodeLibpng(const TBitmap& bmp) {
   return out;
 }
 
+// Processor seconds of every thread of this process: the whole work of a save spread over
+// several threads, which the wall time on a busy machine hides.
+double ProcessCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
 const std::vector<uint8_t>& PhotoPng() {
   static const std::vector<uint8_t> file = EncodeOurs(Photo());
   return file;
@@ -127,6 +137,7 @@ void BM_PngDecode_LibpngSimplified(benchmark::State& state) {
 void BM_PngEncode_TPNGObject(benchmark::State& state) {
   const TBitmap& picture = Picture(state);
   size_t size = 0;
+  const double cpu = ProcessCpuSeconds();
   for (auto _ : state) {
     TPNGObject png;
     png.Assign(picture);
@@ -135,6 +146,8 @@ void BM_PngEncode_TPNGObject(benchmark::State& state) {
     size = size_t(s.Size());
     benchmark::DoNotOptimize(s.Memory());
   }
+  state.counters["all_threads_cpu_ms"] =
+      (ProcessCpuSeconds() - cpu) * 1000 / double(state.iterations());
   state.counters["file_bytes"] = double(size);
   state.SetLabel(PictureLabel(state));
 }
