@@ -1,8 +1,13 @@
 // PNG decoding and encoding of a 24-megapixel photo-like picture, against libpng in the same run:
 // decoding the same file with libpng's simplified API into a BGR buffer, encoding the same
-// pixels with libpng at the writer's settings (Sub filter on every row, zlib level 7).
+// pixels with libpng at the writer's settings (Sub filter on every row, zlib level 7, one
+// thread). Encoding runs on two pictures: the synthetic photo (shading, fine noise, blocks) and
+// the same photo as a camera would hand it over, through JPEG at quality 90 (block edges, smooth
+// areas). Our writer deflates large pictures on every core; file_bytes beside libpng's shows
+// what the pieces cost in size.
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +16,7 @@
 
 #include "bench/BenchSupport.h"
 #include "formats/pngimage.h"
+#include "platform/JPEG.h"
 
 namespace {
 
@@ -19,6 +25,33 @@ constexpr int kW = 6000, kH = 4000;
 const TBitmap& Photo() {
   static const TBitmap bmp = PhotoLike(kW, kH);
   return bmp;
+}
+
+const TBitmap& JpegPhoto() {
+  static const TBitmap bmp = [] {
+    TMemoryStream s;
+    {
+      TJPEGImage jpeg;
+      jpeg.Assign(Photo());
+      jpeg.SaveToStream(s);
+    }
+    s.SetPosition(0);
+    TJPEGImage jpeg;
+    jpeg.LoadFromStream(s);
+    TBitmap b;
+    jpeg.AssignTo(b);
+    return b;
+  }();
+  return bmp;
+}
+
+// Argument 0: the synthetic photo; 1: the photo through JPEG.
+const TBitmap& Picture(const benchmark::State& state) {
+  return state.range(0) == 0 ? Photo() : JpegPhoto();
+}
+
+const char* PictureLabel(const benchmark::State& state) {
+  return state.range(0) == 0 ? "photo-like" : "photo-like through JPEG q90";
 }
 
 std::vector<uint8_t> EncodeOurs(const TBitmap& bmp) {
@@ -54,6 +87,15 @@ std::vector<uint8_t> EncodeLibpng(const TBitmap& bmp) {
   png_write_end(p, info);
   png_destroy_write_struct(&p, &info);
   return out;
+}
+
+// Processor seconds of every thread of this process: the whole work of a save spread over
+// several threads, which the wall time on a busy machine hides.
+double ProcessCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
 const std::vector<uint8_t>& PhotoPng() {
@@ -93,33 +135,40 @@ void BM_PngDecode_LibpngSimplified(benchmark::State& state) {
 }
 
 void BM_PngEncode_TPNGObject(benchmark::State& state) {
+  const TBitmap& picture = Picture(state);
   size_t size = 0;
+  const double cpu = ProcessCpuSeconds();
   for (auto _ : state) {
     TPNGObject png;
-    png.Assign(Photo());
+    png.Assign(picture);
     TMemoryStream s;
     png.SaveToStream(s);
     size = size_t(s.Size());
     benchmark::DoNotOptimize(s.Memory());
   }
+  state.counters["all_threads_cpu_ms"] =
+      (ProcessCpuSeconds() - cpu) * 1000 / double(state.iterations());
   state.counters["file_bytes"] = double(size);
+  state.SetLabel(PictureLabel(state));
 }
 
 void BM_PngEncode_Libpng(benchmark::State& state) {
+  const TBitmap& picture = Picture(state);
   size_t size = 0;
   for (auto _ : state) {
-    const auto file = EncodeLibpng(Photo());
+    const auto file = EncodeLibpng(picture);
     size = file.size();
     benchmark::DoNotOptimize(file.data());
   }
   state.counters["file_bytes"] = double(size);
+  state.SetLabel(PictureLabel(state));
 }
 
 }  // namespace
 
 BENCHMARK(BM_PngDecode_TPNGObject)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PngDecode_LibpngSimplified)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PngEncode_TPNGObject)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PngEncode_Libpng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PngEncode_TPNGObject)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PngEncode_Libpng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

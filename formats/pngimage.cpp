@@ -10,6 +10,7 @@
 #include <new>
 #include <typeinfo>
 
+#include "formats/ParallelDeflate.h"
 #include "formats/pnglang.h"
 
 #define VEMLA_PNG_EXCEPTION_BODY(Name) \
@@ -1132,49 +1133,31 @@ class TRowEncoder {
   std::vector<uint8_t> prev_;
 };
 
-// Deflates into IDAT chunks of the output buffer's size.
+// Cuts the compressed image data into IDAT chunks of the given size; the last may be shorter.
 class TIdatWriter {
  public:
-  TIdatWriter(TStream& stream, int level, int chunkSize, bool filtered)
-      : stream_(stream), out_(size_t(chunkSize)) {
-    if (deflateInit2(&z_, std::clamp(level, 0, 9), Z_DEFLATED, 15, 8,
-                     filtered ? Z_FILTERED : Z_DEFAULT_STRATEGY) != Z_OK)
-      ThrowZlib(Z_MEM_ERROR);
-    z_.next_out = out_.data();
-    z_.avail_out = static_cast<uInt>(out_.size());
-  }
-  ~TIdatWriter() { deflateEnd(&z_); }
+  TIdatWriter(TStream& stream, int chunkSize) : stream_(stream), out_(size_t(chunkSize)) {}
 
   void Write(const uint8_t* data, size_t size) {
-    z_.next_in = const_cast<Bytef*>(data);
-    z_.avail_in = static_cast<uInt>(size);
-    while (z_.avail_in > 0) {
-      const int r = deflate(&z_, Z_NO_FLUSH);
-      if (r != Z_OK && r != Z_BUF_ERROR) ThrowZlib(r);
-      if (z_.avail_out == 0) Flush();
+    while (size > 0) {
+      const size_t k = std::min(size, out_.size() - used_);
+      std::memcpy(out_.data() + used_, data, k);
+      used_ += k;
+      data += k;
+      size -= k;
+      if (used_ == out_.size()) Flush();
     }
   }
 
-  void Finish() {
-    int r;
-    do {
-      r = deflate(&z_, Z_FINISH);
-      if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) ThrowZlib(r);
-      if (z_.avail_out == 0 || r == Z_STREAM_END) Flush();
-    } while (r != Z_STREAM_END);
+  void Flush() {
+    if (used_) TChunk::WriteChunk(stream_, "IDAT", out_.data(), used_);
+    used_ = 0;
   }
 
  private:
-  void Flush() {
-    const size_t n = out_.size() - z_.avail_out;
-    if (n) TChunk::WriteChunk(stream_, "IDAT", out_.data(), n);
-    z_.next_out = out_.data();
-    z_.avail_out = static_cast<uInt>(out_.size());
-  }
-
   TStream& stream_;
-  z_stream z_{};
   std::vector<uint8_t> out_;
+  size_t used_ = 0;
 };
 
 }  // namespace
@@ -1193,8 +1176,25 @@ bool TChunkIDAT::SaveToStream(TStream& stream) {
   int offset;
   png.GetPixelInfo(h->Width, rowBytes, offset);
   TRowEncoder encoder(rowBytes, offset, png.RowFilters);
-  TIdatWriter out(stream, png.CompressionLevel, png.MaxIdatChunkSize(),
-                  (png.RowFilters & 0x1E) != 0);
+
+  // The filtered rows, filter bytes included, are what gets deflated.
+  uint64_t total = 0;
+  if (png.InterlaceMethod == 0) {
+    total = uint64_t(h->Height) * (rowBytes + 1);
+  } else {
+    for (const TPass& p : kAdam7) {
+      if (h->Width <= p.x0 || h->Height <= p.y0) continue;
+      size_t passBytes;
+      int passOffset;
+      png.GetPixelInfo((h->Width - p.x0 + p.dx - 1) / p.dx, passBytes, passOffset);
+      total += uint64_t((h->Height - p.y0 + p.dy - 1) / p.dy) * (passBytes + 1);
+    }
+  }
+  TIdatWriter chunks(stream, png.MaxIdatChunkSize());
+  TParallelDeflate out(
+      std::clamp(png.CompressionLevel, 0, 9),
+      (png.RowFilters & 0x1E) != 0 ? Z_FILTERED : Z_DEFAULT_STRATEGY, total,
+      [&chunks](const uint8_t* data, size_t size) { chunks.Write(data, size); }, ThrowZlib);
 
   if (png.InterlaceMethod == 0) {
     for (uint32_t y = 0; y < h->Height; ++y) {
@@ -1222,6 +1222,7 @@ bool TChunkIDAT::SaveToStream(TStream& stream) {
     }
   }
   out.Finish();
+  chunks.Flush();
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "formats/ParallelDeflate.h"
 #include "tests/TestSupport.h"
 #include "tests/formats/PngTestSupport.h"
 
@@ -196,6 +197,116 @@ TEST(PngWriter, ImageDataIsCutIntoChunksOfMaxIdatChunkSize) {
   TBitmap back;
   again.AssignTo(back);
   EXPECT_TRUE(back.SamePixels(bmp));
+}
+
+// The image data as the writer must deflate it with the default filter set: each row's filter
+// byte 1, then red, green, blue less the bytes one pixel to the left.
+std::vector<uint8_t> SubRows(const TBitmap& bmp) {
+  std::vector<uint8_t> out;
+  std::vector<uint8_t> rgb(size_t(bmp.Width()) * 3);
+  for (int y = 0; y < bmp.Height(); ++y) {
+    const uint8_t* s = bmp.ScanLine(y);
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+      rgb[i] = s[i + 2];
+      rgb[i + 1] = s[i + 1];
+      rgb[i + 2] = s[i];
+    }
+    out.push_back(1);
+    for (size_t i = 0; i < rgb.size(); ++i) {
+      out.push_back(uint8_t(rgb[i] - (i >= 3 ? rgb[i - 3] : 0)));
+    }
+  }
+  return out;
+}
+
+std::vector<uint8_t> ImageStream(const std::vector<uint8_t>& file) {
+  std::vector<uint8_t> z;
+  for (auto& c : ChunksOf(file))
+    if (c.Name == "IDAT") z.insert(z.end(), c.Data.begin(), c.Data.end());
+  return z;
+}
+
+// Large pictures are deflated in pieces on several threads: the rows inflate to exactly the
+// filtered rows, the chunks keep their size, and libpng and our reader get the picture back.
+TEST(PngWriter, LargePicturesDeflatedInPiecesKeepTheirRowsAndReadBack) {
+  const struct {
+    const char* What;
+    int W, H;
+    TFilters Filters;
+    int Interlace;
+  } cases[] = {
+      {"Sub rows", 1500, 1000, 1u << pfSub, 0},
+      {"narrow and tall", 40, 30000, 1u << pfSub, 0},
+      {"every filter, Adam7", 1100, 900, 0x1F, 1},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const TBitmap bmp = Noise(c.W, c.H, uint32_t(c.W + c.H));
+    TPNGObject png;
+    png.Assign(bmp);
+    png.RowFilters = c.Filters;
+    png.InterlaceMethod = c.Interlace;
+    const std::vector<uint8_t> file = Save(png);
+
+    const std::vector<uint8_t> rows = InflatedImageData(file);
+    ASSERT_GT(rows.size(), kDeflatePieceBytes);
+    if (c.Filters == 1u << pfSub) {
+      EXPECT_TRUE(rows == SubRows(bmp));
+    }
+    std::vector<size_t> sizes;
+    for (auto& ch : ChunksOf(file))
+      if (ch.Name == "IDAT") sizes.push_back(ch.Data.size());
+    for (size_t i = 0; i + 1 < sizes.size(); ++i) ASSERT_EQ(sizes[i], 65535u);
+
+    EXPECT_TRUE(LibpngReadsAs(file, bmp));
+    TPNGObject again;
+    ASSERT_EQ(LoadPngBytes(again, file), "");
+    TBitmap back;
+    again.AssignTo(back);
+    EXPECT_TRUE(back.SamePixels(bmp));
+    // The file is the same however many threads the machine has: saving again gives it again.
+    EXPECT_TRUE(Save(png) == file);
+  }
+}
+
+// A picture whose rows fit in one piece is written as one zlib stream, byte for byte what zlib
+// makes of the filtered rows at the picture's level (filtered data gets zlib's filtered
+// strategy).
+TEST(PngWriter, PicturesOfOnePieceAreOneZlibStream) {
+  const struct {
+    const char* What;
+    int W, H;
+    TFilters Filters;
+    int Level, Strategy;
+  } cases[] = {
+      {"defaults", 800, 600, 1u << pfSub, 7, Z_FILTERED},
+      {"no filter", 300, 200, 1u << pfNone, 7, Z_DEFAULT_STRATEGY},
+      {"level 3", 300, 200, 1u << pfSub, 3, Z_FILTERED},
+      {"one pixel", 1, 1, 1u << pfSub, 7, Z_FILTERED},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const TBitmap bmp = Noise(c.W, c.H, uint32_t(c.W * 3 + c.H));
+    TPNGObject png;
+    png.Assign(bmp);
+    png.RowFilters = c.Filters;
+    png.CompressionLevel = c.Level;
+    const std::vector<uint8_t> file = Save(png);
+    const std::vector<uint8_t> rows = InflatedImageData(file);
+    ASSERT_LE(rows.size(), kDeflatePieceBytes);
+
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, c.Level, Z_DEFLATED, 15, 8, c.Strategy), Z_OK);
+    std::vector<uint8_t> want(deflateBound(&z, uLong(rows.size())));
+    z.next_in = const_cast<Bytef*>(rows.data());
+    z.avail_in = uInt(rows.size());
+    z.next_out = want.data();
+    z.avail_out = uInt(want.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    want.resize(z.total_out);
+    deflateEnd(&z);
+    EXPECT_TRUE(ImageStream(file) == want);
+  }
 }
 
 TEST(PngWriter, SavingThroughThePictureFunctionsWritesAPngFile) {
