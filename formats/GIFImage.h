@@ -4,6 +4,10 @@
 //
 // Colour tables are plain arrays padded to 256 entries, so a pixel index can never read past
 // one; frames render into 24-bit bitmaps and byte-per-pixel transparency masks.
+//
+// The unit's code: GIFDecoder.cpp holds the object model read from and written to streams
+// (colour tables, header, extensions, frames), GIFImage.cpp the graphic class, GIFPainter.cpp
+// the animation painter, its threads and the image's stopping of them.
 #pragma once
 
 #include <array>
