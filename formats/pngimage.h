@@ -1,4 +1,8 @@
 // PNG pictures: the chunk stream, the chunk classes and the graphic class TPNGObject.
+//
+// The unit's code: pngchunks.cpp holds the chunk stream (the CRC, the chunk classes and their
+// registry), pngrows.cpp the image data (filters, interlace, row conversion), pngimage.cpp the
+// graphic class.
 #pragma once
 
 #include <array>
