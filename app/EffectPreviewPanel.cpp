@@ -11,8 +11,8 @@
 #include <functional>
 
 #include "app/EffectRecords.h"
+#include "app/ToolWidgets.h"
 #include "app/Unit1.h"
-#include "app/tools/ToolForm.h"
 #include "controls/GradientPanel.h"
 #include "controls/ImgBtn.h"
 #include "imaging/UnitPhotoFunction.h"

@@ -90,9 +90,10 @@ TBatchForm::TBatchForm(const char* Name, const char* Caption, int Width, int Hei
   if (FileOptions) {
     GroupFileOptions =
         MakeGroup(this, "GroupFileOptions", "File options", 10, OptionsTop, Width - 20, 86);
-    CheckReplace = MakeRadio(GroupFileOptions, "CheckReplace", ReplaceCaption, 12, 18, Width - 50);
-    CheckNewfolder = MakeRadio(GroupFileOptions, "CheckNewfolder", "Place new files in folder:", 12,
-                               38, Width - 50);
+    CheckReplace =
+        MakeRadioButton(GroupFileOptions, "CheckReplace", ReplaceCaption, 12, 18, Width - 50);
+    CheckNewfolder = MakeRadioButton(GroupFileOptions, "CheckNewfolder",
+                                     "Place new files in folder:", 12, 38, Width - 50);
     EditFolder = new TFlatEdit(GroupFileOptions);
     EditFolder->setObjectName("EditFolder");
     EditFolder->setGeometry(28, 58, Width - 96, 19);
@@ -290,32 +291,6 @@ void TBatchForm::RunPictureTool(const std::string& NewExt, const TPictureWork& W
   RunItems(
       items, [&](TBatchItem& item) { RunPictureItem(item, Work, Load); }, DoneText, Caption,
       replace ? FirstFolder() : Trim(folder));
-}
-
-TFlatRadioButton* MakeRadio(QWidget* Parent, const char* Name, const char* Caption, int Left,
-                            int Top, int Width) {
-  auto* r = new TFlatRadioButton(Parent);
-  r->setObjectName(Name);
-  r->SetCaption(QString::fromUtf8(Caption));
-  r->setGeometry(Left, Top, Width, 17);
-  return r;
-}
-
-TFlatGroupBox* MakeGroup(QWidget* Parent, const char* Name, const char* Caption, int Left, int Top,
-                         int Width, int Height) {
-  auto* g = new TFlatGroupBox(Parent);
-  g->setObjectName(Name);
-  g->SetCaption(QString::fromUtf8(Caption));
-  g->setGeometry(Left, Top, Width, Height);
-  return g;
-}
-
-QLabel* MakeLabel(QWidget* Parent, const char* Name, const char* Caption, int Left, int Top,
-                  int Width) {
-  auto* l = new QLabel(QString::fromUtf8(Caption), Parent);
-  l->setObjectName(Name);
-  l->setGeometry(Left, Top, Width, 17);
-  return l;
 }
 
 void ShowBatchWindow(TOpenDialogParams Params, TBatchForm*& Form,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ToolWidgets.h"
 #include "app/batch/BatchRun.h"
 #include "app/tools/ToolForm.h"
 
@@ -84,14 +85,6 @@ class TBatchForm : public TToolForm {
   bool stopRequested_ = false;
   std::vector<QWidget*> disabled_;
 };
-
-// The windows' radio buttons, group boxes and labels, placed on Parent.
-TFlatRadioButton* MakeRadio(QWidget* Parent, const char* Name, const char* Caption, int Left,
-                            int Top, int Width);
-TFlatGroupBox* MakeGroup(QWidget* Parent, const char* Name, const char* Caption, int Left, int Top,
-                         int Width, int Height);
-QLabel* MakeLabel(QWidget* Parent, const char* Name, const char* Caption, int Left, int Top,
-                  int Width);
 
 struct TOpenDialogParams;
 // Asks for the files with the open dialog of Params, titled "Select batch images" and taking

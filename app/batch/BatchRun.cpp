@@ -54,6 +54,56 @@ std::string TemporaryNameBeside(const std::string& path, int salt) {
          std::to_string(++counter) + ".tmp";
 }
 
+// Marks every later selection of a file already selected (also as a link and the file it points
+// to) "selected twice", and gives each selected file's first item by its normalised path.
+std::map<std::string, size_t> MarkSelectedTwice(std::vector<TBatchItem>& Items) {
+  std::map<std::string, size_t> sources;
+  for (size_t i = 0; i < Items.size(); ++i) {
+    const std::string s = Normal(Items[i].Source);
+    auto first = sources.find(s);
+    if (first == sources.end()) {
+      sources[s] = i;
+      continue;
+    }
+    Items[i].Error = "selected twice";
+    // Removing the file behind a selected link would leave that link pointing nowhere.
+    TBatchItem& kept = Items[first->second];
+    if (kept.RemoveSource && IsLink(Items[i].Source) && !IsLink(kept.Source)) {
+      kept.RemoveSource = false;
+      kept.Note = "the original stays, since the link " + Quoted(Items[i].Source) + " points to it";
+    }
+  }
+  return sources;
+}
+
+// Why Item can't have its target: Holder, an earlier item, has taken the same name.
+using TTakenText = std::function<std::string(const TBatchItem& Item, const TBatchItem& Holder)>;
+// Why Item can't have its target T (normalised), when no item has taken it; empty when it can.
+using TRefusal = std::function<std::string(const TBatchItem& Item, const std::string& T)>;
+
+// Gives out the targets' names in selection order: an item keeps its target when no earlier item
+// took the name (Taken may hold names given out before) and Refusal finds nothing against it;
+// otherwise it is planned out with the reason. Items already left out, and those keeping their
+// own name, take no part. Returns whether this pass planned any item out.
+bool TakeTargetNames(std::vector<TBatchItem>& Items, std::map<std::string, size_t> Taken,
+                     const TTakenText& TakenText, const TRefusal& Refusal) {
+  bool plannedOut = false;
+  for (size_t i = 0; i < Items.size(); ++i) {
+    TBatchItem& item = Items[i];
+    if (!item.Error.empty()) continue;
+    const std::string t = Normal(item.Target);
+    if (t == Normal(item.Source)) continue;
+    auto holder = Taken.find(t);
+    item.Error = holder != Taken.end() ? TakenText(item, Items[holder->second]) : Refusal(item, t);
+    if (!item.Error.empty()) {
+      plannedOut = true;
+      continue;
+    }
+    Taken[t] = i;
+  }
+  return plannedOut;
+}
+
 }  // namespace
 
 std::string ChangeSuffix(const std::string& fileName, const std::string& NewExt) {
@@ -86,58 +136,36 @@ std::vector<TBatchItem> PlanPictureBatch(const std::vector<std::string>& Sources
     items.push_back(std::move(item));
   }
   // A file is selected once, whatever name reaches it: a link and the file it points to are one.
-  std::map<std::string, size_t> taken;
-  std::map<std::string, size_t> sources;
-  for (size_t i = 0; i < items.size(); ++i) {
-    const std::string s = Normal(items[i].Source);
-    auto first = sources.find(s);
-    if (first == sources.end()) {
-      sources[s] = i;
-      continue;
-    }
-    items[i].Error = "selected twice";
-    // Removing the file behind a selected link would leave that link pointing nowhere.
-    TBatchItem& kept = items[first->second];
-    if (kept.RemoveSource && IsLink(items[i].Source) && !IsLink(kept.Source)) {
-      kept.RemoveSource = false;
-      kept.Note = "the original stays, since the link " + Quoted(items[i].Source) + " points to it";
-    }
-  }
+  const std::map<std::string, size_t> sources = MarkSelectedTwice(items);
   // Who gets a name: an item rewriting its own file first, then the others in selection order.
-  if (Replace)
-    for (size_t i = 0; i < items.size(); ++i)
-      if (items[i].Error.empty() && SamePath(items[i].Source, items[i].Target))
-        taken[Normal(items[i].Target)] = i;
+  std::map<std::string, size_t> taken;
   for (size_t i = 0; i < items.size(); ++i) {
     TBatchItem& item = items[i];
-    if (!item.Error.empty()) continue;
-    const std::string t = Normal(item.Target);
-    if (t == Normal(item.Source)) {
+    if (!item.Error.empty() || !SamePath(item.Source, item.Target)) continue;
+    if (Replace)
+      taken[Normal(item.Target)] = i;
+    else
       // A new file in the picture's own folder under its own name would be the picture itself.
-      if (!Replace)
-        item.Error =
-            "its new file would replace it, in its own folder; choose another folder, "
-            "or \"Remove/replace original files\"";
-      continue;
-    }
-    auto other = taken.find(t);
-    if (other != taken.end()) {
-      item.Error = "its new file " + Quoted(item.Target) + " would replace the result of " +
-                   Quoted(items[other->second].Source);
-      continue;
-    }
-    if (sources.count(t)) {
-      item.Error = "its new file " + Quoted(item.Target) + " would replace the selected picture " +
-                   Quoted(items[sources[t]].Source);
-      continue;
-    }
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(item.Target, ec))) {
-      item.Error = "a file " + Quoted(item.Target) + " already exists there";
-      continue;
-    }
-    taken[t] = i;
+      item.Error =
+          "its new file would replace it, in its own folder; choose another folder, "
+          "or \"Remove/replace original files\"";
   }
+  TakeTargetNames(
+      items, taken,
+      [](const TBatchItem& item, const TBatchItem& holder) {
+        return "its new file " + Quoted(item.Target) + " would replace the result of " +
+               Quoted(holder.Source);
+      },
+      [&](const TBatchItem& item, const std::string& t) -> std::string {
+        auto s = sources.find(t);
+        if (s != sources.end())
+          return "its new file " + Quoted(item.Target) + " would replace the selected picture " +
+                 Quoted(items[s->second].Source);
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(item.Target, ec)))
+          return "a file " + Quoted(item.Target) + " already exists there";
+        return {};
+      });
   return items;
 }
 
@@ -244,47 +272,29 @@ std::vector<TBatchItem> PlanRename(const std::vector<std::string>& Sources,
         "The template gives empty names. Type a name, or use numbers to replace "
         "#'s.");
   std::vector<TBatchItem> items;
-  std::map<std::string, size_t> sources;
   for (size_t k = 0; k < Sources.size(); ++k) {
     TBatchItem item;
     item.Source = Sources[k];
     item.Target = ExtractFilePath(Sources[k]) + Template.Name(static_cast<int64_t>(k)) +
                   ExtractFileExt(ExtractFileName(Sources[k]));
-    const std::string s = Normal(item.Source);
-    if (sources.count(s))
-      item.Error = "selected twice";
-    else
-      sources[s] = k;
     items.push_back(std::move(item));
   }
+  const std::map<std::string, size_t> sources = MarkSelectedTwice(items);
   // A name is free when no earlier moving item takes it and no file holds it, except a source
   // that moves away. Leaving an item out keeps its source in place, which may take another's
   // name: repeat until nothing changes.
-  for (bool changed = true; changed;) {
-    changed = false;
-    std::map<std::string, size_t> taken;
-    for (size_t i = 0; i < items.size(); ++i) {
-      TBatchItem& item = items[i];
-      if (!item.Error.empty()) continue;
-      const std::string t = Normal(item.Target);
-      if (t == Normal(item.Source)) continue;
-      auto other = taken.find(t);
-      std::error_code ec;
-      if (other != taken.end()) {
-        item.Error = "its new name " + Quoted(item.Target) + " is the new name of " +
-                     Quoted(items[other->second].Source);
-      } else if (fs::exists(fs::symlink_status(item.Target, ec))) {
-        auto s = sources.find(t);
-        const bool movesAway = s != sources.end() && items[s->second].Error.empty() &&
-                               Normal(items[s->second].Target) != t;
-        if (!movesAway) item.Error = "a file " + Quoted(item.Target) + " already exists";
-      }
-      if (!item.Error.empty()) {
-        changed = true;
-        continue;
-      }
-      taken[t] = i;
-    }
+  const auto takenText = [](const TBatchItem& item, const TBatchItem& holder) {
+    return "its new name " + Quoted(item.Target) + " is the new name of " + Quoted(holder.Source);
+  };
+  const auto refusal = [&](const TBatchItem& item, const std::string& t) -> std::string {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(item.Target, ec))) return {};
+    auto s = sources.find(t);
+    const bool movesAway = s != sources.end() && items[s->second].Error.empty() &&
+                           Normal(items[s->second].Target) != t;
+    return movesAway ? "" : "a file " + Quoted(item.Target) + " already exists";
+  };
+  while (TakeTargetNames(items, {}, takenText, refusal)) {
   }
   return items;
 }

@@ -9,10 +9,10 @@ TFormbatchConvert::TFormbatchConvert()
     : TBatchForm("FormbatchConvert", "Batch Convert", 380, 296, true, 128,
                  "Remove/replace original  files") {
   GroupNewFormat = MakeGroup(this, "GroupNewFormat", "New format", 10, 8, 360, 112);
-  CheckJPG = MakeRadio(GroupNewFormat, "CheckJPG", "JPEG  ( *.jpg )", 12, 18, 200);
-  Checkbmp = MakeRadio(GroupNewFormat, "Checkbmp", "Bitmap  ( *.bmp)", 12, 40, 200);
-  CheckPNG = MakeRadio(GroupNewFormat, "CheckPNG", "PNG  ( *.png )", 12, 62, 200);
-  CheckGIF = MakeRadio(GroupNewFormat, "CheckGIF", "GIF  ( *.gif )", 12, 84, 200);
+  CheckJPG = MakeRadioButton(GroupNewFormat, "CheckJPG", "JPEG  ( *.jpg )", 12, 18, 200);
+  Checkbmp = MakeRadioButton(GroupNewFormat, "Checkbmp", "Bitmap  ( *.bmp)", 12, 40, 200);
+  CheckPNG = MakeRadioButton(GroupNewFormat, "CheckPNG", "PNG  ( *.png )", 12, 62, 200);
+  CheckGIF = MakeRadioButton(GroupNewFormat, "CheckGIF", "GIF  ( *.gif )", 12, 84, 200);
   CheckJPG->SetChecked(true);
 }
 

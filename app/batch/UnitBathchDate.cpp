@@ -26,17 +26,6 @@ TFormbatchDate* FormbatchDate = nullptr;
 
 namespace {
 
-TFlatComboBox* MakeList(QWidget* Parent, const char* Name, const QStringList& Items, int Left,
-                        int Top) {
-  auto* c = new TFlatComboBox(Parent);
-  c->setObjectName(Name);
-  c->SetStyle(csDropDownList);
-  c->addItems(Items);
-  c->setCurrentIndex(-1);
-  c->setGeometry(Left, Top, 120, 21);
-  return c;
-}
-
 // "2021:07:14 10:20:30" -> 2021, 7, 14; a blank or zero date is none.
 bool ParseExifDate(const char* text, TExifDate& Date) {
   int y = 0, m = 0, d = 0;
@@ -52,9 +41,9 @@ TFormbatchDate::TFormbatchDate()
     : TBatchForm("FormbatchDate", "Batch Date", 400, 378, true, 210,
                  "Remove/replace original  files") {
   GroupDate = MakeGroup(this, "GroupDate", "Date options", 10, 8, 380, 194);
-  CheckExif =
-      MakeRadio(GroupDate, "CheckExif", "Date in Exif (  when photos were taken )", 12, 18, 300);
-  CheckCustom = MakeRadio(GroupDate, "CheckCustom", "Custom date", 12, 42, 110);
+  CheckExif = MakeRadioButton(GroupDate, "CheckExif", "Date in Exif (  when photos were taken )",
+                              12, 18, 300);
+  CheckCustom = MakeRadioButton(GroupDate, "CheckCustom", "Custom date", 12, 42, 110);
   EditDate = new TFlatEdit(GroupDate);
   EditDate->setObjectName("EditDate");
   EditDate->setGeometry(130, 41, 120, 19);
@@ -63,12 +52,15 @@ TFormbatchDate::TFormbatchDate()
   BtnHelp->setToolTip("Help");
   BtnHelp->SetCaption("?");
   BtnHelp->setGeometry(340, 15, 23, 22);
-  LabelPosition = MakeLabel(GroupDate, "LabelPosition", "Place date text on position", 12, 74, 200);
-  ComboBoxPosition = MakeList(GroupDate, "ComboBoxPosition",
-                              {"Bottom right", "Bottom lefe", "Top right", "Top left"}, 220, 72);
-  LabelSize = MakeLabel(GroupDate, "LabelSize", "Date text font size", 12, 102, 200);
-  ComboBoxSize = MakeList(GroupDate, "ComboBoxSize", {"Large", "Middle", "Small"}, 220, 100);
-  LabelColor = MakeLabel(GroupDate, "LabelColor", "Date text font color", 12, 130, 200);
+  LabelPosition =
+      MakeToolLabel(GroupDate, "LabelPosition", "Place date text on position", 12, 74, 200);
+  ComboBoxPosition =
+      MakeDropDownList(GroupDate, "ComboBoxPosition",
+                       {"Bottom right", "Bottom lefe", "Top right", "Top left"}, 220, 72, 120);
+  LabelSize = MakeToolLabel(GroupDate, "LabelSize", "Date text font size", 12, 102, 200);
+  ComboBoxSize =
+      MakeDropDownList(GroupDate, "ComboBoxSize", {"Large", "Middle", "Small"}, 220, 100, 120);
+  LabelColor = MakeToolLabel(GroupDate, "LabelColor", "Date text font color", 12, 130, 200);
   ColorComboBox1 = new TFlatColorComboBox(GroupDate);
   ColorComboBox1->setObjectName("ColorComboBox1");
   ColorComboBox1->setGeometry(220, 128, 120, 21);

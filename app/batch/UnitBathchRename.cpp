@@ -22,16 +22,17 @@ TFormbatchRename::TFormbatchRename()
   CheckNumber->SetCaption("use numbers to replace #'s");
   CheckNumber->setGeometry(12, 48, 200, 17);
   CheckNumber->SetChecked(true);
-  LabelStart = MakeLabel(GroupTemplate, "LabelStart", "Start at", 230, 48, 50);
+  LabelStart = MakeToolLabel(GroupTemplate, "LabelStart", "Start at", 230, 48, 50);
   EditNumber = new TFlatEdit(GroupTemplate);
   EditNumber->setObjectName("EditNumber");
   EditNumber->setGeometry(282, 47, 66, 19);
   EditNumber->setText("1");
-  LabelSample = MakeLabel(GroupTemplate, "LabelSample", "New names like:", 12, 78, 200);
+  LabelSample = MakeToolLabel(GroupTemplate, "LabelSample", "New names like:", 12, 78, 200);
   QLabel** labels[] = {&Label1, &Label2, &Label3, &Label4, &Label5};
   for (int k = 0; k < 5; ++k) {
     const std::string name = "Label" + std::to_string(k + 1);
-    *labels[k] = MakeLabel(GroupTemplate, name.c_str(), "New names like:", 30, 100 + 22 * k, 318);
+    *labels[k] =
+        MakeToolLabel(GroupTemplate, name.c_str(), "New names like:", 30, 100 + 22 * k, 318);
   }
   connect(EditTemplate, &TCustomFlatEdit::onChange, this, &TFormbatchRename::EditTemplateChange);
   connect(EditNumber, &TCustomFlatEdit::onChange, this, &TFormbatchRename::EditNumberChange);

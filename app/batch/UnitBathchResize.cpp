@@ -30,17 +30,6 @@ TFlatSpinEditInteger* MakeSpin(QWidget* Parent, const char* Name, int Left, int 
   return e;
 }
 
-TFlatComboBox* MakeCombo(QWidget* Parent, const char* Name, const QStringList& Items, int Left,
-                         int Top, int Width) {
-  auto* c = new TFlatComboBox(Parent);
-  c->setObjectName(Name);
-  c->SetStyle(csDropDownList);
-  c->addItems(Items);
-  c->setCurrentIndex(-1);
-  c->setGeometry(Left, Top, Width, 21);
-  return c;
-}
-
 // Digits, Backspace and Enter go through; every other character is dropped.
 void DigitsOnly(QChar& Key) {
   if (!Key.isDigit() && Key != QChar('\b') && Key != QChar('\r')) Key = QChar();
@@ -62,17 +51,17 @@ TFormbatchResize::TFormbatchResize()
                  "Remove/replace original files") {
   GroupNewSize = MakeGroup(this, "GroupNewSize", "New size", 10, 8, 360, 108);
   CheckPercentage =
-      MakeRadio(GroupNewSize, "CheckPercentage", "Percentage of original", 12, 20, 160);
+      MakeRadioButton(GroupNewSize, "CheckPercentage", "Percentage of original", 12, 20, 160);
   EditPercentage = MakeSpin(GroupNewSize, "EditPercentage", 190, 18, 10000, 50);
-  CheckPixels = MakeRadio(GroupNewSize, "CheckPixels", "Size in pixels", 12, 48, 160);
+  CheckPixels = MakeRadioButton(GroupNewSize, "CheckPixels", "Size in pixels", 12, 48, 160);
   EditSize = MakeSpin(GroupNewSize, "EditSize", 190, 46, 100000, 800);
-  ComboBoxFit = MakeCombo(
+  ComboBoxFit = MakeDropDownList(
       GroupNewSize, "ComboBoxFit",
       {"Fit within long sizes", "Fit within shor sizes", "Fit within width", "Fit within height"},
       30, 76, 150);
   comboBoxEnlargeOrReduce =
-      MakeCombo(GroupNewSize, "comboBoxEnlargeOrReduce",
-                {"Enlarge or reduce", "Enlarge only", "Reduce only"}, 190, 76, 150);
+      MakeDropDownList(GroupNewSize, "comboBoxEnlargeOrReduce",
+                       {"Enlarge or reduce", "Enlarge only", "Reduce only"}, 190, 76, 150);
   CheckPixels->SetChecked(true);
   EditPercentage->setEnabled(false);
   connect(CheckPercentage, &TFlatRadioButton::onClick, this,

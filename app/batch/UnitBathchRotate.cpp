@@ -58,7 +58,7 @@ TFormbatchRotate::TFormbatchRotate()
   int top = 18;
   for (const Option& o : options) {
     Illustration(GroupRotate, o.image, 14, top - 3, o.angle, o.h, o.v);
-    *o.radio = MakeRadio(GroupRotate, o.name, o.caption, 46, top, 200);
+    *o.radio = MakeRadioButton(GroupRotate, o.name, o.caption, 46, top, 200);
     top += 23;
   }
   Check90->SetChecked(true);

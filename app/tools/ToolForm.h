@@ -11,13 +11,8 @@
 #include <functional>
 
 #include "app/EffectRecords.h"
+#include "app/ToolWidgets.h"  // the controls every tool window is built from
 #include "platform/Graphics.h"
-
-class QLabel;
-class QPainter;
-class TFlatRadioButton;
-class TQorvShadowButton;
-class TtovTracker;
 
 class TToolForm : public QWidget {
   Q_OBJECT
@@ -104,23 +99,3 @@ void StrengthBlend(TBitmap& Dst, const TBitmap& Src, int Strength);
 // half-hidden main window would otherwise open with its buttons off the screen. A window larger
 // than that area keeps its top left corner on it.
 void KeepOnScreen(QWidget* Window);
-
-// The dialogs' push button: a 75 x 25 shadow button whose face picture carries the caption
-// ("OK", "Cancel", "Default", "Apply"), at (Left, Top) on Parent. "OK" is the window's Default
-// button (Enter) and "Cancel" its Cancel button (Escape).
-TQorvShadowButton* MakeFaceButton(QWidget* Parent, const char* Name, const char* Caption, int Left,
-                                  int Top);
-// A flat radio button with its caption at (Left, Top) on Parent, Width wide.
-TFlatRadioButton* MakeRadioButton(QWidget* Parent, const char* Name, const char* Caption, int Left,
-                                  int Top, int Width);
-// A caption of a tool window at (Left, Top) on Parent, sized to its text.
-QLabel* MakeToolLabel(QWidget* Parent, const char* Name, const char* Text, int Left, int Top);
-// The background picture of the tool windows' sliders: a soft silver band, tiled.
-TBitmap SliderBackPicture();
-// The tool windows' horizontal slider: silver band, grey track, pale thumb 26 x 20 with the value
-// as its caption, at (Left, Top) on Parent, W x H, ranging Min..Max and standing at Value.
-TtovTracker* MakeToolSlider(QWidget* Parent, const char* Name, int Left, int Top, int W, int H,
-                            int Min, int Max, int Value);
-// A W x H picture that draw paints with an anti-aliasing painter on a white ground: the faces,
-// backgrounds and scroll pictures the windows draw for themselves.
-TBitmap PaintBitmap(int W, int H, const std::function<void(QPainter&)>& draw);

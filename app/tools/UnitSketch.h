@@ -4,29 +4,22 @@
 // swatch. Every opening starts from the plain sketch.
 #pragma once
 
-#include "app/EffectRecords.h"
-#include "app/tools/ToolForm.h"
+#include "app/tools/VariantForm.h"
 
 class TColorSwatch;
-class TFlatPanel;
-class TFlatRadioButton;
-class TQorvShadowButton;
 
-class TFormSketch : public TToolForm {
+class TFormSketch : public TVariantForm {
   Q_OBJECT
 
  public:
   TFormSketch();
 
-  TFlatPanel* FlatPanel1 = nullptr;
   TFlatRadioButton* Radiobtn2 = nullptr;  // "Color sketch"
   TFlatRadioButton* Radiobtn1 = nullptr;  // "Sketch"
   TFlatRadioButton* Radiobtn3 = nullptr;  // "Color background sketch"
   // LabelA[k - 1] is LabelAk: the colour sketch's swatches; LabelB likewise for the background.
   TColorSwatch* LabelA[6] = {};
   TColorSwatch* LabelB[6] = {};
-  TQorvShadowButton* QorvShadowButton2 = nullptr;  // OK
-  TQorvShadowButton* QorvShadowButton3 = nullptr;  // Cancel
 
   // The opener (menu and preview panel): nothing without a picture.
   static void Open();
@@ -37,19 +30,17 @@ class TFormSketch : public TToolForm {
   // k is the swatch's own number, 1 to 6.
   void ChooseColorA(int k);
   void ChooseColorB(int k);
-  void QorvShadowButton2Click();
-  void QorvShadowButton3Click();
 
  protected:
-  void FormShow() override;
+  void StartOver() override;
+  // With the colour of the last preview (EffectParam).
+  TEffectSettings VariantSettings(int Variant) const override;
 
  private:
-  // Variant 1 (sketch), 2 (colour sketch) or 3 (colour background) with Color previewed;
-  // Button becomes the selected one without running its click handler, and Swatch (or none) the
-  // one framed.
-  void Preview(int Variant, TColor Color, TFlatRadioButton* Button, TColorSwatch* Swatch);
+  // Variant 1 (sketch), 2 (colour sketch) or 3 (colour background) with Color previewed, and
+  // Swatch (or none) the one framed.
+  void PreviewColor(int Variant, TColor Color, TColorSwatch* Swatch);
   void Mark(TColorSwatch* Swatch);
-  int variant_ = 1;
 };
 
 extern TFormSketch* FormSketch;
