@@ -114,12 +114,24 @@ bool TFormTexture::Choose() {
 void TFormTexture::ComboBox1Change() {
   // Queued, so the window may have closed in between.
   if (!isVisible()) return;
+  // Changes that arrive while a texture loads are taken once it is shown, as one load of
+  // whatever the box holds then.
+  if (choosing_) {
+    chooseAgain_ = true;
+    return;
+  }
+  choosing_ = true;
   // A name that loads nothing keeps the window open: the user may type or pick another.
   FormMain->Guard([&] {
     FormMain->BusyOn();
-    Choose();
+    do {
+      chooseAgain_ = false;
+      Choose();
+    } while (chooseAgain_ && isVisible());
     FormMain->BusyOff();
   });
+  choosing_ = false;
+  chooseAgain_ = false;
 }
 
 void TFormTexture::TrackBar1ChangedValue(TtovTracker* Sender, int Value) {

@@ -59,6 +59,10 @@ class TFormTexture : public TToolForm {
   void SetText(const char* Text);
   std::string shown_;
   std::string resource_;
+  // A texture is loading, and the box's text changed meanwhile: loading lets pending events run,
+  // queued changes among them, which must not start a second load inside the first.
+  bool choosing_ = false;
+  bool chooseAgain_ = false;
 };
 
 extern TFormTexture* FormTexture;
