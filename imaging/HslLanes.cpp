@@ -1,0 +1,498 @@
+#include "imaging/HslLanes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "imaging/UnitPhotoFunction.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace HslLanes {
+
+namespace {
+
+#if defined(__x86_64__)
+
+#define VEMLA_LANES __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// ---- Integer steps ----
+//
+// floor(t / D) is (t * M) >> (16 + s) in 16-bit lanes (a multiply-high and a shift) for every t
+// the lanes meet, checked here over the whole range.
+constexpr bool DividesBy(int D, int M, int s, int top) {
+  for (int t = 0; t <= top; ++t)
+    if (((t * M) >> (16 + s)) != t / D) return false;
+  return true;
+}
+static_assert(DividesBy(100, 5243, 3, 25500 + 50), "saturation step");
+static_assert(DividesBy(50, 5243, 2, 12750 + 25), "lightness step");
+static_assert(DividesBy(102, 10281, 4, 20 * 510 + 51), "lightness of a colour");
+
+// The conversion back from HSL, for a pure hue channel c, saturation S and lightness L, is the
+// extended-precision expression Round(Round(c - (c - 128) * (100 - S) / 100) * f + ...) of the
+// pixel conversion. Both steps are quotients of integers: the saturation step is
+// Round((c S + 128 (100 - S)) / 100) and the lightness step of k is Round(M / 50) with
+// M = k L for L <= 50 and (255 - k) (L - 50) + 50 k above, and the extended-precision rounding
+// takes every exact half to the even neighbour, as the lanes do, except at these five lightness
+// steps, where its own rounding error decides. The tests compare every hue and saturation with
+// every lightness.
+struct MissedHalf {
+  uint16_t L, k, value;
+};
+constexpr MissedHalf kMissedHalves[] = {
+    {11, 75, 17}, {17, 75, 25}, {17, 175, 59}, {23, 25, 11}, {23, 225, 103}};
+
+// v in every 16-bit lane, opaque to the compiler: it would turn multiplies by constants into
+// chains of shifts and adds, and broadcast the constants again at every use.
+VEMLA_LANES inline __m512i Word(int v) {
+  __m512i x = _mm512_set1_epi16(static_cast<short>(v));
+  asm("" : "+v"(x));
+  return x;
+}
+
+// Round(n / D), halves to the even neighbour, in 16-bit lanes; half gets the lanes that were an
+// exact half.
+template <int D, int M, int Shift>
+VEMLA_LANES inline __m512i RoundedQuotient(__m512i n, __mmask32& half) {
+  const __m512i one = Word(1);
+  const __m512i t = _mm512_add_epi16(n, Word(D / 2));
+  __m512i q = _mm512_srli_epi16(_mm512_mulhi_epu16(t, Word(M)), Shift);
+  const __m512i rem = _mm512_sub_epi16(t, _mm512_mullo_epi16(q, Word(D)));
+  half = _mm512_cmpeq_epi16_mask(rem, _mm512_setzero_si512());
+  const __mmask32 odd = _mm512_mask_test_epi16_mask(half, q, one);
+  return _mm512_mask_sub_epi16(q, odd, q, one);
+}
+
+// ---- RGB to HSL ----
+
+// Round(num / den) of 32 quotients of at most 100 in single precision: the reciprocal estimate
+// (relative error below 2^-14) with one refinement step leaves an error below 1e-4, far smaller
+// than the distance 1 / 510 from a half of every quotient that is not exactly one. A quotient
+// within 1e-3 of a half is an exact half: those lanes are set in half, for the double
+// expression. The quotients are worked in two groups of 16 lanes, unpacked from the 16-bit lanes
+// and packed back; half[0] and half[1] are in the order of the groups' lanes.
+VEMLA_LANES inline __m512i Quotients(__m512i num, __m512i den, __mmask16 half[2]) {
+  const __m512i z = _mm512_setzero_si512();
+  const __m512i nums[2] = {_mm512_unpacklo_epi16(num, z), _mm512_unpackhi_epi16(num, z)};
+  const __m512i dens[2] = {_mm512_unpacklo_epi16(den, z), _mm512_unpackhi_epi16(den, z)};
+  __m512i q[2];
+  for (int i = 0; i < 2; ++i) {
+    const __m512 n = _mm512_cvtepi32_ps(nums[i]), m = _mm512_cvtepi32_ps(dens[i]);
+    const __m512 r = _mm512_rcp14_ps(m);
+    const __m512 v =
+        _mm512_mul_ps(_mm512_mul_ps(n, r), _mm512_fnmadd_ps(m, r, _mm512_set1_ps(2.0f)));
+    q[i] = _mm512_cvt_roundps_epi32(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m512 below = _mm512_sub_ps(v, _mm512_set1_ps(0.5f));
+    const __m512 off = _mm512_abs_ps(_mm512_sub_ps(
+        below, _mm512_roundscale_ps(below, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)));
+    half[i] = _mm512_cmp_ps_mask(off, _mm512_set1_ps(1e-3f), _CMP_LT_OQ);
+  }
+  return _mm512_packus_epi32(q[0], q[1]);
+}
+
+// Hue (0..360, where 360 is 0) and saturation of 32 colours in 16-bit lanes, as RGBToHSL gives
+// them except at an exact half, where its double expression decides: the lanes of those are
+// returned, bit 16 g + j for lane j of group g (see Quotients), which is 16-bit lane
+// 8 (j / 4) + 4 g + j % 4.
+VEMLA_LANES inline uint32_t HueAndSaturation(__m512i r, __m512i g, __m512i b, __m512i& H,
+                                             __m512i& S) {
+  const __m512i z = _mm512_setzero_si512(), one = Word(1);
+  const __m512i mx = _mm512_max_epu16(r, _mm512_max_epu16(g, b));
+  const __m512i mn = _mm512_min_epu16(r, _mm512_min_epu16(g, b));
+  const __m512i d = _mm512_sub_epi16(mx, mn), sum = _mm512_add_epi16(mx, mn);
+  const __m512i folded = _mm512_min_epu16(sum, _mm512_sub_epi16(Word(510), sum));
+  const __mmask32 redMax = _mm512_cmpeq_epi16_mask(r, mx);
+  const __mmask32 greenMax = _mm512_mask_cmpeq_epi16_mask(~redMax, g, mx);
+  __m512i diff = _mm512_sub_epi16(r, g);
+  diff = _mm512_mask_sub_epi16(diff, greenMax, b, r);
+  diff = _mm512_mask_sub_epi16(diff, redMax, g, b);
+  const __mmask32 neg = _mm512_movepi16_mask(diff);
+  __m512i base = Word(240);
+  base = _mm512_mask_mov_epi16(base, greenMax, Word(120));
+  base = _mm512_mask_mov_epi16(base, redMax, z);
+  const __m512i below = _mm512_mask_mov_epi16(base, redMax, Word(360));
+  __mmask16 halfS[2], halfH[2];
+  // A gray (d = 0) divides 0 by at least 1.
+  S = Quotients(_mm512_mullo_epi16(d, Word(100)), _mm512_max_epu16(folded, one), halfS);
+  const __m512i q = Quotients(_mm512_mullo_epi16(_mm512_abs_epi16(diff), Word(60)),
+                              _mm512_max_epu16(d, one), halfH);
+  H = _mm512_add_epi16(base, q);
+  H = _mm512_mask_sub_epi16(H, neg, below, q);
+  return uint32_t(halfS[0] | halfH[0]) | uint32_t(halfS[1] | halfH[1]) << 16;
+}
+
+// ---- Exact halves ----
+
+// Pixels of a piece of a row whose hue or saturation is an exact half, noted while the piece is
+// converted and written again at its end, from the double expression of RGBToHSL evaluated in
+// eight lanes at a time.
+struct Halves {
+  static constexpr int kPiece = 512;       // pixels
+  alignas(64) int32_t colour[kPiece + 8];  // red shl 16 + green shl 8 + blue
+  uint8_t light[kPiece];
+  uint16_t at[kPiece];  // pixel in the piece
+  int n = 0;
+};
+
+inline int PackedOf(const uint8_t* p) {
+  return p[2] << 16 | p[1] << 8 | p[0];
+}
+
+// Lightness of a pixel, as RGBToHSL gives it (never an exact half).
+inline uint8_t LightOf(const uint8_t* p) {
+  const int mx = std::max(p[0], std::max(p[1], p[2])), mn = std::min(p[0], std::min(p[1], p[2]));
+  return static_cast<uint8_t>((20 * (mx + mn) + 51) / 102);
+}
+
+// Notes the pixels of the lanes in bits (of HueAndSaturation) for half i of the block of 64
+// pixels at block, the piece's pixel at, whose colours are at own and lightnesses at lit.
+__attribute__((noinline)) void Note(Halves& halves, uint32_t bits, int i, int at,
+                                    const uint8_t* own, const uint8_t* lit) {
+  for (; bits; bits &= bits - 1) {
+    const int j = __builtin_ctz(bits), lane = (j & 12) * 2 + (j >> 4) * 4 + (j & 3);
+    const int p = (lane >> 3) * 16 + i * 8 + (lane & 7);
+    halves.colour[halves.n] = PackedOf(own + 3 * p);
+    halves.light[halves.n] = LightOf(lit + 3 * p);
+    halves.at[halves.n] = static_cast<uint16_t>(at + p);
+    ++halves.n;
+  }
+}
+
+// k / 255 in double precision, as RGBToHSL divides each byte.
+struct Fractions {
+  double v[256];
+};
+constexpr Fractions MakeFractions() {
+  Fractions f{};
+  for (int k = 0; k < 256; ++k) f.v[k] = k / 255.0;
+  return f;
+}
+constexpr Fractions kFractions = MakeFractions();
+
+// H and S of eight colours by the double expression of RGBToHSL, operation by operation: where it
+// chooses between two divisions, the operands are chosen and divided once; halving is exact.
+VEMLA_LANES inline void ExactHsl(const int32_t* colour, __m256i& H, __m256i& S) {
+  const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour));
+  const __m256i byte = _mm256_set1_epi32(255);
+  const __m512d r =
+      _mm512_i32gather_pd(_mm256_and_si256(_mm256_srli_epi32(c, 16), byte), kFractions.v, 8);
+  const __m512d g =
+      _mm512_i32gather_pd(_mm256_and_si256(_mm256_srli_epi32(c, 8), byte), kFractions.v, 8);
+  const __m512d b = _mm512_i32gather_pd(_mm256_and_si256(c, byte), kFractions.v, 8);
+  const __m512d mx = _mm512_max_pd(r, _mm512_max_pd(g, b));
+  const __m512d mn = _mm512_min_pd(r, _mm512_min_pd(g, b));
+  const __m512d two = _mm512_set1_pd(2.0);
+  const __m512d l = _mm512_mul_pd(_mm512_add_pd(mx, mn), _mm512_set1_pd(0.5));
+  const __m512d d = _mm512_sub_pd(mx, mn);
+  const __m512d den =
+      _mm512_mask_blend_pd(_mm512_cmp_pd_mask(l, _mm512_set1_pd(0.5), _CMP_GE_OQ),
+                           _mm512_add_pd(mx, mn), _mm512_sub_pd(_mm512_sub_pd(two, mx), mn));
+  const __m512d s = _mm512_div_pd(d, den);
+  const __mmask8 redMax = _mm512_cmp_pd_mask(r, mx, _CMP_EQ_OQ);
+  const __mmask8 greenMax = _mm512_mask_cmp_pd_mask(~redMax, g, mx, _CMP_EQ_OQ);
+  __m512d num = _mm512_sub_pd(r, g), base = _mm512_set1_pd(4.0);
+  num = _mm512_mask_sub_pd(num, greenMax, b, r);
+  base = _mm512_mask_mov_pd(base, greenMax, two);
+  num = _mm512_mask_sub_pd(num, redMax, g, b);
+  __m512d h = _mm512_div_pd(num, d);
+  h = _mm512_mask_add_pd(h, static_cast<__mmask8>(~redMax), h, base);
+  h = _mm512_div_pd(h, _mm512_set1_pd(6.0));
+  h = _mm512_mask_add_pd(h, _mm512_cmp_pd_mask(h, _mm512_setzero_pd(), _CMP_LT_OQ), h,
+                         _mm512_set1_pd(1.0));
+  H = _mm512_cvt_roundpd_epi32(_mm512_mul_pd(h, _mm512_set1_pd(360.0)),
+                               _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  // Hues just below a full turn round up to 360, which is the same hue as 0.
+  H = _mm256_andnot_si256(_mm256_cmpeq_epi32(H, _mm256_set1_epi32(360)), H);
+  S = _mm512_cvt_roundpd_epi32(_mm512_mul_pd(s, _mm512_set1_pd(100.0)),
+                               _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+}
+
+// Writes the noted pixels of the piece at out again, their hue turned by turn.
+VEMLA_LANES void Settle(Halves& halves, uint8_t* out, int turn) {
+  std::memset(halves.colour + halves.n, 0, 8 * sizeof(int32_t));
+  for (int k = 0; k < halves.n; k += 8) {
+    __m256i vh, vs;
+    ExactHsl(halves.colour + k, vh, vs);
+    alignas(32) int32_t h[8], s[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(h), vh);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(s), vs);
+    for (int j = 0; j < 8 && k + j < halves.n; ++j) {
+      UnitPhotoFunction::BGRTriple pix;
+      UnitPhotoFunction::HSLToRGB(pix, (h[j] + turn) % 360, s[j], halves.light[k + j]);
+      std::memcpy(out + 3 * halves.at[k + j], &pix, 3);
+    }
+  }
+  halves.n = 0;
+}
+
+// Lightness Round(sum * 100 / 510) of colours whose largest and smallest channels add up to sum;
+// never an exact half.
+VEMLA_LANES inline __m512i Lightness(__m512i sum) {
+  const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(sum, Word(20)), Word(51));
+  return _mm512_srli_epi16(_mm512_mulhi_epu16(t, Word(10281)), 4);
+}
+
+// ---- HSL to RGB ----
+
+// What one channel needs of a pixel's saturation and lightness, shared by its three channels.
+struct Steps {
+  __m512i S, K, A, B, L;
+  __mmask32 missable;  // a lightness with missed halves
+};
+
+VEMLA_LANES inline Steps StepsOf(__m512i S, __m512i L) {
+  Steps st;
+  st.S = S;
+  st.K = _mm512_slli_epi16(_mm512_sub_epi16(Word(100), S), 7);
+  st.A = _mm512_min_epu16(L, _mm512_sub_epi16(Word(100), L));
+  st.B = _mm512_mullo_epi16(_mm512_subs_epu16(L, Word(50)), Word(255));
+  st.L = L;
+  st.missable = 0;
+  for (const MissedHalf& m : kMissedHalves) st.missable |= _mm512_cmpeq_epi16_mask(L, Word((m.L)));
+  return st;
+}
+
+// The lanes of v where the lightness step k of L is one of the missed halves.
+__attribute__((noinline)) VEMLA_LANES __m512i SettleMissedHalves(__m512i v, __m512i k, __m512i L,
+                                                                 __mmask32 lanes) {
+  alignas(64) uint16_t lv[32], lk[32], ll[32];
+  _mm512_store_si512(lv, v);
+  _mm512_store_si512(lk, k);
+  _mm512_store_si512(ll, L);
+  for (uint32_t m = lanes; m; m &= m - 1) {
+    const int i = __builtin_ctz(m);
+    for (const MissedHalf& h : kMissedHalves)
+      if (ll[i] == h.L && lk[i] == h.k) lv[i] = h.value;
+  }
+  return _mm512_load_si512(lv);
+}
+
+// A pure hue channel rises as Round(17 y / 4) with halves to even over y = 0..60 and is 255
+// beyond: 64 entries, two vectors of 16-bit lanes.
+struct Rise {
+  alignas(64) uint16_t v[64];
+};
+constexpr Rise MakeRise() {
+  Rise r{};
+  for (int y = 0; y < 64; ++y) {
+    const int m = 17 * y, q = m / 4, rem = m % 4;
+    r.v[y] = static_cast<uint16_t>(y > 60 ? 255 : q + (rem > 2 || (rem == 2 && (q & 1))));
+  }
+  return r;
+}
+constexpr Rise kRise = MakeRise();
+
+// One channel of 32 pixels: x is the hue measured from where the channel starts to rise (0..719,
+// taken modulo 360). It rises over 0..60, stays 255 to 180, falls back to 0 at 240 as it rose
+// (Round((1020 - 17 (x - 180)) / 4) is the rise at 240 - x) and stays 0 to 360.
+VEMLA_LANES inline __m512i Channel(__m512i x, const Steps& st) {
+  x = _mm512_min_epu16(x, _mm512_sub_epi16(x, Word(360)));
+  __m512i y = _mm512_min_epi16(x, _mm512_sub_epi16(Word(240), x));
+  y = _mm512_min_epi16(_mm512_max_epi16(y, _mm512_setzero_si512()), Word(63));
+  const __m512i c =
+      _mm512_permutex2var_epi16(_mm512_load_si512(kRise.v), y, _mm512_load_si512(kRise.v + 32));
+  __mmask32 half;
+  const __m512i k =
+      RoundedQuotient<100, 5243, 3>(_mm512_add_epi16(_mm512_mullo_epi16(c, st.S), st.K), half);
+  const __m512i v =
+      RoundedQuotient<50, 5243, 2>(_mm512_add_epi16(_mm512_mullo_epi16(k, st.A), st.B), half);
+  if (half & st.missable) [[unlikely]]
+    return SettleMissedHalves(v, k, st.L, half & st.missable);
+  return v;
+}
+
+// ---- Blocks of 64 pixels ----
+
+struct Shuffles {
+  // Planes from three vectors of 192 bytes: channel c of pixel p from the first two vectors, or
+  // (where upper is set) from the last two.
+  alignas(64) uint8_t first[3][64];
+  alignas(64) uint8_t last[3][64];
+  uint64_t upper[3];
+  // Back: byte j of vector k from the blue and green planes, or (where red is set) the red one.
+  alignas(64) uint8_t back[3][64];
+  uint64_t red[3];
+};
+
+constexpr Shuffles MakeShuffles() {
+  Shuffles s{};
+  for (int c = 0; c < 3; ++c)
+    for (int p = 0; p < 64; ++p) {
+      const int i = 3 * p + c;
+      s.first[c][p] = static_cast<uint8_t>(i & 127);
+      s.last[c][p] = static_cast<uint8_t>((i - 64) & 127);
+      if (i >= 128) s.upper[c] |= uint64_t(1) << p;
+    }
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 64; ++j) {
+      const int i = 64 * k + j, p = i / 3, c = i % 3;
+      s.back[k][j] = static_cast<uint8_t>(c == 1 ? 64 + p : p);
+      if (c == 2) s.red[k] |= uint64_t(1) << j;
+    }
+  return s;
+}
+constexpr Shuffles kShuffles = MakeShuffles();
+
+VEMLA_LANES inline void LoadPlanes(const uint8_t* p, __m512i plane[3]) {
+  const __m512i v0 = _mm512_loadu_si512(p), v1 = _mm512_loadu_si512(p + 64);
+  const __m512i v2 = _mm512_loadu_si512(p + 128);
+  for (int c = 0; c < 3; ++c) {
+    const __m512i a = _mm512_permutex2var_epi8(v0, _mm512_load_si512(kShuffles.first[c]), v1);
+    const __m512i b = _mm512_permutex2var_epi8(v1, _mm512_load_si512(kShuffles.last[c]), v2);
+    plane[c] = _mm512_mask_blend_epi8(kShuffles.upper[c], a, b);
+  }
+}
+
+VEMLA_LANES inline void StorePlanes(uint8_t* p, const __m512i plane[3]) {
+  for (int k = 0; k < 3; ++k) {
+    const __m512i idx = _mm512_load_si512(kShuffles.back[k]);
+    __m512i v = _mm512_permutex2var_epi8(plane[0], idx, plane[1]);
+    v = _mm512_mask_permutexvar_epi8(v, kShuffles.red[k], idx, plane[2]);
+    _mm512_storeu_si512(p + 64 * k, v);
+  }
+}
+
+// The 16-bit lanes of one half of a plane of bytes, and the plane again from both halves.
+VEMLA_LANES inline __m512i Widen(__m512i plane, int half) {
+  return half ? _mm512_unpackhi_epi8(plane, _mm512_setzero_si512())
+              : _mm512_unpacklo_epi8(plane, _mm512_setzero_si512());
+}
+
+// Writes 64 pixels of hue H, saturation S and lightness L (32 in each half) turned by the channel
+// offsets off (blue, green, red).
+VEMLA_LANES inline void PutBlock(uint8_t* out, const __m512i H[2], const __m512i S[2],
+                                 const __m512i L[2], const __m512i off[3]) {
+  __m512i half[2][3];
+  for (int i = 0; i < 2; ++i) {
+    const Steps st = StepsOf(S[i], L[i]);
+    for (int c = 0; c < 3; ++c) half[i][c] = Channel(_mm512_add_epi16(H[i], off[c]), st);
+  }
+  __m512i plane[3];
+  for (int c = 0; c < 3; ++c) plane[c] = _mm512_packus_epi16(half[0][c], half[1][c]);
+  StorePlanes(out, plane);
+}
+
+// Offsets of the blue, green and red channels: each rises from hue 120, 0 and 240 on.
+VEMLA_LANES inline void Offsets(int turn, __m512i off[3]) {
+  const int rise[3] = {120, 0, 240};
+  for (int c = 0; c < 3; ++c) off[c] = Word((((turn - rise[c]) % 360 + 360) % 360));
+}
+
+VEMLA_LANES inline void AskAhead(const uint8_t* p) {
+  constexpr int kAhead = 4096;
+  for (int k = 0; k < 192; k += 64) __builtin_prefetch(p + kAhead + k);
+}
+
+VEMLA_LANES inline __attribute__((always_inline)) void ShiftBlock(const uint8_t* src, uint8_t* dst,
+                                                                  const __m512i off[3],
+                                                                  Halves& halves, int at) {
+  __m512i plane[3];
+  LoadPlanes(src, plane);
+  __m512i H[2], S[2], L[2];
+  for (int i = 0; i < 2; ++i) {
+    const __m512i b = Widen(plane[0], i), g = Widen(plane[1], i), r = Widen(plane[2], i);
+    if (const uint32_t half = HueAndSaturation(r, g, b, H[i], S[i])) [[unlikely]]
+      Note(halves, half, i, at, src, src);
+    L[i] = Lightness(_mm512_add_epi16(_mm512_max_epu16(r, _mm512_max_epu16(g, b)),
+                                      _mm512_min_epu16(r, _mm512_min_epu16(g, b))));
+  }
+  PutBlock(dst, H, S, L, off);
+}
+
+VEMLA_LANES inline __attribute__((always_inline)) void BlendBlock(uint8_t* d, const uint8_t* s,
+                                                                  const __m512i off[3],
+                                                                  Halves& halves, int at) {
+  __m512i own[3], other[3];
+  LoadPlanes(d, own);
+  LoadPlanes(s, other);
+  const __m512i mx = _mm512_max_epu8(other[0], _mm512_max_epu8(other[1], other[2]));
+  const __m512i mn = _mm512_min_epu8(other[0], _mm512_min_epu8(other[1], other[2]));
+  __m512i H[2], S[2], L[2];
+  for (int i = 0; i < 2; ++i) {
+    if (const uint32_t half = HueAndSaturation(Widen(own[2], i), Widen(own[1], i), Widen(own[0], i),
+                                               H[i], S[i])) [[unlikely]]
+      Note(halves, half, i, at, d, s);
+    L[i] = Lightness(_mm512_add_epi16(Widen(mx, i), Widen(mn, i)));
+  }
+  PutBlock(d, H, S, L, off);
+}
+
+// Rows are worked in pieces of Halves::kPiece pixels, 64 at a time and the last few of a row
+// through copies; each piece's exact halves are settled at its end.
+VEMLA_LANES void ShiftRowLanes(const uint8_t* src, uint8_t* dst, int n, int turn) {
+  __m512i off[3];
+  Offsets(turn, off);
+  Halves halves;
+  for (int x0 = 0; x0 < n; x0 += Halves::kPiece) {
+    const int m = std::min(Halves::kPiece, n - x0);
+    const uint8_t* s = src + 3 * x0;
+    uint8_t* d = dst + 3 * x0;
+    int x = 0;
+    for (; x + 64 <= m; x += 64) {
+      AskAhead(s + 3 * x);
+      ShiftBlock(s + 3 * x, d + 3 * x, off, halves, x);
+    }
+    if (x < m) {
+      alignas(64) uint8_t tail[192] = {};
+      const size_t bytes = 3 * size_t(m - x);
+      std::memcpy(tail, s + 3 * x, bytes);
+      ShiftBlock(tail, tail, off, halves, x);
+      std::memcpy(d + 3 * x, tail, bytes);
+    }
+    Settle(halves, d, turn);
+  }
+}
+
+VEMLA_LANES void BlendRowLanes(uint8_t* dst, const uint8_t* src, int n) {
+  __m512i off[3];
+  Offsets(0, off);
+  Halves halves;
+  for (int x0 = 0; x0 < n; x0 += Halves::kPiece) {
+    const int m = std::min(Halves::kPiece, n - x0);
+    const uint8_t* s = src + 3 * x0;
+    uint8_t* d = dst + 3 * x0;
+    int x = 0;
+    for (; x + 64 <= m; x += 64) {
+      AskAhead(d + 3 * x);
+      AskAhead(s + 3 * x);
+      BlendBlock(d + 3 * x, s + 3 * x, off, halves, x);
+    }
+    if (x < m) {
+      alignas(64) uint8_t own[192] = {}, other[192] = {};
+      const size_t bytes = 3 * size_t(m - x);
+      std::memcpy(own, d + 3 * x, bytes);
+      std::memcpy(other, s + 3 * x, bytes);
+      BlendBlock(own, other, off, halves, x);
+      std::memcpy(d + 3 * x, own, bytes);
+    }
+    Settle(halves, d, 0);
+  }
+}
+
+bool HasLanes() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi");
+  return has;
+}
+
+#endif
+
+}  // namespace
+
+ShiftRow VectorShiftRow() {
+#if defined(__x86_64__)
+  if (HasLanes()) return ShiftRowLanes;
+#endif
+  return nullptr;
+}
+
+BlendRow VectorBlendRow() {
+#if defined(__x86_64__)
+  if (HasLanes()) return BlendRowLanes;
+#endif
+  return nullptr;
+}
+
+}  // namespace HslLanes
