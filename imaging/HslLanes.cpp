@@ -30,19 +30,20 @@ static_assert(DividesBy(100, 5243, 3, 25500 + 50), "saturation step");
 static_assert(DividesBy(50, 5243, 2, 12750 + 25), "lightness step");
 static_assert(DividesBy(102, 10281, 4, 20 * 510 + 51), "lightness of a colour");
 
-// The conversion back from HSL, for a pure hue channel c, saturation S and lightness L, is the
-// extended-precision expression Round(Round(c - (c - 128) * (100 - S) / 100) * f + ...) of the
-// pixel conversion. Both steps are quotients of integers: the saturation step is
-// Round((c S + 128 (100 - S)) / 100) and the lightness step of k is Round(M / 50) with
-// M = k L for L <= 50 and (255 - k) (L - 50) + 50 k above, and the extended-precision rounding
-// takes every exact half to the even neighbour, as the lanes do, except at these five lightness
-// steps, where its own rounding error decides. The tests compare every hue and saturation with
-// every lightness.
+// The conversion back from HSL rounds twice, in extended precision: the saturation step
+// k = Round(c - (c - 128) (100 - S) / 100) of a pure hue channel c, then the lightness step
+// Round(k (L - 50) / 50 + k) or Round((255 - k) (L - 50) / 50 + k). Both are quotients of
+// integers, Round((c S + 128 (100 - S)) / 100) and Round(M / 50) with M = k L for L <= 50 and
+// (255 - k) (L - 50) + 50 k above, and the extended-precision rounding takes every exact half to
+// the even neighbour, as the lanes do, except at these five lightness steps, where its own
+// rounding error decides. The tests compare every hue and saturation with every lightness.
 struct MissedHalf {
   uint16_t L, k, value;
 };
 constexpr MissedHalf kMissedHalves[] = {
     {11, 75, 17}, {17, 75, 25}, {17, 175, 59}, {23, 25, 11}, {23, 225, 103}};
+// The lightnesses among them.
+constexpr int kMissedLights[] = {11, 17, 23};
 
 // v in every 16-bit lane, opaque to the compiler: it would turn multiplies by constants into
 // chains of shifts and adds, and broadcast the constants again at every use.
@@ -67,13 +68,13 @@ VEMLA_LANES inline __m512i RoundedQuotient(__m512i n, __mmask32& half) {
 
 // ---- RGB to HSL ----
 
-// Round(num / den) of 32 quotients of at most 100 in single precision: the reciprocal estimate
-// (relative error below 2^-14) with one refinement step leaves an error below 1e-4, far smaller
-// than the distance 1 / 510 from a half of every quotient that is not exactly one. A quotient
-// within 1e-3 of a half is an exact half: those lanes are set in half, for the double
-// expression. The quotients are worked in two groups of 16 lanes, unpacked from the 16-bit lanes
-// and packed back; half[0] and half[1] are in the order of the groups' lanes.
-VEMLA_LANES inline __m512i Quotients(__m512i num, __m512i den, __mmask16 half[2]) {
+// q = Round(num / den) of 32 quotients of at most 100 in single precision: the reciprocal
+// estimate (relative error below 2^-14) with one refinement step leaves an error below 1e-4, far
+// smaller than the distance 1 / 510 from a half of every quotient that is not exactly one, so
+// q is right except at an exact half. There 2 num - 2 q den is den or -den, and elsewhere it lies
+// strictly between: those lanes are set in half, for the double expression. num and q den are at
+// most 25500 and differ by at most den / 2, so the 16-bit lanes hold the difference and twice it.
+VEMLA_LANES inline __m512i Quotients(__m512i num, __m512i den, __mmask32& half) {
   const __m512i z = _mm512_setzero_si512();
   const __m512i nums[2] = {_mm512_unpacklo_epi16(num, z), _mm512_unpackhi_epi16(num, z)};
   const __m512i dens[2] = {_mm512_unpacklo_epi16(den, z), _mm512_unpackhi_epi16(den, z)};
@@ -84,18 +85,18 @@ VEMLA_LANES inline __m512i Quotients(__m512i num, __m512i den, __mmask16 half[2]
     const __m512 v =
         _mm512_mul_ps(_mm512_mul_ps(n, r), _mm512_fnmadd_ps(m, r, _mm512_set1_ps(2.0f)));
     q[i] = _mm512_cvt_roundps_epi32(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    const __m512 below = _mm512_sub_ps(v, _mm512_set1_ps(0.5f));
-    const __m512 off = _mm512_abs_ps(_mm512_sub_ps(
-        below, _mm512_roundscale_ps(below, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)));
-    half[i] = _mm512_cmp_ps_mask(off, _mm512_set1_ps(1e-3f), _CMP_LT_OQ);
   }
-  return _mm512_packus_epi32(q[0], q[1]);
+  // Packing undoes the unpacking: the lanes come back in their order.
+  const __m512i quotient = _mm512_packus_epi32(q[0], q[1]);
+  const __m512i twice =
+      _mm512_slli_epi16(_mm512_sub_epi16(num, _mm512_mullo_epi16(quotient, den)), 1);
+  half = _mm512_cmpeq_epi16_mask(_mm512_abs_epi16(twice), den);
+  return quotient;
 }
 
 // Hue (0..360, where 360 is 0) and saturation of 32 colours in 16-bit lanes, as RGBToHSL gives
 // them except at an exact half, where its double expression decides: the lanes of those are
-// returned, bit 16 g + j for lane j of group g (see Quotients), which is 16-bit lane
-// 8 (j / 4) + 4 g + j % 4.
+// returned.
 VEMLA_LANES inline uint32_t HueAndSaturation(__m512i r, __m512i g, __m512i b, __m512i& H,
                                              __m512i& S) {
   const __m512i z = _mm512_setzero_si512(), one = Word(1);
@@ -113,14 +114,14 @@ VEMLA_LANES inline uint32_t HueAndSaturation(__m512i r, __m512i g, __m512i b, __
   base = _mm512_mask_mov_epi16(base, greenMax, Word(120));
   base = _mm512_mask_mov_epi16(base, redMax, z);
   const __m512i below = _mm512_mask_mov_epi16(base, redMax, Word(360));
-  __mmask16 halfS[2], halfH[2];
+  __mmask32 halfS, halfH;
   // A gray (d = 0) divides 0 by at least 1.
   S = Quotients(_mm512_mullo_epi16(d, Word(100)), _mm512_max_epu16(folded, one), halfS);
   const __m512i q = Quotients(_mm512_mullo_epi16(_mm512_abs_epi16(diff), Word(60)),
                               _mm512_max_epu16(d, one), halfH);
   H = _mm512_add_epi16(base, q);
   H = _mm512_mask_sub_epi16(H, neg, below, q);
-  return uint32_t(halfS[0] | halfH[0]) | uint32_t(halfS[1] | halfH[1]) << 16;
+  return halfS | halfH;
 }
 
 // ---- Exact halves ----
@@ -129,8 +130,8 @@ VEMLA_LANES inline uint32_t HueAndSaturation(__m512i r, __m512i g, __m512i b, __
 // converted and written again at its end, from the double expression of RGBToHSL evaluated in
 // eight lanes at a time.
 struct Halves {
-  static constexpr int kPiece = 512;       // pixels
-  alignas(64) int32_t colour[kPiece + 8];  // red shl 16 + green shl 8 + blue
+  static constexpr int kPiece = 512;        // pixels
+  alignas(64) int32_t colour[kPiece + 32];  // red shl 16 + green shl 8 + blue
   uint8_t light[kPiece];
   uint16_t at[kPiece];  // pixel in the piece
   int n = 0;
@@ -151,7 +152,7 @@ inline uint8_t LightOf(const uint8_t* p) {
 __attribute__((noinline)) void Note(Halves& halves, uint32_t bits, int i, int at,
                                     const uint8_t* own, const uint8_t* lit) {
   for (; bits; bits &= bits - 1) {
-    const int j = __builtin_ctz(bits), lane = (j & 12) * 2 + (j >> 4) * 4 + (j & 3);
+    const int lane = __builtin_ctz(bits);
     const int p = (lane >> 3) * 16 + i * 8 + (lane & 7);
     halves.colour[halves.n] = PackedOf(own + 3 * p);
     halves.light[halves.n] = LightOf(lit + 3 * p);
@@ -209,24 +210,6 @@ VEMLA_LANES inline void ExactHsl(const int32_t* colour, __m256i& H, __m256i& S) 
                                _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
 }
 
-// Writes the noted pixels of the piece at out again, their hue turned by turn.
-VEMLA_LANES void Settle(Halves& halves, uint8_t* out, int turn) {
-  std::memset(halves.colour + halves.n, 0, 8 * sizeof(int32_t));
-  for (int k = 0; k < halves.n; k += 8) {
-    __m256i vh, vs;
-    ExactHsl(halves.colour + k, vh, vs);
-    alignas(32) int32_t h[8], s[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(h), vh);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(s), vs);
-    for (int j = 0; j < 8 && k + j < halves.n; ++j) {
-      UnitPhotoFunction::BGRTriple pix;
-      UnitPhotoFunction::HSLToRGB(pix, (h[j] + turn) % 360, s[j], halves.light[k + j]);
-      std::memcpy(out + 3 * halves.at[k + j], &pix, 3);
-    }
-  }
-  halves.n = 0;
-}
-
 // Lightness Round(sum * 100 / 510) of colours whose largest and smallest channels add up to sum;
 // never an exact half.
 VEMLA_LANES inline __m512i Lightness(__m512i sum) {
@@ -250,7 +233,7 @@ VEMLA_LANES inline Steps StepsOf(__m512i S, __m512i L) {
   st.B = _mm512_mullo_epi16(_mm512_subs_epu16(L, Word(50)), Word(255));
   st.L = L;
   st.missable = 0;
-  for (const MissedHalf& m : kMissedHalves) st.missable |= _mm512_cmpeq_epi16_mask(L, Word((m.L)));
+  for (int l : kMissedLights) st.missable |= _mm512_cmpeq_epi16_mask(L, Word(l));
   return st;
 }
 
@@ -287,20 +270,14 @@ constexpr Rise kRise = MakeRise();
 // One channel of 32 pixels: x is the hue measured from where the channel starts to rise (0..719,
 // taken modulo 360). It rises over 0..60, stays 255 to 180, falls back to 0 at 240 as it rose
 // (Round((1020 - 17 (x - 180)) / 4) is the rise at 240 - x) and stays 0 to 360.
-VEMLA_LANES inline __m512i Channel(__m512i x, const Steps& st) {
+VEMLA_LANES inline __m512i Channel(__m512i x, const Steps& st, __m512i& k, __mmask32& half) {
   x = _mm512_min_epu16(x, _mm512_sub_epi16(x, Word(360)));
   __m512i y = _mm512_min_epi16(x, _mm512_sub_epi16(Word(240), x));
   y = _mm512_min_epi16(_mm512_max_epi16(y, _mm512_setzero_si512()), Word(63));
   const __m512i c =
       _mm512_permutex2var_epi16(_mm512_load_si512(kRise.v), y, _mm512_load_si512(kRise.v + 32));
-  __mmask32 half;
-  const __m512i k =
-      RoundedQuotient<100, 5243, 3>(_mm512_add_epi16(_mm512_mullo_epi16(c, st.S), st.K), half);
-  const __m512i v =
-      RoundedQuotient<50, 5243, 2>(_mm512_add_epi16(_mm512_mullo_epi16(k, st.A), st.B), half);
-  if (half & st.missable) [[unlikely]]
-    return SettleMissedHalves(v, k, st.L, half & st.missable);
-  return v;
+  k = RoundedQuotient<100, 5243, 3>(_mm512_add_epi16(_mm512_mullo_epi16(c, st.S), st.K), half);
+  return RoundedQuotient<50, 5243, 2>(_mm512_add_epi16(_mm512_mullo_epi16(k, st.A), st.B), half);
 }
 
 // ---- Blocks of 64 pixels ----
@@ -360,18 +337,59 @@ VEMLA_LANES inline __m512i Widen(__m512i plane, int half) {
               : _mm512_unpacklo_epi8(plane, _mm512_setzero_si512());
 }
 
-// Writes 64 pixels of hue H, saturation S and lightness L (32 in each half) turned by the channel
-// offsets off (blue, green, red).
+// The blue, green and red channels of 32 pixels of hue H, saturation S and lightness L, the hue
+// turned by the channel offsets off.
+VEMLA_LANES inline void Colours(__m512i H, __m512i S, __m512i L, const __m512i off[3],
+                                __m512i out[3]) {
+  const Steps st = StepsOf(S, L);
+  __m512i k[3];
+  __mmask32 halves[3];
+  for (int c = 0; c < 3; ++c) out[c] = Channel(_mm512_add_epi16(H, off[c]), st, k[c], halves[c]);
+  if ((halves[0] | halves[1] | halves[2]) & st.missable) [[unlikely]]
+    for (int c = 0; c < 3; ++c)
+      out[c] = SettleMissedHalves(out[c], k[c], st.L, halves[c] & st.missable);
+}
+
+// Writes 64 pixels of hue H, saturation S and lightness L (32 in each half).
 VEMLA_LANES inline void PutBlock(uint8_t* out, const __m512i H[2], const __m512i S[2],
                                  const __m512i L[2], const __m512i off[3]) {
   __m512i half[2][3];
-  for (int i = 0; i < 2; ++i) {
-    const Steps st = StepsOf(S[i], L[i]);
-    for (int c = 0; c < 3; ++c) half[i][c] = Channel(_mm512_add_epi16(H[i], off[c]), st);
-  }
+  for (int i = 0; i < 2; ++i) Colours(H[i], S[i], L[i], off, half[i]);
   __m512i plane[3];
   for (int c = 0; c < 3; ++c) plane[c] = _mm512_packus_epi16(half[0][c], half[1][c]);
   StorePlanes(out, plane);
+}
+
+// Writes the noted pixels of the piece at out again, 32 at a time.
+__attribute__((noinline)) VEMLA_LANES void Settle(Halves& halves, uint8_t* out,
+                                                  const __m512i off[3]) {
+  std::memset(halves.colour + halves.n, 0, 32 * sizeof(int32_t));
+  for (int k = 0; k < halves.n; k += 32) {
+    alignas(64) int32_t h[32], s[32];
+    for (int j = 0; j < 32; j += 8) {
+      __m256i vh, vs;
+      ExactHsl(halves.colour + k + j, vh, vs);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(h + j), vh);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(s + j), vs);
+    }
+    const int m = std::min(32, halves.n - k);
+    alignas(64) uint16_t hue[32] = {}, sat[32] = {}, light[32] = {}, ch[3][32];
+    for (int j = 0; j < m; ++j) {
+      hue[j] = static_cast<uint16_t>(h[j]);
+      sat[j] = static_cast<uint16_t>(s[j]);
+      light[j] = halves.light[k + j];
+    }
+    __m512i c[3];
+    Colours(_mm512_load_si512(hue), _mm512_load_si512(sat), _mm512_load_si512(light), off, c);
+    for (int i = 0; i < 3; ++i) _mm512_store_si512(ch[i], c[i]);
+    for (int j = 0; j < m; ++j) {
+      uint8_t* p = out + 3 * halves.at[k + j];
+      p[0] = static_cast<uint8_t>(ch[0][j]);
+      p[1] = static_cast<uint8_t>(ch[1][j]);
+      p[2] = static_cast<uint8_t>(ch[2][j]);
+    }
+  }
+  halves.n = 0;
 }
 
 // Offsets of the blue, green and red channels: each rises from hue 120, 0 and 240 on.
@@ -441,7 +459,7 @@ VEMLA_LANES void ShiftRowLanes(const uint8_t* src, uint8_t* dst, int n, int turn
       ShiftBlock(tail, tail, off, halves, x);
       std::memcpy(d + 3 * x, tail, bytes);
     }
-    Settle(halves, d, turn);
+    Settle(halves, d, off);
   }
 }
 
@@ -467,7 +485,7 @@ VEMLA_LANES void BlendRowLanes(uint8_t* dst, const uint8_t* src, int n) {
       BlendBlock(own, other, off, halves, x);
       std::memcpy(d + 3 * x, own, bytes);
     }
-    Settle(halves, d, 0);
+    Settle(halves, d, off);
   }
 }
 
