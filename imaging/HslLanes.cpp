@@ -15,7 +15,7 @@ namespace {
 
 #if defined(__x86_64__)
 
-#define VEMLA_LANES __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+#define VEMLA_LANES __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2")))
 
 // ---- Integer steps ----
 //
@@ -96,13 +96,14 @@ VEMLA_LANES inline __m512i Quotients(__m512i num, __m512i den, __mmask32& half) 
 
 // Hue (0..360, where 360 is 0) and saturation of 32 colours in 16-bit lanes, as RGBToHSL gives
 // them except at an exact half, where its double expression decides: the lanes of those are
-// returned.
-VEMLA_LANES inline uint32_t HueAndSaturation(__m512i r, __m512i g, __m512i b, __m512i& H,
-                                             __m512i& S) {
+// returned. sum gets the sum of each colour's largest and smallest channels.
+VEMLA_LANES inline __mmask32 HueAndSaturation(__m512i r, __m512i g, __m512i b, __m512i& H,
+                                              __m512i& S, __m512i& sum) {
   const __m512i z = _mm512_setzero_si512(), one = Word(1);
   const __m512i mx = _mm512_max_epu16(r, _mm512_max_epu16(g, b));
   const __m512i mn = _mm512_min_epu16(r, _mm512_min_epu16(g, b));
-  const __m512i d = _mm512_sub_epi16(mx, mn), sum = _mm512_add_epi16(mx, mn);
+  const __m512i d = _mm512_sub_epi16(mx, mn);
+  sum = _mm512_add_epi16(mx, mn);
   const __m512i folded = _mm512_min_epu16(sum, _mm512_sub_epi16(Word(510), sum));
   const __mmask32 redMax = _mm512_cmpeq_epi16_mask(r, mx);
   const __mmask32 greenMax = _mm512_mask_cmpeq_epi16_mask(~redMax, g, mx);
@@ -126,41 +127,6 @@ VEMLA_LANES inline uint32_t HueAndSaturation(__m512i r, __m512i g, __m512i b, __
 
 // ---- Exact halves ----
 
-// Pixels of a piece of a row whose hue or saturation is an exact half, noted while the piece is
-// converted and written again at its end, from the double expression of RGBToHSL evaluated in
-// eight lanes at a time.
-struct Halves {
-  static constexpr int kPiece = 512;        // pixels
-  alignas(64) int32_t colour[kPiece + 32];  // red shl 16 + green shl 8 + blue
-  uint8_t light[kPiece];
-  uint16_t at[kPiece];  // pixel in the piece
-  int n = 0;
-};
-
-inline int PackedOf(const uint8_t* p) {
-  return p[2] << 16 | p[1] << 8 | p[0];
-}
-
-// Lightness of a pixel, as RGBToHSL gives it (never an exact half).
-inline uint8_t LightOf(const uint8_t* p) {
-  const int mx = std::max(p[0], std::max(p[1], p[2])), mn = std::min(p[0], std::min(p[1], p[2]));
-  return static_cast<uint8_t>((20 * (mx + mn) + 51) / 102);
-}
-
-// Notes the pixels of the lanes in bits (of HueAndSaturation) for half i of the block of 64
-// pixels at block, the piece's pixel at, whose colours are at own and lightnesses at lit.
-__attribute__((noinline)) void Note(Halves& halves, uint32_t bits, int i, int at,
-                                    const uint8_t* own, const uint8_t* lit) {
-  for (; bits; bits &= bits - 1) {
-    const int lane = __builtin_ctz(bits);
-    const int p = (lane >> 3) * 16 + i * 8 + (lane & 7);
-    halves.colour[halves.n] = PackedOf(own + 3 * p);
-    halves.light[halves.n] = LightOf(lit + 3 * p);
-    halves.at[halves.n] = static_cast<uint16_t>(at + p);
-    ++halves.n;
-  }
-}
-
 // k / 255 in double precision, as RGBToHSL divides each byte.
 struct Fractions {
   double v[256];
@@ -172,16 +138,13 @@ constexpr Fractions MakeFractions() {
 }
 constexpr Fractions kFractions = MakeFractions();
 
-// H and S of eight colours by the double expression of RGBToHSL, operation by operation: where it
-// chooses between two divisions, the operands are chosen and divided once; halving is exact.
-VEMLA_LANES inline void ExactHsl(const int32_t* colour, __m256i& H, __m256i& S) {
-  const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour));
-  const __m256i byte = _mm256_set1_epi32(255);
-  const __m512d r =
-      _mm512_i32gather_pd(_mm256_and_si256(_mm256_srli_epi32(c, 16), byte), kFractions.v, 8);
-  const __m512d g =
-      _mm512_i32gather_pd(_mm256_and_si256(_mm256_srli_epi32(c, 8), byte), kFractions.v, 8);
-  const __m512d b = _mm512_i32gather_pd(_mm256_and_si256(c, byte), kFractions.v, 8);
+// H and S of eight colours (red, green and blue in 32-bit lanes) by the double expression of
+// RGBToHSL, operation by operation: where it chooses between two divisions, the operands are
+// chosen and divided once; halving is exact.
+VEMLA_LANES inline void ExactHsl(__m256i ri, __m256i gi, __m256i bi, __m256i& H, __m256i& S) {
+  const __m512d r = _mm512_i32gather_pd(ri, kFractions.v, 8);
+  const __m512d g = _mm512_i32gather_pd(gi, kFractions.v, 8);
+  const __m512d b = _mm512_i32gather_pd(bi, kFractions.v, 8);
   const __m512d mx = _mm512_max_pd(r, _mm512_max_pd(g, b));
   const __m512d mn = _mm512_min_pd(r, _mm512_min_pd(g, b));
   const __m512d two = _mm512_set1_pd(2.0);
@@ -208,6 +171,59 @@ VEMLA_LANES inline void ExactHsl(const int32_t* colour, __m256i& H, __m256i& S) 
   H = _mm256_andnot_si256(_mm256_cmpeq_epi32(H, _mm256_set1_epi32(360)), H);
   S = _mm512_cvt_roundpd_epi32(_mm512_mul_pd(s, _mm512_set1_pd(100.0)),
                                _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+}
+
+// 16-bit lanes 8 k .. 8 k + 7 of v in 32-bit lanes.
+VEMLA_LANES inline __m256i Eight(__m512i v, int k) {
+  __m128i x;
+  switch (k) {
+    case 0:
+      x = _mm512_extracti32x4_epi32(v, 0);
+      break;
+    case 1:
+      x = _mm512_extracti32x4_epi32(v, 1);
+      break;
+    case 2:
+      x = _mm512_extracti32x4_epi32(v, 2);
+      break;
+    default:
+      x = _mm512_extracti32x4_epi32(v, 3);
+      break;
+  }
+  return _mm256_cvtepu16_epi32(x);
+}
+
+// Puts the hue and saturation of the double expression into the lanes of H and S set in half,
+// for the 32 colours r, g, b: the colours of those lanes are gathered to the front, worked eight
+// at a time and spread back.
+__attribute__((noinline)) VEMLA_LANES void SettleHalves(__m512i r, __m512i g, __m512i b,
+                                                        __mmask32 half, __m512i& H, __m512i& S) {
+  const __m512i rs = _mm512_maskz_compress_epi16(half, r);
+  const __m512i gs = _mm512_maskz_compress_epi16(half, g);
+  const __m512i bs = _mm512_maskz_compress_epi16(half, b);
+  const int n = __builtin_popcount(half);
+  __m512i hue = _mm512_setzero_si512(), sat = _mm512_setzero_si512();
+  for (int j = 0; j < n; j += 8) {
+    __m256i h, s;
+    ExactHsl(Eight(rs, j / 8), Eight(gs, j / 8), Eight(bs, j / 8), h, s);
+    const __m128i h16 = _mm256_cvtepi32_epi16(h), s16 = _mm256_cvtepi32_epi16(s);
+    switch (j / 8) {
+      case 0:
+        hue = _mm512_inserti32x4(hue, h16, 0), sat = _mm512_inserti32x4(sat, s16, 0);
+        break;
+      case 1:
+        hue = _mm512_inserti32x4(hue, h16, 1), sat = _mm512_inserti32x4(sat, s16, 1);
+        break;
+      case 2:
+        hue = _mm512_inserti32x4(hue, h16, 2), sat = _mm512_inserti32x4(sat, s16, 2);
+        break;
+      default:
+        hue = _mm512_inserti32x4(hue, h16, 3), sat = _mm512_inserti32x4(sat, s16, 3);
+        break;
+    }
+  }
+  H = _mm512_mask_expand_epi16(H, half, hue);
+  S = _mm512_mask_expand_epi16(S, half, sat);
 }
 
 // Lightness Round(sum * 100 / 510) of colours whose largest and smallest channels add up to sum;
@@ -360,38 +376,6 @@ VEMLA_LANES inline void PutBlock(uint8_t* out, const __m512i H[2], const __m512i
   StorePlanes(out, plane);
 }
 
-// Writes the noted pixels of the piece at out again, 32 at a time.
-__attribute__((noinline)) VEMLA_LANES void Settle(Halves& halves, uint8_t* out,
-                                                  const __m512i off[3]) {
-  std::memset(halves.colour + halves.n, 0, 32 * sizeof(int32_t));
-  for (int k = 0; k < halves.n; k += 32) {
-    alignas(64) int32_t h[32], s[32];
-    for (int j = 0; j < 32; j += 8) {
-      __m256i vh, vs;
-      ExactHsl(halves.colour + k + j, vh, vs);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(h + j), vh);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(s + j), vs);
-    }
-    const int m = std::min(32, halves.n - k);
-    alignas(64) uint16_t hue[32] = {}, sat[32] = {}, light[32] = {}, ch[3][32];
-    for (int j = 0; j < m; ++j) {
-      hue[j] = static_cast<uint16_t>(h[j]);
-      sat[j] = static_cast<uint16_t>(s[j]);
-      light[j] = halves.light[k + j];
-    }
-    __m512i c[3];
-    Colours(_mm512_load_si512(hue), _mm512_load_si512(sat), _mm512_load_si512(light), off, c);
-    for (int i = 0; i < 3; ++i) _mm512_store_si512(ch[i], c[i]);
-    for (int j = 0; j < m; ++j) {
-      uint8_t* p = out + 3 * halves.at[k + j];
-      p[0] = static_cast<uint8_t>(ch[0][j]);
-      p[1] = static_cast<uint8_t>(ch[1][j]);
-      p[2] = static_cast<uint8_t>(ch[2][j]);
-    }
-  }
-  halves.n = 0;
-}
-
 // Offsets of the blue, green and red channels: each rises from hue 120, 0 and 240 on.
 VEMLA_LANES inline void Offsets(int turn, __m512i off[3]) {
   const int rise[3] = {120, 0, 240};
@@ -403,25 +387,21 @@ VEMLA_LANES inline void AskAhead(const uint8_t* p) {
   for (int k = 0; k < 192; k += 64) __builtin_prefetch(p + kAhead + k);
 }
 
-VEMLA_LANES inline __attribute__((always_inline)) void ShiftBlock(const uint8_t* src, uint8_t* dst,
-                                                                  const __m512i off[3],
-                                                                  Halves& halves, int at) {
+VEMLA_LANES inline void ShiftBlock(const uint8_t* src, uint8_t* dst, const __m512i off[3]) {
   __m512i plane[3];
   LoadPlanes(src, plane);
   __m512i H[2], S[2], L[2];
   for (int i = 0; i < 2; ++i) {
     const __m512i b = Widen(plane[0], i), g = Widen(plane[1], i), r = Widen(plane[2], i);
-    if (const uint32_t half = HueAndSaturation(r, g, b, H[i], S[i])) [[unlikely]]
-      Note(halves, half, i, at, src, src);
-    L[i] = Lightness(_mm512_add_epi16(_mm512_max_epu16(r, _mm512_max_epu16(g, b)),
-                                      _mm512_min_epu16(r, _mm512_min_epu16(g, b))));
+    __m512i sum;
+    if (const __mmask32 half = HueAndSaturation(r, g, b, H[i], S[i], sum)) [[unlikely]]
+      SettleHalves(r, g, b, half, H[i], S[i]);
+    L[i] = Lightness(sum);
   }
   PutBlock(dst, H, S, L, off);
 }
 
-VEMLA_LANES inline __attribute__((always_inline)) void BlendBlock(uint8_t* d, const uint8_t* s,
-                                                                  const __m512i off[3],
-                                                                  Halves& halves, int at) {
+VEMLA_LANES inline void BlendBlock(uint8_t* d, const uint8_t* s, const __m512i off[3]) {
   __m512i own[3], other[3];
   LoadPlanes(d, own);
   LoadPlanes(s, other);
@@ -429,69 +409,57 @@ VEMLA_LANES inline __attribute__((always_inline)) void BlendBlock(uint8_t* d, co
   const __m512i mn = _mm512_min_epu8(other[0], _mm512_min_epu8(other[1], other[2]));
   __m512i H[2], S[2], L[2];
   for (int i = 0; i < 2; ++i) {
-    if (const uint32_t half = HueAndSaturation(Widen(own[2], i), Widen(own[1], i), Widen(own[0], i),
-                                               H[i], S[i])) [[unlikely]]
-      Note(halves, half, i, at, d, s);
+    const __m512i b = Widen(own[0], i), g = Widen(own[1], i), r = Widen(own[2], i);
+    __m512i sum;
+    if (const __mmask32 half = HueAndSaturation(r, g, b, H[i], S[i], sum)) [[unlikely]]
+      SettleHalves(r, g, b, half, H[i], S[i]);
     L[i] = Lightness(_mm512_add_epi16(Widen(mx, i), Widen(mn, i)));
   }
   PutBlock(d, H, S, L, off);
 }
 
-// Rows are worked in pieces of Halves::kPiece pixels, 64 at a time and the last few of a row
-// through copies; each piece's exact halves are settled at its end.
+// Rows are worked 64 pixels at a time, the last few of a row through copies.
 VEMLA_LANES void ShiftRowLanes(const uint8_t* src, uint8_t* dst, int n, int turn) {
   __m512i off[3];
   Offsets(turn, off);
-  Halves halves;
-  for (int x0 = 0; x0 < n; x0 += Halves::kPiece) {
-    const int m = std::min(Halves::kPiece, n - x0);
-    const uint8_t* s = src + 3 * x0;
-    uint8_t* d = dst + 3 * x0;
-    int x = 0;
-    for (; x + 64 <= m; x += 64) {
-      AskAhead(s + 3 * x);
-      ShiftBlock(s + 3 * x, d + 3 * x, off, halves, x);
-    }
-    if (x < m) {
-      alignas(64) uint8_t tail[192] = {};
-      const size_t bytes = 3 * size_t(m - x);
-      std::memcpy(tail, s + 3 * x, bytes);
-      ShiftBlock(tail, tail, off, halves, x);
-      std::memcpy(d + 3 * x, tail, bytes);
-    }
-    Settle(halves, d, off);
+  int x = 0;
+  for (; x + 64 <= n; x += 64) {
+    AskAhead(src + 3 * x);
+    ShiftBlock(src + 3 * x, dst + 3 * x, off);
+  }
+  if (x < n) {
+    alignas(64) uint8_t tail[192] = {};
+    const size_t bytes = 3 * size_t(n - x);
+    std::memcpy(tail, src + 3 * x, bytes);
+    ShiftBlock(tail, tail, off);
+    std::memcpy(dst + 3 * x, tail, bytes);
   }
 }
 
-VEMLA_LANES void BlendRowLanes(uint8_t* dst, const uint8_t* src, int n) {
+VEMLA_LANES void BlendRowLanes(uint8_t* d, const uint8_t* s, int n) {
   __m512i off[3];
   Offsets(0, off);
-  Halves halves;
-  for (int x0 = 0; x0 < n; x0 += Halves::kPiece) {
-    const int m = std::min(Halves::kPiece, n - x0);
-    const uint8_t* s = src + 3 * x0;
-    uint8_t* d = dst + 3 * x0;
-    int x = 0;
-    for (; x + 64 <= m; x += 64) {
-      AskAhead(d + 3 * x);
-      AskAhead(s + 3 * x);
-      BlendBlock(d + 3 * x, s + 3 * x, off, halves, x);
-    }
-    if (x < m) {
-      alignas(64) uint8_t own[192] = {}, other[192] = {};
-      const size_t bytes = 3 * size_t(m - x);
-      std::memcpy(own, d + 3 * x, bytes);
-      std::memcpy(other, s + 3 * x, bytes);
-      BlendBlock(own, other, off, halves, x);
-      std::memcpy(d + 3 * x, own, bytes);
-    }
-    Settle(halves, d, off);
+  int x = 0;
+  for (; x + 64 <= n; x += 64) {
+    AskAhead(d + 3 * x);
+    AskAhead(s + 3 * x);
+    BlendBlock(d + 3 * x, s + 3 * x, off);
+  }
+  if (x < n) {
+    alignas(64) uint8_t own[192] = {}, other[192] = {};
+    const size_t bytes = 3 * size_t(n - x);
+    std::memcpy(own, d + 3 * x, bytes);
+    std::memcpy(other, s + 3 * x, bytes);
+    BlendBlock(own, other, off);
+    std::memcpy(d + 3 * x, own, bytes);
   }
 }
 
 bool HasLanes() {
   static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vbmi");
+                          __builtin_cpu_supports("avx512vl") &&
+                          __builtin_cpu_supports("avx512vbmi") &&
+                          __builtin_cpu_supports("avx512vbmi2");
   return has;
 }
 
