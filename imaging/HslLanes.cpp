@@ -288,8 +288,8 @@ constexpr Rise kRise = MakeRise();
 // (Round((1020 - 17 (x - 180)) / 4) is the rise at 240 - x) and stays 0 to 360.
 VEMLA_LANES inline __m512i Channel(__m512i x, const Steps& st, __m512i& k, __mmask32& half) {
   x = _mm512_min_epu16(x, _mm512_sub_epi16(x, Word(360)));
-  __m512i y = _mm512_min_epi16(x, _mm512_sub_epi16(Word(240), x));
-  y = _mm512_min_epi16(_mm512_max_epi16(y, _mm512_setzero_si512()), Word(63));
+  const __m512i y =
+      _mm512_min_epu16(_mm512_min_epu16(x, _mm512_subs_epu16(Word(240), x)), Word(63));
   const __m512i c =
       _mm512_permutex2var_epi16(_mm512_load_si512(kRise.v), y, _mm512_load_si512(kRise.v + 32));
   k = RoundedQuotient<100, 5243, 3>(_mm512_add_epi16(_mm512_mullo_epi16(c, st.S), st.K), half);
