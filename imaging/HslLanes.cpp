@@ -1,6 +1,5 @@
 #include "imaging/HslLanes.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "imaging/UnitPhotoFunction.h"
