@@ -16,6 +16,7 @@
 #endif
 
 #include "imaging/ChannelMap.h"
+#include "imaging/HslLanes.h"
 
 namespace UnitPhotoFunction {
 
@@ -971,7 +972,7 @@ class PixelMemo {
 
 }  // namespace
 
-void HueShift(TBitmap& Dst, const TBitmap& Src, int Degrees) {
+void HueShiftPortable(TBitmap& Dst, const TBitmap& Src, int Degrees) {
   const HslTables& t = Tables();
   const int turn = static_cast<int>(((int64_t(Degrees) % 360) + 360) % 360);
   uint8_t shifted[360][3];
@@ -1029,7 +1030,7 @@ VEMLA_ROW_LOOP void BlendKeys(const uint8_t* d, const uint8_t* s, uint64_t* key,
 
 }  // namespace
 
-void ColorBlend(TBitmap& Dst, const TBitmap& Src) {
+void ColorBlendPortable(TBitmap& Dst, const TBitmap& Src) {
   const HslTables& t = Tables();
   PixelMemo memo;
   const int w = CommonWidth(Dst, Src), h = CommonHeight(Dst, Src);
@@ -1059,6 +1060,21 @@ void ColorBlend(TBitmap& Dst, const TBitmap& Src) {
           }
         });
   }
+}
+
+void HueShift(TBitmap& Dst, const TBitmap& Src, int Degrees) {
+  const HslLanes::ShiftRow row = HslLanes::VectorShiftRow();
+  if (!row) return HueShiftPortable(Dst, Src, Degrees);
+  const int turn = static_cast<int>(((int64_t(Degrees) % 360) + 360) % 360);
+  const int w = CommonWidth(Dst, Src), h = CommonHeight(Dst, Src);
+  for (int y = 0; y < h && w > 0; ++y) row(Src.ScanLine(y), Dst.ScanLine(y), w, turn);
+}
+
+void ColorBlend(TBitmap& Dst, const TBitmap& Src) {
+  const HslLanes::BlendRow row = HslLanes::VectorBlendRow();
+  if (!row) return ColorBlendPortable(Dst, Src);
+  const int w = CommonWidth(Dst, Src), h = CommonHeight(Dst, Src);
+  for (int y = 0; y < h && w > 0; ++y) row(Dst.ScanLine(y), Src.ScanLine(y), w);
 }
 
 namespace {

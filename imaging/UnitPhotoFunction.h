@@ -125,6 +125,9 @@ void HSLToRGB(BGRTriple& Pix, int H, int S, int L);
 void HueShift(TBitmap& Dst, const TBitmap& Src, int Degrees);
 // Dst := hue and saturation of Dst with the lightness of Src.
 void ColorBlend(TBitmap& Dst, const TBitmap& Src);
+// The same two on the portable path, which processors without wide vector lanes take.
+void HueShiftPortable(TBitmap& Dst, const TBitmap& Src, int Degrees);
+void ColorBlendPortable(TBitmap& Dst, const TBitmap& Src);
 // Pushes channels away from (Amount > 0) or toward (Amount < 0) each pixel's mean; Dst may be Src.
 void Saturation(TBitmap& Dst, const TBitmap& Src, int Amount);
 // Dst := Src with the deltas added per channel, clamped to 0..255.

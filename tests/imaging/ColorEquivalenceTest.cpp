@@ -307,4 +307,125 @@ TEST(ColorEquivalence, MaskBlendSharedAndMismatchedBitmaps) {
   }
 }
 
+// ---- Hue shift and colour blend ----
+
+// The operations as chosen for this processor (vector lanes where it has them) and the portable
+// path, which the others take.
+struct HslPath {
+  const char* name;
+  void (*shift)(TBitmap&, const TBitmap&, int);
+  void (*blend)(TBitmap&, const TBitmap&);
+};
+const HslPath kHslPaths[] = {{"chosen", upf::HueShift, upf::ColorBlend},
+                             {"portable", upf::HueShiftPortable, upf::ColorBlendPortable}};
+
+// Every colour turned by amounts at and around each sector's ends, a full turn and past it, and
+// the extremes of the argument.
+TEST(ColorEquivalence, HueShiftOnEveryColour) {
+  const TBitmap all = AllColours();
+  for (int degrees :
+       {0, 1, 59, 60, 61, 119, 180, 239, 300, 359, 360, 397, -1, -30, -360, INT_MIN, INT_MAX}) {
+    TBitmap want(all.Width(), all.Height());
+    ColorReference::HueShift(want, all, degrees);
+    for (const HslPath& path : kHslPaths) {
+      TBitmap got(all.Width(), all.Height());
+      path.shift(got, all, degrees);
+      EXPECT_SAME(got, want, path.name << ", degrees " << degrees);
+    }
+  }
+}
+
+// Every turn, in place and into another bitmap, on noise whose width leaves a tail.
+TEST(ColorEquivalence, HueShiftEveryTurnInPlace) {
+  const TBitmap src = Noise(131, 5, 41);
+  for (int degrees = -360; degrees <= 360; ++degrees) {
+    TBitmap want = src;
+    ColorReference::HueShift(want, want, degrees);
+    for (const HslPath& path : kHslPaths) {
+      TBitmap got = src, into(131, 5);
+      path.shift(got, got, degrees);
+      EXPECT_SAME(got, want, path.name << ", degrees " << degrees << " in place");
+      path.shift(into, src, degrees);
+      EXPECT_SAME(into, want, path.name << ", degrees " << degrees << " into another bitmap");
+    }
+  }
+}
+
+// Every colour with the lightness of another colour (the channels turned round, so that each
+// colour meets a spread of lightnesses), and every colour with its own lightness in place.
+TEST(ColorEquivalence, ColorBlendOnEveryColour) {
+  const TBitmap all = AllColours(), other = AllColours(1);
+  TBitmap want = all;
+  ColorReference::ColorBlend(want, other);
+  TBitmap wantSelf = all;
+  ColorReference::ColorBlend(wantSelf, wantSelf);
+  for (const HslPath& path : kHslPaths) {
+    TBitmap got = all, self = all;
+    path.blend(got, other);
+    EXPECT_SAME(got, want, path.name);
+    path.blend(self, self);
+    EXPECT_SAME(self, wantSelf, path.name << ", in place");
+  }
+}
+
+// Every hue and saturation a colour can have with every lightness: the conversion back from HSL
+// over its whole domain. Row L blends one colour of each hue and saturation with a gray of
+// lightness L.
+TEST(ColorEquivalence, ColorBlendOnEveryHueSaturationAndLightness) {
+  std::vector<int> reps;  // one colour of each hue and saturation, packed red, green, blue
+  std::vector<bool> seen(360 * 101);
+  for (int c = 0; c < (1 << 24); c += kRowStep) {
+    int h, s, l;
+    upf::RGBToHSL(h, s, l, c);
+    if (!seen[h * 101 + s]) {
+      seen[h * 101 + s] = true;
+      reps.push_back(c);
+    }
+  }
+  int grays[101];
+  for (int v = 0; v < 256; ++v) {
+    int h, s, l;
+    upf::RGBToHSL(h, s, l, v * 0x010101);
+    grays[l] = v;
+  }
+  const int w = static_cast<int>(reps.size());
+  TBitmap dst(w, 101), src(w, 101);
+  for (int l = 0; l <= 100; ++l)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* d = dst.ScanLine(l) + 3 * x;
+      d[0] = static_cast<uint8_t>(reps[x]);
+      d[1] = static_cast<uint8_t>(reps[x] >> 8);
+      d[2] = static_cast<uint8_t>(reps[x] >> 16);
+      std::memset(src.ScanLine(l) + 3 * x, grays[l], 3);
+    }
+  TBitmap want = dst;
+  ColorReference::ColorBlend(want, src);
+  for (const HslPath& path : kHslPaths) {
+    TBitmap got = dst;
+    path.blend(got, src);
+    EXPECT_SAME(got, want, path.name << ", " << w << " hues and saturations");
+  }
+}
+
+// Rows of every length around the 64-pixel blocks, and bitmaps of other sizes: the common area
+// changes, the rest of the destination stays.
+TEST(ColorEquivalence, HueShiftAndColorBlendOnRowsOfEveryLength) {
+  for (int w = 1; w <= 200; ++w) {
+    const TBitmap src = Noise(w, 3, w), other = Noise(w + 5, 2, w + 1);
+    TBitmap wantShift(w + 2, 4), wantBlend = src, wantOther = src;
+    ColorReference::HueShift(wantShift, src, 77);
+    ColorReference::ColorBlend(wantBlend, wantBlend);
+    ColorReference::ColorBlend(wantOther, other);
+    for (const HslPath& path : kHslPaths) {
+      TBitmap shifted(w + 2, 4), blended = src, blendedOther = src;
+      path.shift(shifted, src, 77);
+      path.blend(blended, blended);
+      path.blend(blendedOther, other);
+      EXPECT_SAME(shifted, wantShift, path.name << ", shift, width " << w);
+      EXPECT_SAME(blended, wantBlend, path.name << ", blend in place, width " << w);
+      EXPECT_SAME(blendedOther, wantOther, path.name << ", blend with another size, width " << w);
+    }
+  }
+}
+
 }  // namespace

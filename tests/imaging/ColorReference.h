@@ -18,5 +18,7 @@ void ApplyBlendMode(TBitmap& A, const TBitmap& B, UnitPhotoFunction::TBlendMode 
                     bool reversed);
 void Saturation(TBitmap& Dst, const TBitmap& Src, int Amount);
 void MergeChannels(const TBitmap& BSrc, const TBitmap& GSrc, const TBitmap& RSrc, TBitmap& Dst);
+void HueShift(TBitmap& Dst, const TBitmap& Src, int Degrees);
+void ColorBlend(TBitmap& Dst, const TBitmap& Src);
 
 }  // namespace ColorReference

@@ -1,0 +1,483 @@
+#include "imaging/HslLanes.h"
+
+#include <cstring>
+
+#include "imaging/UnitPhotoFunction.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace HslLanes {
+
+namespace {
+
+#if defined(__x86_64__)
+
+#define VEMLA_LANES __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2")))
+
+// ---- Integer steps ----
+//
+// floor(t / D) is (t * M) >> (16 + s) in 16-bit lanes (a multiply-high and a shift) for every t
+// the lanes meet, checked here over the whole range.
+constexpr bool DividesBy(int D, int M, int s, int top) {
+  for (int t = 0; t <= top; ++t)
+    if (((t * M) >> (16 + s)) != t / D) return false;
+  return true;
+}
+static_assert(DividesBy(100, 5243, 3, 25500 + 50), "saturation step");
+static_assert(DividesBy(50, 5243, 2, 12750 + 25), "lightness step");
+static_assert(DividesBy(102, 10281, 4, 20 * 510 + 51), "lightness of a colour");
+
+// The conversion back from HSL rounds twice, in extended precision: the saturation step
+// k = Round(c - (c - 128) (100 - S) / 100) of a pure hue channel c, then the lightness step
+// Round(k (L - 50) / 50 + k) or Round((255 - k) (L - 50) / 50 + k). Both are quotients of
+// integers, Round((c S + 128 (100 - S)) / 100) and Round(M / 50) with M = k L for L <= 50 and
+// (255 - k) (L - 50) + 50 k above, and the extended-precision rounding takes every exact half to
+// the even neighbour, as the lanes do, except at these five lightness steps, where its own
+// rounding error decides. The tests compare every hue and saturation with every lightness.
+struct MissedHalf {
+  uint16_t L, k, value;
+};
+constexpr MissedHalf kMissedHalves[] = {
+    {11, 75, 17}, {17, 75, 25}, {17, 175, 59}, {23, 25, 11}, {23, 225, 103}};
+// The lightnesses among them.
+constexpr int kMissedLights[] = {11, 17, 23};
+
+// v in every 16-bit lane, opaque to the compiler: it would turn multiplies by constants into
+// chains of shifts and adds, and broadcast the constants again at every use.
+VEMLA_LANES inline __m512i Word(int v) {
+  __m512i x = _mm512_set1_epi16(static_cast<short>(v));
+  asm("" : "+v"(x));
+  return x;
+}
+
+// Round(n / D), halves to the even neighbour, in 16-bit lanes; half gets the lanes that were an
+// exact half.
+template <int D, int M, int Shift>
+VEMLA_LANES inline __m512i RoundedQuotient(__m512i n, __mmask32& half) {
+  const __m512i one = Word(1);
+  const __m512i t = _mm512_add_epi16(n, Word(D / 2));
+  __m512i q = _mm512_srli_epi16(_mm512_mulhi_epu16(t, Word(M)), Shift);
+  const __m512i rem = _mm512_sub_epi16(t, _mm512_mullo_epi16(q, Word(D)));
+  half = _mm512_cmpeq_epi16_mask(rem, _mm512_setzero_si512());
+  const __mmask32 odd = _mm512_mask_test_epi16_mask(half, q, one);
+  return _mm512_mask_sub_epi16(q, odd, q, one);
+}
+
+// ---- RGB to HSL ----
+
+// q = Round(num / den) of 32 quotients of at most 100 in single precision: the reciprocal
+// estimate (relative error below 2^-14) with one refinement step leaves an error below 1e-4, far
+// smaller than the distance 1 / 510 from a half of every quotient that is not exactly one, so
+// q is right except at an exact half. There 2 num - 2 q den is den or -den, and elsewhere it lies
+// strictly between: those lanes are set in half, for the double expression. num and q den are at
+// most 25500 and differ by at most den / 2, so the 16-bit lanes hold the difference and twice it.
+VEMLA_LANES inline __m512i Quotients(__m512i num, __m512i den, __mmask32& half) {
+  const __m512i z = _mm512_setzero_si512();
+  const __m512i nums[2] = {_mm512_unpacklo_epi16(num, z), _mm512_unpackhi_epi16(num, z)};
+  const __m512i dens[2] = {_mm512_unpacklo_epi16(den, z), _mm512_unpackhi_epi16(den, z)};
+  __m512i q[2];
+  for (int i = 0; i < 2; ++i) {
+    const __m512 n = _mm512_cvtepi32_ps(nums[i]), m = _mm512_cvtepi32_ps(dens[i]);
+    const __m512 r = _mm512_rcp14_ps(m);
+    const __m512 v =
+        _mm512_mul_ps(_mm512_mul_ps(n, r), _mm512_fnmadd_ps(m, r, _mm512_set1_ps(2.0f)));
+    q[i] = _mm512_cvt_roundps_epi32(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  }
+  // Packing undoes the unpacking: the lanes come back in their order.
+  const __m512i quotient = _mm512_packus_epi32(q[0], q[1]);
+  const __m512i twice =
+      _mm512_slli_epi16(_mm512_sub_epi16(num, _mm512_mullo_epi16(quotient, den)), 1);
+  half = _mm512_cmpeq_epi16_mask(_mm512_abs_epi16(twice), den);
+  return quotient;
+}
+
+// Hue (0..360, where 360 is 0) and saturation of 32 colours in 16-bit lanes, as RGBToHSL gives
+// them except at an exact half, where its double expression decides: the lanes of those are
+// returned. sum gets the sum of each colour's largest and smallest channels.
+VEMLA_LANES inline __mmask32 HueAndSaturation(__m512i r, __m512i g, __m512i b, __m512i& H,
+                                              __m512i& S, __m512i& sum) {
+  const __m512i z = _mm512_setzero_si512(), one = Word(1);
+  const __m512i mx = _mm512_max_epu16(r, _mm512_max_epu16(g, b));
+  const __m512i mn = _mm512_min_epu16(r, _mm512_min_epu16(g, b));
+  const __m512i d = _mm512_sub_epi16(mx, mn);
+  sum = _mm512_add_epi16(mx, mn);
+  const __m512i folded = _mm512_min_epu16(sum, _mm512_sub_epi16(Word(510), sum));
+  const __mmask32 redMax = _mm512_cmpeq_epi16_mask(r, mx);
+  const __mmask32 greenMax = _mm512_mask_cmpeq_epi16_mask(~redMax, g, mx);
+  __m512i diff = _mm512_sub_epi16(r, g);
+  diff = _mm512_mask_sub_epi16(diff, greenMax, b, r);
+  diff = _mm512_mask_sub_epi16(diff, redMax, g, b);
+  const __mmask32 neg = _mm512_movepi16_mask(diff);
+  __m512i base = Word(240);
+  base = _mm512_mask_mov_epi16(base, greenMax, Word(120));
+  base = _mm512_mask_mov_epi16(base, redMax, z);
+  const __m512i below = _mm512_mask_mov_epi16(base, redMax, Word(360));
+  __mmask32 halfS, halfH;
+  // A gray (d = 0) divides 0 by at least 1.
+  S = Quotients(_mm512_mullo_epi16(d, Word(100)), _mm512_max_epu16(folded, one), halfS);
+  const __m512i q = Quotients(_mm512_mullo_epi16(_mm512_abs_epi16(diff), Word(60)),
+                              _mm512_max_epu16(d, one), halfH);
+  H = _mm512_add_epi16(base, q);
+  H = _mm512_mask_sub_epi16(H, neg, below, q);
+  return halfS | halfH;
+}
+
+// ---- Exact halves ----
+
+// k / 255 in double precision, as RGBToHSL divides each byte.
+struct Fractions {
+  double v[256];
+};
+constexpr Fractions MakeFractions() {
+  Fractions f{};
+  for (int k = 0; k < 256; ++k) f.v[k] = k / 255.0;
+  return f;
+}
+constexpr Fractions kFractions = MakeFractions();
+
+// H and S of eight colours (red, green and blue in 32-bit lanes) by the double expression of
+// RGBToHSL, operation by operation: where it chooses between two divisions, the operands are
+// chosen and divided once; halving is exact.
+VEMLA_LANES inline void ExactHsl(__m256i ri, __m256i gi, __m256i bi, __m256i& H, __m256i& S) {
+  const __m512d r = _mm512_i32gather_pd(ri, kFractions.v, 8);
+  const __m512d g = _mm512_i32gather_pd(gi, kFractions.v, 8);
+  const __m512d b = _mm512_i32gather_pd(bi, kFractions.v, 8);
+  const __m512d mx = _mm512_max_pd(r, _mm512_max_pd(g, b));
+  const __m512d mn = _mm512_min_pd(r, _mm512_min_pd(g, b));
+  const __m512d two = _mm512_set1_pd(2.0);
+  const __m512d l = _mm512_mul_pd(_mm512_add_pd(mx, mn), _mm512_set1_pd(0.5));
+  const __m512d d = _mm512_sub_pd(mx, mn);
+  const __m512d den =
+      _mm512_mask_blend_pd(_mm512_cmp_pd_mask(l, _mm512_set1_pd(0.5), _CMP_GE_OQ),
+                           _mm512_add_pd(mx, mn), _mm512_sub_pd(_mm512_sub_pd(two, mx), mn));
+  const __m512d s = _mm512_div_pd(d, den);
+  const __mmask8 redMax = _mm512_cmp_pd_mask(r, mx, _CMP_EQ_OQ);
+  const __mmask8 greenMax = _mm512_mask_cmp_pd_mask(~redMax, g, mx, _CMP_EQ_OQ);
+  __m512d num = _mm512_sub_pd(r, g), base = _mm512_set1_pd(4.0);
+  num = _mm512_mask_sub_pd(num, greenMax, b, r);
+  base = _mm512_mask_mov_pd(base, greenMax, two);
+  num = _mm512_mask_sub_pd(num, redMax, g, b);
+  __m512d h = _mm512_div_pd(num, d);
+  h = _mm512_mask_add_pd(h, static_cast<__mmask8>(~redMax), h, base);
+  h = _mm512_div_pd(h, _mm512_set1_pd(6.0));
+  h = _mm512_mask_add_pd(h, _mm512_cmp_pd_mask(h, _mm512_setzero_pd(), _CMP_LT_OQ), h,
+                         _mm512_set1_pd(1.0));
+  H = _mm512_cvt_roundpd_epi32(_mm512_mul_pd(h, _mm512_set1_pd(360.0)),
+                               _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  // Hues just below a full turn round up to 360, which is the same hue as 0.
+  H = _mm256_andnot_si256(_mm256_cmpeq_epi32(H, _mm256_set1_epi32(360)), H);
+  S = _mm512_cvt_roundpd_epi32(_mm512_mul_pd(s, _mm512_set1_pd(100.0)),
+                               _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+}
+
+// 16-bit lanes 8 k .. 8 k + 7 of v in 32-bit lanes.
+VEMLA_LANES inline __m256i Eight(__m512i v, int k) {
+  __m128i x;
+  switch (k) {
+    case 0:
+      x = _mm512_extracti32x4_epi32(v, 0);
+      break;
+    case 1:
+      x = _mm512_extracti32x4_epi32(v, 1);
+      break;
+    case 2:
+      x = _mm512_extracti32x4_epi32(v, 2);
+      break;
+    default:
+      x = _mm512_extracti32x4_epi32(v, 3);
+      break;
+  }
+  return _mm256_cvtepu16_epi32(x);
+}
+
+// Puts the hue and saturation of the double expression into the lanes of H and S set in half,
+// for the 32 colours r, g, b: the colours of those lanes are gathered to the front, worked eight
+// at a time and spread back.
+__attribute__((noinline)) VEMLA_LANES void SettleHalves(__m512i r, __m512i g, __m512i b,
+                                                        __mmask32 half, __m512i& H, __m512i& S) {
+  const __m512i rs = _mm512_maskz_compress_epi16(half, r);
+  const __m512i gs = _mm512_maskz_compress_epi16(half, g);
+  const __m512i bs = _mm512_maskz_compress_epi16(half, b);
+  const int n = __builtin_popcount(half);
+  __m512i hue = _mm512_setzero_si512(), sat = _mm512_setzero_si512();
+  for (int j = 0; j < n; j += 8) {
+    __m256i h, s;
+    ExactHsl(Eight(rs, j / 8), Eight(gs, j / 8), Eight(bs, j / 8), h, s);
+    const __m128i h16 = _mm256_cvtepi32_epi16(h), s16 = _mm256_cvtepi32_epi16(s);
+    switch (j / 8) {
+      case 0:
+        hue = _mm512_inserti32x4(hue, h16, 0), sat = _mm512_inserti32x4(sat, s16, 0);
+        break;
+      case 1:
+        hue = _mm512_inserti32x4(hue, h16, 1), sat = _mm512_inserti32x4(sat, s16, 1);
+        break;
+      case 2:
+        hue = _mm512_inserti32x4(hue, h16, 2), sat = _mm512_inserti32x4(sat, s16, 2);
+        break;
+      default:
+        hue = _mm512_inserti32x4(hue, h16, 3), sat = _mm512_inserti32x4(sat, s16, 3);
+        break;
+    }
+  }
+  H = _mm512_mask_expand_epi16(H, half, hue);
+  S = _mm512_mask_expand_epi16(S, half, sat);
+}
+
+// Lightness Round(sum * 100 / 510) of colours whose largest and smallest channels add up to sum;
+// never an exact half.
+VEMLA_LANES inline __m512i Lightness(__m512i sum) {
+  const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(sum, Word(20)), Word(51));
+  return _mm512_srli_epi16(_mm512_mulhi_epu16(t, Word(10281)), 4);
+}
+
+// ---- HSL to RGB ----
+
+// What one channel needs of a pixel's saturation and lightness, shared by its three channels.
+struct Steps {
+  __m512i S, K, A, B, L;
+  __mmask32 missable;  // a lightness with missed halves
+};
+
+VEMLA_LANES inline Steps StepsOf(__m512i S, __m512i L) {
+  Steps st;
+  st.S = S;
+  st.K = _mm512_slli_epi16(_mm512_sub_epi16(Word(100), S), 7);
+  st.A = _mm512_min_epu16(L, _mm512_sub_epi16(Word(100), L));
+  st.B = _mm512_mullo_epi16(_mm512_subs_epu16(L, Word(50)), Word(255));
+  st.L = L;
+  st.missable = 0;
+  for (int l : kMissedLights) st.missable |= _mm512_cmpeq_epi16_mask(L, Word(l));
+  return st;
+}
+
+// The lanes of v where the lightness step k of L is one of the missed halves.
+__attribute__((noinline)) VEMLA_LANES __m512i SettleMissedHalves(__m512i v, __m512i k, __m512i L,
+                                                                 __mmask32 lanes) {
+  alignas(64) uint16_t lv[32], lk[32], ll[32];
+  _mm512_store_si512(lv, v);
+  _mm512_store_si512(lk, k);
+  _mm512_store_si512(ll, L);
+  for (uint32_t m = lanes; m; m &= m - 1) {
+    const int i = __builtin_ctz(m);
+    for (const MissedHalf& h : kMissedHalves)
+      if (ll[i] == h.L && lk[i] == h.k) lv[i] = h.value;
+  }
+  return _mm512_load_si512(lv);
+}
+
+// A pure hue channel rises as Round(17 y / 4) with halves to even over y = 0..60 and is 255
+// beyond: 64 entries, two vectors of 16-bit lanes.
+struct Rise {
+  alignas(64) uint16_t v[64];
+};
+constexpr Rise MakeRise() {
+  Rise r{};
+  for (int y = 0; y < 64; ++y) {
+    const int m = 17 * y, q = m / 4, rem = m % 4;
+    r.v[y] = static_cast<uint16_t>(y > 60 ? 255 : q + (rem > 2 || (rem == 2 && (q & 1))));
+  }
+  return r;
+}
+constexpr Rise kRise = MakeRise();
+
+// One channel of 32 pixels: x is the hue measured from where the channel starts to rise (0..719,
+// taken modulo 360). It rises over 0..60, stays 255 to 180, falls back to 0 at 240 as it rose
+// (Round((1020 - 17 (x - 180)) / 4) is the rise at 240 - x) and stays 0 to 360.
+VEMLA_LANES inline __m512i Channel(__m512i x, const Steps& st, __m512i& k, __mmask32& half) {
+  x = _mm512_min_epu16(x, _mm512_sub_epi16(x, Word(360)));
+  const __m512i y =
+      _mm512_min_epu16(_mm512_min_epu16(x, _mm512_subs_epu16(Word(240), x)), Word(63));
+  const __m512i c =
+      _mm512_permutex2var_epi16(_mm512_load_si512(kRise.v), y, _mm512_load_si512(kRise.v + 32));
+  k = RoundedQuotient<100, 5243, 3>(_mm512_add_epi16(_mm512_mullo_epi16(c, st.S), st.K), half);
+  return RoundedQuotient<50, 5243, 2>(_mm512_add_epi16(_mm512_mullo_epi16(k, st.A), st.B), half);
+}
+
+// ---- Blocks of 64 pixels ----
+
+struct Shuffles {
+  // Planes from three vectors of 192 bytes: channel c of pixel p from the first two vectors, or
+  // (where upper is set) from the last two.
+  alignas(64) uint8_t first[3][64];
+  alignas(64) uint8_t last[3][64];
+  uint64_t upper[3];
+  // Back: byte j of vector k from the blue and green planes, or (where red is set) the red one.
+  alignas(64) uint8_t back[3][64];
+  uint64_t red[3];
+};
+
+constexpr Shuffles MakeShuffles() {
+  Shuffles s{};
+  for (int c = 0; c < 3; ++c)
+    for (int p = 0; p < 64; ++p) {
+      const int i = 3 * p + c;
+      s.first[c][p] = static_cast<uint8_t>(i & 127);
+      s.last[c][p] = static_cast<uint8_t>((i - 64) & 127);
+      if (i >= 128) s.upper[c] |= uint64_t(1) << p;
+    }
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 64; ++j) {
+      const int i = 64 * k + j, p = i / 3, c = i % 3;
+      s.back[k][j] = static_cast<uint8_t>(c == 1 ? 64 + p : p);
+      if (c == 2) s.red[k] |= uint64_t(1) << j;
+    }
+  return s;
+}
+constexpr Shuffles kShuffles = MakeShuffles();
+
+VEMLA_LANES inline void LoadPlanes(const uint8_t* p, __m512i plane[3]) {
+  const __m512i v0 = _mm512_loadu_si512(p), v1 = _mm512_loadu_si512(p + 64);
+  const __m512i v2 = _mm512_loadu_si512(p + 128);
+  for (int c = 0; c < 3; ++c) {
+    const __m512i a = _mm512_permutex2var_epi8(v0, _mm512_load_si512(kShuffles.first[c]), v1);
+    const __m512i b = _mm512_permutex2var_epi8(v1, _mm512_load_si512(kShuffles.last[c]), v2);
+    plane[c] = _mm512_mask_blend_epi8(kShuffles.upper[c], a, b);
+  }
+}
+
+VEMLA_LANES inline void StorePlanes(uint8_t* p, const __m512i plane[3]) {
+  for (int k = 0; k < 3; ++k) {
+    const __m512i idx = _mm512_load_si512(kShuffles.back[k]);
+    __m512i v = _mm512_permutex2var_epi8(plane[0], idx, plane[1]);
+    v = _mm512_mask_permutexvar_epi8(v, kShuffles.red[k], idx, plane[2]);
+    _mm512_storeu_si512(p + 64 * k, v);
+  }
+}
+
+// The 16-bit lanes of one half of a plane of bytes, and the plane again from both halves.
+VEMLA_LANES inline __m512i Widen(__m512i plane, int half) {
+  return half ? _mm512_unpackhi_epi8(plane, _mm512_setzero_si512())
+              : _mm512_unpacklo_epi8(plane, _mm512_setzero_si512());
+}
+
+// The blue, green and red channels of 32 pixels of hue H, saturation S and lightness L, the hue
+// turned by the channel offsets off.
+VEMLA_LANES inline void Colours(__m512i H, __m512i S, __m512i L, const __m512i off[3],
+                                __m512i out[3]) {
+  const Steps st = StepsOf(S, L);
+  __m512i k[3];
+  __mmask32 halves[3];
+  for (int c = 0; c < 3; ++c) out[c] = Channel(_mm512_add_epi16(H, off[c]), st, k[c], halves[c]);
+  if ((halves[0] | halves[1] | halves[2]) & st.missable) [[unlikely]]
+    for (int c = 0; c < 3; ++c)
+      out[c] = SettleMissedHalves(out[c], k[c], st.L, halves[c] & st.missable);
+}
+
+// Writes 64 pixels of hue H, saturation S and lightness L (32 in each half).
+VEMLA_LANES inline void PutBlock(uint8_t* out, const __m512i H[2], const __m512i S[2],
+                                 const __m512i L[2], const __m512i off[3]) {
+  __m512i half[2][3];
+  for (int i = 0; i < 2; ++i) Colours(H[i], S[i], L[i], off, half[i]);
+  __m512i plane[3];
+  for (int c = 0; c < 3; ++c) plane[c] = _mm512_packus_epi16(half[0][c], half[1][c]);
+  StorePlanes(out, plane);
+}
+
+// Offsets of the blue, green and red channels: each rises from hue 120, 0 and 240 on.
+VEMLA_LANES inline void Offsets(int turn, __m512i off[3]) {
+  const int rise[3] = {120, 0, 240};
+  for (int c = 0; c < 3; ++c) off[c] = Word((((turn - rise[c]) % 360 + 360) % 360));
+}
+
+VEMLA_LANES inline void AskAhead(const uint8_t* p) {
+  constexpr int kAhead = 4096;
+  for (int k = 0; k < 192; k += 64) __builtin_prefetch(p + kAhead + k);
+}
+
+VEMLA_LANES inline void ShiftBlock(const uint8_t* src, uint8_t* dst, const __m512i off[3]) {
+  __m512i plane[3];
+  LoadPlanes(src, plane);
+  __m512i H[2], S[2], L[2];
+  for (int i = 0; i < 2; ++i) {
+    const __m512i b = Widen(plane[0], i), g = Widen(plane[1], i), r = Widen(plane[2], i);
+    __m512i sum;
+    if (const __mmask32 half = HueAndSaturation(r, g, b, H[i], S[i], sum)) [[unlikely]]
+      SettleHalves(r, g, b, half, H[i], S[i]);
+    L[i] = Lightness(sum);
+  }
+  PutBlock(dst, H, S, L, off);
+}
+
+VEMLA_LANES inline void BlendBlock(uint8_t* d, const uint8_t* s, const __m512i off[3]) {
+  __m512i own[3], other[3];
+  LoadPlanes(d, own);
+  LoadPlanes(s, other);
+  const __m512i mx = _mm512_max_epu8(other[0], _mm512_max_epu8(other[1], other[2]));
+  const __m512i mn = _mm512_min_epu8(other[0], _mm512_min_epu8(other[1], other[2]));
+  __m512i H[2], S[2], L[2];
+  for (int i = 0; i < 2; ++i) {
+    const __m512i b = Widen(own[0], i), g = Widen(own[1], i), r = Widen(own[2], i);
+    __m512i sum;
+    if (const __mmask32 half = HueAndSaturation(r, g, b, H[i], S[i], sum)) [[unlikely]]
+      SettleHalves(r, g, b, half, H[i], S[i]);
+    L[i] = Lightness(_mm512_add_epi16(Widen(mx, i), Widen(mn, i)));
+  }
+  PutBlock(d, H, S, L, off);
+}
+
+// Rows are worked 64 pixels at a time, the last few of a row through copies.
+VEMLA_LANES void ShiftRowLanes(const uint8_t* src, uint8_t* dst, int n, int turn) {
+  __m512i off[3];
+  Offsets(turn, off);
+  int x = 0;
+  for (; x + 64 <= n; x += 64) {
+    AskAhead(src + 3 * x);
+    ShiftBlock(src + 3 * x, dst + 3 * x, off);
+  }
+  if (x < n) {
+    alignas(64) uint8_t tail[192] = {};
+    const size_t bytes = 3 * size_t(n - x);
+    std::memcpy(tail, src + 3 * x, bytes);
+    ShiftBlock(tail, tail, off);
+    std::memcpy(dst + 3 * x, tail, bytes);
+  }
+}
+
+VEMLA_LANES void BlendRowLanes(uint8_t* d, const uint8_t* s, int n) {
+  __m512i off[3];
+  Offsets(0, off);
+  int x = 0;
+  for (; x + 64 <= n; x += 64) {
+    AskAhead(d + 3 * x);
+    AskAhead(s + 3 * x);
+    BlendBlock(d + 3 * x, s + 3 * x, off);
+  }
+  if (x < n) {
+    alignas(64) uint8_t own[192] = {}, other[192] = {};
+    const size_t bytes = 3 * size_t(n - x);
+    std::memcpy(own, d + 3 * x, bytes);
+    std::memcpy(other, s + 3 * x, bytes);
+    BlendBlock(own, other, off);
+    std::memcpy(d + 3 * x, own, bytes);
+  }
+}
+
+bool HasLanes() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vl") &&
+                          __builtin_cpu_supports("avx512vbmi") &&
+                          __builtin_cpu_supports("avx512vbmi2");
+  return has;
+}
+
+#endif
+
+}  // namespace
+
+ShiftRow VectorShiftRow() {
+#if defined(__x86_64__)
+  if (HasLanes()) return ShiftRowLanes;
+#endif
+  return nullptr;
+}
+
+BlendRow VectorBlendRow() {
+#if defined(__x86_64__)
+  if (HasLanes()) return BlendRowLanes;
+#endif
+  return nullptr;
+}
+
+}  // namespace HslLanes
