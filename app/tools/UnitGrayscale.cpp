@@ -2,7 +2,7 @@
 
 #include <QSignalBlocker>
 
-#include "app/Unit1.h"
+#include "app/Document.h"
 #include "controls/ShadowBtn2.h"
 #include "controls/TFlatPanelUnit.h"
 #include "controls/TFlatRadioButtonUnit.h"
