@@ -5,6 +5,7 @@
 
 #include "app/Unit1.h"
 #include "app/tools/ToolForm.h"
+#include "imaging/PictureFit.h"
 #include "imaging/UnitPhotoFunction.h"
 #include "imaging/UnitSpecialEffect.h"
 #include "imaging/tovFX.h"

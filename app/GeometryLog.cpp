@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/PictureSize.h"
-#include "app/Unit1.h"
+#include "imaging/PictureFit.h"
 #include "imaging/UnitPhotoFunction.h"
 
 namespace PF = UnitPhotoFunction;

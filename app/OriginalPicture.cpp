@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "app/Document.h"
 #include "app/GeometryLog.h"
-#include "app/Unit1.h"
 #include "platform/BitmapFile.h"
 #include "platform/SysUtils.h"
 

@@ -1,6 +1,17 @@
-// The main window and the document it owns for the life of the process: the working picture,
-// the copies derived from it, the undo ring, the geometry log, the current file name and the
-// settings the commands hand to the tool windows.
+// The main window: its menus, toolbar, picture panel, effect preview panel and status bar, and
+// the commands they run on the document (app/Document.h) it owns for the life of the process.
+//
+// One class, its jobs in files beside each other:
+//   app/Unit1.cpp          the window's life (construction, menus, toolbar, show and close), the
+//                          display of the picture and the preview panel, undo and redo, and the
+//                          loading of resource pictures (SSLtoBMP)
+//   app/Unit1Files.cpp     the file commands: open, recent files, save, save as, close, restore,
+//                          print, copy to, move to, delete, help, and the batch launchers
+//   app/Unit1Commands.cpp  the picture commands: turns, flips, ratios, the geometry, adjustment
+//                          and effect commands and the tool windows they open; the frame
+//                          commands are defined with their windows in app/tools/
+// Without a window: the document's globals (app/Document.h), reading and writing picture files
+// (app/PictureFiles.h), fitting, ratio crops and the bounded emboss (imaging/PictureFit.h).
 #pragma once
 
 #include <QMainWindow>
@@ -9,8 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/OriginalPicture.h"
-#include "app/UndoRing.h"
+#include "app/Document.h"
 #include "platform/Graphics.h"
 #include "platform/Threads.h"  // ProcessMessages: no click or key runs inside a command
 
@@ -25,89 +35,9 @@ class THistoryFiles;
 class TImageView;
 class TImagePanel;
 
-// ---- The document objects, reached directly by every tool window, batch tool and loader ----
-// Each lives as long as the process. A global joins this list only with a reader; the line
-// beside it says who writes it.
-
-// The window.
+// The window, written by TFormMain's constructor and destructor.
 class TFormMain;
-extern TFormMain* FormMain;  // written by TFormMain's constructor and destructor
-
-// The picture and the copies derived from it.
-extern TBitmap FullBmp;    // the document that is saved: loading, every command and tool OK, undo
-extern TBitmap ViewBmp;    // FullBmp fitted into the image panel: ImgMainResize, tool previews
-extern TBitmap BackupBmp;  // an unchanged copy of ViewBmp: tool-window openers, quick saturation
-extern TBitmap EffectBmp;  // a full-strength effect result a slider blends: effect commands, tools
-extern TBitmap AltBackupBmp;    // a second unchanged preview source: the tool windows that need one
-extern TBitmap ScratchBmp;      // a work copy: the tool windows that need one
-extern TBitmap ThumbSourceBmp;  // the picture reduced to 118 pixels: SetBMPthumbnail
-extern TBitmap ArtPreviewBmps[14];  // cached art-effect previews: the effect preview panel
-
-// What was done to the picture since it was opened.
-extern TUndoRing UndoRing;  // UndoBmps, UndoList, UndoPos, ...: SetUndoRedo, Undo, Redo, loading
-extern std::vector<std::string> GeometryLog;  // changes of shape (GeometryLog.h): the turn, flip
-                                              // and ratio commands, the crop, size and free
-                                              // rotation windows; cleared by loading
-extern TOriginalPicture OriginalPicture;      // the picture as loaded, for the recovery wand and
-                                              // the comparison window: kept by Loadfile, released
-                                              // by Close and when the main window closes
-
-// Whether there is a document, and its file.
-extern bool ImageLoaded;         // set by loading, cleared by Close
-extern bool ImageShown;          // set by loading, cleared by Close and by closing the window
-extern std::string CurrentFile;  // the open document's full path: loading only
-
-// What an opener hands to the tool window it opens, and what the window hands back.
-extern bool DialogApplied;  // cleared when a tool window opens, set by its OK
-// State whose meaning the open tool window defines, written and read by that window (the
-// adjustment window, the recovery wand).
-extern bool DialogFlag;
-extern bool DialogFlag2;
-extern TEffect EffectCode;  // the effect of the settings window about to open: its opener
-extern int DefaultLevel;    // the slider's start in percent: the level window, from the record
-extern int EffectParam;     // an effect's variant, mode or colour: the effect windows (colour
-extern int EffectParam2;    // filter, sketch, lomo) and their openers; a second value (duotone)
-extern std::string AdornmentItem;  // the adornment last chosen and its page: the adornment
-extern std::string AdornmentPage;  // frame window
-
-// The effect preview panel and its scroll thumb, written by the panel, FormCreate, FormShow and
-// SetBMPthumbnail.
-extern int EffectPanelCategory;  // 1 colour, 2 art, 3 deform
-extern bool ArtPreviewsStale;    // ArtPreviewBmps must be recomputed
-extern int EffectPanelRows;
-extern double ScrollRatio;
-extern bool ThumbDragging;
-extern int ThumbDragStartY;
-extern bool FirstShow;  // the window has not been shown yet
-
-// Puts every document object above except FormMain back to its start-up value and deletes the
-// undo ring's spill files. Tests start each case from it.
-void ResetDocumentGlobals();
-
-// "640×480".
-std::string SizeText(int width, int height);
-
-// Decodes a picture file into Bmp; the type comes from the file's first bytes, then its name.
-// Throws with a message the user can read when the file is no picture or is damaged.
-void FileToBmp(const std::string& fileName, TBitmap& Bmp);
-// The size at which a W x H picture is shown in a PW x PH panel: its own size when it fits,
-// otherwise the largest size of its proportions inside the panel (integer arithmetic).
-TSize FitSize(int w, int h, int pw, int ph);
-// Rebuilds View at the given size from Bmp with the plain nearest-neighbour stretch.
-void MakeDisplayCopy(const TBitmap& Bmp, TSize size, TBitmap& View);
-
-// Writes Bmp to the file in the format named by its ending; throws when it can't.
-void SaveImage(const TBitmap& Bmp, const std::string& fileName);
-
-// Emboss of the instant command: on a copy at most 700 pixels along the longer side, resampled
-// back to the picture's size, so the relief looks the same on every picture size.
-void EmbossBounded(TBitmap& Bmp);
-
-// Replaces the picture by its centred crop of the ratio Long : Short, taken along the picture's
-// own longer and shorter side. Every side of the result is at least 1.
-void AutoCropToRatio(TBitmap& Bmp, int Long, int Short);
-// Replaces the picture by itself centred on a white canvas of the ratio Long : Short.
-void AutoExtendToRatio(TBitmap& Bmp, int Long, int Short);
+extern TFormMain* FormMain;
 
 // The address the Help > Website command opens: a page of the program folder unless it names a
 // scheme ("https://...").

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/UndoRing.h"
-#include "app/Unit1.h"
+#include "imaging/PictureFit.h"
 #include "platform/Picture.h"
 #include "platform/SysUtils.h"
 

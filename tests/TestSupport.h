@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -70,6 +71,29 @@ inline std::vector<uint8_t> Px(const TBitmap& b, int x, int y) {
 }
 inline std::vector<uint8_t> Px(TColor c) {
   return {GetBValue(c), GetGValue(c), GetRValue(c)};
+}
+
+// A picture with a different colour in every pixel, so any misplaced pixel shows.
+inline TBitmap Pattern(int w, int h, int salt = 0) {
+  TBitmap b(w, h);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* p = b.ScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      p[3 * x] = static_cast<uint8_t>(x * 7 + salt);
+      p[3 * x + 1] = static_cast<uint8_t>(y * 5 + salt);
+      p[3 * x + 2] = static_cast<uint8_t>((x ^ y) + salt);
+    }
+  }
+  return b;
+}
+
+// The rectangle (x, y, w, h) of src equals dst.
+inline bool IsCrop(const TBitmap& dst, const TBitmap& src, int x, int y) {
+  for (int r = 0; r < dst.Height(); ++r)
+    if (!std::equal(dst.ScanLine(r), dst.ScanLine(r) + 3 * dst.Width(),
+                    src.ScanLine(y + r) + 3 * x))
+      return false;
+  return true;
 }
 
 // The file system treats this thread as an ordinary user while the object lives, so permission

@@ -13,7 +13,7 @@
 #include <memory>
 #include <new>
 
-#include "app/Unit1.h"
+#include "app/PictureFiles.h"
 #include "platform/Classes.h"
 #include "platform/Picture.h"
 #include "platform/SysUtils.h"

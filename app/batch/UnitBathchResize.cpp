@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/PictureFiles.h"
 #include "app/PictureSize.h"
-#include "app/Unit1.h"
 #include "controls/TFlatComboBoxUnit.h"
 #include "controls/TFlatGroupBoxUnit.h"
 #include "controls/TFlatRadioButtonUnit.h"

@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/Unit1.h"
+#include "app/PictureFiles.h"
 #include "controls/TFlatPanelUnit.h"
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {

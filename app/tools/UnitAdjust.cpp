@@ -1,6 +1,6 @@
 #include "app/tools/UnitAdjust.h"
 
-#include "app/Unit1.h"
+#include "app/Document.h"
 #include "controls/ShadowBtn2.h"
 #include "controls/tovTracker.h"
 #include "imaging/UnitPhotoFunction.h"

@@ -1,6 +1,6 @@
 #include "app/tools/UnitColorBalance.h"
 
-#include "app/Unit1.h"
+#include "app/Document.h"
 #include "controls/ColorSwatch.h"
 #include "controls/ShadowBtn2.h"
 #include "controls/tovTracker.h"

@@ -6,6 +6,7 @@
 #include "app/OriginalPicture.h"
 #include "app/PictureSize.h"
 #include "app/Unit1.h"
+#include "imaging/PictureFit.h"
 #include "platform/Services.h"
 #include "platform/SysUtils.h"
 

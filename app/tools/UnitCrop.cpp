@@ -14,6 +14,7 @@
 #include "controls/ShadowBtn2.h"
 #include "controls/TFlatEditUnit.h"
 #include "controls/TFlatPanelUnit.h"
+#include "imaging/PictureFit.h"
 #include "platform/Services.h"
 #include "platform/SysUtils.h"
 

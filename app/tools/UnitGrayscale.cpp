@@ -1,6 +1,6 @@
 #include "app/tools/UnitGrayscale.h"
 
-#include "app/Unit1.h"
+#include "app/Document.h"
 #include "controls/TFlatRadioButtonUnit.h"
 
 TFormGrayscale* FormGrayscale = nullptr;

@@ -22,6 +22,7 @@
 #include "controls/ShadowBtn2.h"
 #include "controls/TFlatRadioButtonUnit.h"
 #include "controls/tovTracker.h"
+#include "imaging/PictureFit.h"
 #include "imaging/UnitPhotoFunction.h"
 #include "platform/Services.h"
 #include "platform/SysUtils.h"

@@ -12,6 +12,7 @@
 #include "controls/TFlatColorComboBoxUnit.h"
 #include "controls/TFlatPanelUnit.h"
 #include "controls/TFlatSpinEditUnit.h"
+#include "imaging/PictureFit.h"
 #include "imaging/UnitPhotoFunction.h"
 #include "platform/SysUtils.h"
 

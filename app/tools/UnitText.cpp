@@ -9,6 +9,7 @@
 
 #include "app/ImagePanels.h"
 #include "app/Unit1.h"
+#include "controls/AACtrls.h"
 #include "controls/ColorSwatch.h"
 #include "controls/ShadowBtn2.h"
 #include "controls/TFlatCheckBoxUnit.h"
@@ -18,8 +19,8 @@
 #include "controls/TFlatSpeedButtonUnit.h"
 #include "controls/TFlatSpinEditUnit.h"
 #include "controls/tovTracker.h"
-#include "controls/AACtrls.h"
 #include "imaging/AAFont.h"
+#include "imaging/PictureFit.h"
 #include "platform/Services.h"
 
 TFormText* FormText = nullptr;

@@ -50,20 +50,6 @@ class TCommandServices : public TFakeServices {
   }
 };
 
-// A picture with a different colour in every pixel, so any misplaced pixel shows.
-inline TBitmap Pattern(int w, int h, int salt = 0) {
-  TBitmap b(w, h);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* p = b.ScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      p[3 * x] = static_cast<uint8_t>(x * 7 + salt);
-      p[3 * x + 1] = static_cast<uint8_t>(y * 5 + salt);
-      p[3 * x + 2] = static_cast<uint8_t>((x ^ y) + salt);
-    }
-  }
-  return b;
-}
-
 // A landscape drawn from code: sky, sun, hills, a lake and trees, with enough colour and detail
 // for the effects to show.
 inline TBitmap Landscape(int w, int h) {

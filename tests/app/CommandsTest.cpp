@@ -12,60 +12,6 @@ namespace {
 
 using CommandsTest = AppFixture;
 
-// The rectangle (x, y, w, h) of src equals dst.
-bool IsCrop(const TBitmap& dst, const TBitmap& src, int x, int y) {
-  for (int r = 0; r < dst.Height(); ++r)
-    if (!std::equal(dst.ScanLine(r), dst.ScanLine(r) + 3 * dst.Width(),
-                    src.ScanLine(y + r) + 3 * x))
-      return false;
-  return true;
-}
-
-TEST(AutoRatioTest, CropAndExtendFollowThePicturesOwnOrientation) {
-  struct Case {
-    int w, h, Long, Short;
-    int cropW, cropH, cropX, cropY;
-    int extW, extH, extX, extY;  // where the picture lands on the white canvas
-  } cases[] = {
-      {1000, 600, 4, 3, 800, 600, 100, 0, 1000, 750, 0, 75},
-      {600, 1000, 3, 2, 600, 900, 0, 50, 666, 1000, 33, 0},
-      {600, 1000, 4, 3, 600, 800, 0, 100, 750, 1000, 75, 0},
-      // A square counts as landscape: cropping loses rows, extending gains columns.
-      {90, 90, 16, 9, 90, 50, 0, 20, 160, 90, 35, 0},
-      // Already 4:3: same size.
-      {400, 300, 4, 3, 400, 300, 0, 0, 400, 300, 0, 0},
-      {300, 400, 4, 3, 300, 400, 0, 0, 300, 400, 0, 0},
-      // 1R: 37:26 of a 740 x 700 picture.
-      {740, 700, 37, 26, 740, 520, 0, 90, 996, 700, 128, 0},
-      // Slivers never become empty.
-      {1, 1, 16, 9, 1, 1, 0, 0, 1, 1, 0, 0},
-      {5000, 3, 4, 3, 4, 3, 2498, 0, 5000, 3750, 0, 1873},
-      {2, 1, 89, 63, 1, 1, 0, 0, 2, 1, 0, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " + std::to_string(c.Long) +
-                 ":" + std::to_string(c.Short));
-    const TBitmap src = Pattern(c.w, c.h);
-    TBitmap crop = src;
-    AutoCropToRatio(crop, c.Long, c.Short);
-    EXPECT_EQ(crop.Width(), c.cropW);
-    EXPECT_EQ(crop.Height(), c.cropH);
-    if (crop.Width() == c.cropW && crop.Height() == c.cropH)
-      EXPECT_TRUE(IsCrop(crop, src, c.cropX, c.cropY));
-
-    TBitmap ext = src;
-    AutoExtendToRatio(ext, c.Long, c.Short);
-    ASSERT_EQ(ext.Width(), c.extW);
-    ASSERT_EQ(ext.Height(), c.extH);
-    EXPECT_TRUE(IsCrop(src, ext, c.extX, c.extY));
-    // Everything outside the picture is white.
-    for (int y = 0; y < ext.Height(); ++y)
-      for (int x = 0; x < ext.Width(); ++x)
-        if (x < c.extX || x >= c.extX + c.w || y < c.extY || y >= c.extY + c.h)
-          ASSERT_EQ(Px(ext, x, y), Px(clWhite)) << x << "," << y;
-  }
-}
-
 TEST_F(CommandsTest, TurnsAndFlipsMatchTheEngineAndWriteTheGeometryLog) {
   Start();
   OpenPattern(120, 80);

@@ -4,6 +4,7 @@
 #include "app/ImagePanels.h"
 #include "app/OriginalPicture.h"
 #include "app/tools/UnitComparation.h"
+#include "imaging/PictureFit.h"
 #include "imaging/UnitPhotoFunction.h"
 #include "tests/app/AppFixture.h"
 

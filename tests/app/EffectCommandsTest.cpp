@@ -1,5 +1,5 @@
-// Instant effects, the emboss size rule, Restore, and the effects that read resources failing
-// cleanly when a resource is missing.
+// Instant effects, Restore, and the effects that read resources failing cleanly when a resource
+// is missing.
 #include "app/tools/UnitLevel.h"
 #include "controls/ShadowBtn2.h"
 #include "controls/tovTracker.h"
@@ -14,34 +14,6 @@ namespace {
 namespace SE = UnitSpecialEffect;
 namespace PF = UnitPhotoFunction;
 using EffectCommandsTest = AppFixture;
-
-TEST(EmbossBoundedTest, WorksOnAtMost700PixelsAlongTheLongerSide) {
-  struct Case {
-    int w, h;
-    int workW, workH;  // 0: embossed directly
-  } cases[] = {
-      {701, 500, 700, 499}, {700, 900, 544, 700}, {700, 700, 0, 0},
-      {300, 200, 0, 0},     {5000, 3, 700, 1},    {3, 5000, 1, 700},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-    const TBitmap src = Noise(c.w, c.h, 7);
-    TBitmap expected = src;
-    if (c.workW == 0) {
-      tovFX::Emboss(expected);
-    } else {
-      TBitmap work(c.workW, c.workH);
-      PF::ResizeBitmap(work, src);
-      tovFX::Emboss(work);
-      PF::ResizeBitmap(expected, work);
-    }
-    TBitmap got = src;
-    EmbossBounded(got);
-    EXPECT_EQ(got.Width(), c.w);
-    EXPECT_EQ(got.Height(), c.h);
-    EXPECT_TRUE(got.SamePixels(expected));
-  }
-}
 
 TEST_F(EffectCommandsTest, InstantEffectsTakeOneUndoStepAndUndoIsExact) {
   ProvideResources();

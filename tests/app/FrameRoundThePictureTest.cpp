@@ -3,6 +3,7 @@
 // shows, not a fresh rendering) and compared with what a resize of the window draws.
 #include <QScreen>
 
+#include "imaging/PictureFit.h"
 #include "tests/app/AppFixture.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/PictureFiles.h"
 #include "app/tools/FrameThumbs.h"
 #include "app/tools/UnitFrameAdornment.h"
 #include "app/tools/UnitFrameNormal.h"
@@ -17,6 +18,7 @@
 #include "controls/TFlatSpinEditUnit.h"
 #include "controls/tovTracker.h"
 #include "formats/FramePackage.h"
+#include "imaging/PictureFit.h"
 #include "imaging/UnitSpecialEffect.h"
 #include "platform/qt/Animate.h"
 #include "tests/app/AppFixture.h"

@@ -15,6 +15,7 @@
 #include "controls/ShadowBtn2.h"
 #include "controls/TFlatRadioButtonUnit.h"
 #include "controls/tovTracker.h"
+#include "imaging/PictureFit.h"
 #include "imaging/UnitPhotoFunction.h"
 #include "imaging/tovFX.h"
 #include "platform/qt/Animate.h"

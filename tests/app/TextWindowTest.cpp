@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "app/tools/UnitText.h"
+#include "controls/AACtrls.h"
 #include "controls/ColorSwatch.h"
 #include "controls/ShadowBtn2.h"
 #include "controls/TFlatCheckBoxUnit.h"
@@ -17,8 +18,8 @@
 #include "controls/TFlatSpeedButtonUnit.h"
 #include "controls/TFlatSpinEditUnit.h"
 #include "controls/tovTracker.h"
-#include "controls/AACtrls.h"
 #include "imaging/AAFont.h"
+#include "imaging/PictureFit.h"
 #include "platform/Random.h"
 #include "tests/app/AppFixture.h"
 

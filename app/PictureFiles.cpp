@@ -1,0 +1,73 @@
+#include "app/PictureFiles.h"
+
+#include <unistd.h>
+
+#include <new>
+
+#include "platform/Picture.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+// The name's type for saving: its last three letters in lower case (".jpeg" counts as JPEG).
+std::string SaveTypeOf(const std::string& fileName) {
+  const std::string ext = LowerCase(ExtractFileExt(fileName));
+  if (ext == ".jpeg") return "jpg";
+  const std::string name = LowerCase(ExtractFileName(fileName));
+  return name.size() >= 3 ? name.substr(name.size() - 3) : name;
+}
+
+// Whether the file starts with the signature of a format the program reads. A file without one is
+// tried by its name's ending, and when that fails it was no picture to begin with.
+bool HasPictureSignature(const std::string& fileName) {
+  uint8_t head[8] = {};
+  ssize_t n = 0;
+  try {
+    const int fd = OpenRegularFile(fileName);
+    n = ::read(fd, head, sizeof head);
+    ::close(fd);
+  } catch (const EFileError&) {
+    return false;
+  }
+  return n > 0 && !PictureFileType("", head, static_cast<size_t>(n)).empty();
+}
+
+// Whether a decoder's message is the size refusal that every decoder words the same way.
+bool IsTooLargeMessage(const std::string& text) {
+  const std::string model = PictureTooLargeMessage(0, 0);
+  return text.compare(0, model.find('('), model, 0, model.find('(')) == 0;
+}
+
+}  // namespace
+
+void FileToBmp(const std::string& fileName, TBitmap& Bmp) {
+  // The decoders speak of markers and chunks; the user hears which file and what is wrong with
+  // it, and the decoder's words follow on their own line for whoever wants them.
+  const std::string name = ExtractFileName(fileName);
+  TBitmap decoded;
+  try {
+    LoadPictureFile(fileName, decoded);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const EFileError&) {
+    throw;  // missing or unreadable: the message names the file and the reason
+  } catch (const std::exception& e) {
+    if (IsTooLargeMessage(e.what())) throw Exception(name + " can't be opened.\n" + e.what());
+    if (!HasPictureSignature(fileName))
+      throw Exception(name + " is not a picture that this program can open.");
+    throw Exception(name + " is damaged and can't be opened.\n" + e.what());
+  }
+  if (decoded.Empty())
+    throw Exception(name + " is damaged and can't be opened.\nThe picture has no pixels.");
+  Bmp.Swap(decoded);
+}
+
+void SaveImage(const TBitmap& Bmp, const std::string& fileName) {
+  const std::string type = SaveTypeOf(fileName);
+  if (type != "bmp" && type != "jpg" && type != "png" && type != "gif")
+    throw Exception("\"" + ExtractFileName(fileName) +
+                    "\" has no picture ending (.jpg, .bmp, .png or .gif), so it can't be saved.");
+  // Told before the picture is encoded, which for a large one takes a while.
+  RefuseReadOnlyFile(fileName);
+  SavePictureFile(Bmp, fileName, type);
+}

@@ -1,0 +1,382 @@
+// The main window's picture commands: turns, flips and ratios, the launchers of the geometry,
+// adjustment, text, wand and comparison windows, the one-step adjustments and the effects.
+#include "app/EffectRecords.h"
+#include "app/GeometryLog.h"
+#include "app/ImagePanels.h"
+#include "app/Unit1.h"
+#include "app/tools/ToolForm.h"
+#include "app/tools/UnitAdjust.h"
+#include "app/tools/UnitColorBalance.h"
+#include "app/tools/UnitColorLevel.h"
+#include "app/tools/UnitComparation.h"
+#include "app/tools/UnitCrop.h"
+#include "app/tools/UnitGrayscale.h"
+#include "app/tools/UnitLevel.h"
+#include "app/tools/UnitLomo.h"
+#include "app/tools/UnitPrintmaking.h"
+#include "app/tools/UnitRecoveryWand.h"
+#include "app/tools/UnitRotateFree.h"
+#include "app/tools/UnitSize.h"
+#include "app/tools/UnitSketch.h"
+#include "app/tools/UnitText.h"
+#include "app/tools/UnitTexture.h"
+#include "controls/TFlatSpinEditUnit.h"
+#include "controls/tovTracker.h"
+#include "imaging/PictureFit.h"
+#include "imaging/UnitPhotoFunction.h"
+
+// ---- Geometry commands ----
+
+void TFormMain::GeometryCommand(void (*operation)(TBitmap&), const char* logText) {
+  if (!ImageLoaded) return;
+  BusyOn();
+  operation(FullBmp);
+  ImgMainResize(FullBmp);
+  // The log is part of the state the undo ring records, so it is written before the push.
+  GeometryLog.push_back(logText);
+  SetUndoRedo();
+  ShowSizeText();
+  BusyOff();
+}
+
+void TFormMain::Rotate90CW1Click() {
+  GeometryCommand(UnitPhotoFunction::Rotate90CW, "90");
+}
+void TFormMain::Rotate90CCW1Click() {
+  GeometryCommand(UnitPhotoFunction::Rotate90CCW, "270");
+}
+void TFormMain::Rotate1801Click() {
+  GeometryCommand(UnitPhotoFunction::Rotate180, "180");
+}
+void TFormMain::FlipHorizental1Click() {
+  GeometryCommand(UnitPhotoFunction::FlipHorizontal, "Hori");
+}
+void TFormMain::Flipvertical1Click() {
+  GeometryCommand(UnitPhotoFunction::FlipVertical, "Vert");
+}
+
+void TFormMain::RatioCommand(void (*operation)(TBitmap&, int, int), const char* logCommand,
+                             int Long, int Short) {
+  if (!ImageLoaded) return;
+  BusyOn();
+  operation(FullBmp, Long, Short);
+  ImgMainResize(FullBmp);
+  GeometryLog.push_back(RatioLogText(logCommand, Long, Short));
+  SetUndoRedo();
+  ShowSizeText();
+  BusyOff();
+}
+
+void TFormMain::AutoCropClick(int Long, int Short) {
+  RatioCommand(AutoCropToRatio, "AutoCrop", Long, Short);
+}
+void TFormMain::AutoExtendClick(int Long, int Short) {
+  RatioCommand(AutoExtendToRatio, "AutoExtend", Long, Short);
+}
+
+void TFormMain::Resize1Click() {
+  if (!ImageLoaded) return;
+  if (!FormSize) FormSize = new TFormSize();
+  FormSize->Show();
+}
+
+void TFormMain::Crop1Click() {
+  if (!ImageLoaded) return;
+  if (!FormCrop) FormCrop = new TFormCrop();
+  FormCrop->Show();
+}
+
+void TFormMain::Rotatefree1Click() {
+  if (!ImageLoaded) return;
+  if (!FormRotatefree) FormRotatefree = new TFormRotatefree();
+  FormRotatefree->SpinEditInteger1->SetValue(0);
+  FormRotatefree->Show();
+}
+
+// ---- One-step adjustments ----
+
+void TFormMain::QuickAdjust(void (*operation)(TBitmap&, int), int Amount) {
+  if (!ImageLoaded) return;
+  BusyOn();
+  // The display copy first, so the change shows at once; the working picture follows.
+  operation(ViewBmp, Amount);
+  panelMain_->SetPicture(ViewBmp);
+  ProcessMessages();
+  operation(FullBmp, Amount);
+  SetUndoRedo();
+  BusyOff();
+}
+
+void TFormMain::QuickSaturation(int Amount) {
+  if (!ImageLoaded) return;
+  BusyOn();
+  UnitPhotoFunction::Saturation(ViewBmp, ViewBmp, Amount);
+  panelMain_->SetPicture(ViewBmp);
+  ProcessMessages();
+  UnitPhotoFunction::Saturation(FullBmp, FullBmp, Amount);
+  SetUndoRedo();
+  BusyOff();
+}
+
+// A negative darkening lightens, a negative lightening darkens.
+void TFormMain::BtnLightClick() {
+  QuickAdjust(UnitPhotoFunction::Darkness, -20);
+}
+void TFormMain::BtnDarkClick() {
+  QuickAdjust(UnitPhotoFunction::Lightness, -20);
+}
+void TFormMain::BtnContrastAClick() {
+  QuickAdjust(UnitPhotoFunction::Contrast, 20);
+}
+void TFormMain::BtnContrastBClick() {
+  QuickAdjust(UnitPhotoFunction::Contrast, -20);
+}
+void TFormMain::BtnSaturationAClick() {
+  QuickSaturation(40);
+}
+void TFormMain::BtnSaturationBClick() {
+  QuickSaturation(-40);
+}
+
+void TFormMain::AutoLevelsClick() {
+  if (!ImageLoaded) return;
+  BusyOn();
+  UnitPhotoFunction::AutoLevels(FullBmp);
+  ImgMainResize(FullBmp);
+  SetUndoRedo();
+  BusyOff();
+}
+
+void TFormMain::AutoContrastClick() {
+  if (!ImageLoaded) return;
+  BusyOn();
+  UnitPhotoFunction::Darkness(FullBmp, -20);
+  UnitPhotoFunction::Contrast(FullBmp, 20);
+  ImgMainResize(FullBmp);
+  SetUndoRedo();
+  BusyOff();
+}
+
+namespace {
+
+// Opens the adjustment window in one of its modes.
+void OpenAdjust(TAdjustMode mode) {
+  if (!ImageLoaded) return;
+  if (!FormAdjust) FormAdjust = new TFormAdjust();
+  FormAdjust->SetMode(mode);
+  // The unchanged display copy every preview starts from, taken here where a failure is told.
+  BackupBmp.Assign(ViewBmp);
+  FormAdjust->Show();
+}
+
+}  // namespace
+
+void TFormMain::LightDark1Click() {
+  OpenAdjust(TAdjustMode::LightnessDarkness);
+}
+void TFormMain::BrightnessContrast1Click() {
+  OpenAdjust(TAdjustMode::BrightnessContrast);
+}
+void TFormMain::HueSaturation1Click() {
+  OpenAdjust(TAdjustMode::HueSaturation);
+}
+void TFormMain::Colorbalance1Click() {
+  if (!ImageLoaded) return;
+  if (!FormColorBalance) FormColorBalance = new TFormColorBalance();
+  FormColorBalance->ResetSliders();
+  ScratchBmp.Assign(ViewBmp);
+  FormColorBalance->Show();
+}
+
+// ---- Effect commands ----
+
+void TFormMain::InstantEffect(const std::function<bool(TBitmap&)>& operation) {
+  if (!ImageLoaded) return;
+  BusyOn();
+  TBitmap work = FullBmp;
+  if (operation(work)) {
+    FullBmp.Swap(work);
+    work = TBitmap();  // the old picture's memory goes back before the undo step takes its copy
+    ImgMainResize(FullBmp);
+    ProcessMessages();
+    SetUndoRedo();
+  }
+  BusyOff();
+}
+
+namespace {
+
+// An instant effect's record run on the working picture.
+void RunInstant(TFormMain* form, TEffect effect) {
+  const TEffectRecord& e = EffectRecord(effect);
+  form->InstantEffect([&e](TBitmap& b) { return e.Operation(b, e.Defaults); });
+}
+
+}  // namespace
+
+void TFormMain::Negative1Click() {
+  RunInstant(this, TEffect::Negative);
+}
+void TFormMain::NotePaper1Click() {
+  RunInstant(this, TEffect::NotePaper);
+}
+void TFormMain::Emboss1Click() {
+  RunInstant(this, TEffect::Emboss);
+}
+void TFormMain::Mirrorright2Click() {
+  RunInstant(this, TEffect::MirrorRight);
+}
+void TFormMain::Mirrorleft1Click() {
+  RunInstant(this, TEffect::MirrorLeft);
+}
+void TFormMain::Mirrordown1Click() {
+  RunInstant(this, TEffect::MirrorDown);
+}
+void TFormMain::Mirrorup1Click() {
+  RunInstant(this, TEffect::MirrorUp);
+}
+void TFormMain::Merge11Click() {
+  RunInstant(this, TEffect::Merge1);
+}
+void TFormMain::Merge21Click() {
+  RunInstant(this, TEffect::Merge2);
+}
+void TFormMain::Merge31Click() {
+  RunInstant(this, TEffect::Merge3);
+}
+
+void TFormMain::Autoadjust1Click() {
+  LevelEffects(TEffect::AutoAdjust);
+}
+void TFormMain::NegativeReversalFilm1Click() {
+  LevelEffects(TEffect::NegativeReversalFilm);
+}
+void TFormMain::OliveClick() {
+  LevelEffects(TEffect::Olive);
+}
+void TFormMain::tranishcolors1Click() {
+  LevelEffects(TEffect::TarnishColor);
+}
+void TFormMain::Revivecolors1Click() {
+  LevelEffects(TEffect::ReviveColor);
+}
+void TFormMain::Coldgradient1Click() {
+  LevelEffects(TEffect::ColdGradient);
+}
+void TFormMain::Ghostgreen1Click() {
+  LevelEffects(TEffect::GhostGreen);
+}
+void TFormMain::Softlight1Click() {
+  LevelEffects(TEffect::SoftLight);
+}
+void TFormMain::Artblur1Click() {
+  LevelEffects(TEffect::ArtBlur);
+}
+void TFormMain::Crystal1Click() {
+  LevelEffects(TEffect::Crystal);
+}
+void TFormMain::Colorpencil1Click() {
+  LevelEffects(TEffect::ColorPencil);
+}
+void TFormMain::Poster1Click() {
+  LevelEffects(TEffect::Poster);
+}
+void TFormMain::Addnoise2Click() {
+  LevelEffects(TEffect::AddNoise);
+}
+void TFormMain::layout1Click() {
+  LevelEffects(TEffect::Layout);
+}
+
+void TFormMain::Colorfilter1Click() {
+  TFormColorLevel::Open(TEffect::ColorFilter);
+}
+void TFormMain::Duotone1Click() {
+  TFormColorLevel::Open(TEffect::Duotone);
+}
+void TFormMain::Studio1Click() {
+  TFormColorLevel::Open(TEffect::DreamStudio);
+}
+void TFormMain::Grayscale1Click() {
+  TFormGrayscale::Open();
+}
+void TFormMain::Sketch1Click() {
+  TFormSketch::Open();
+}
+void TFormMain::Printmaking1Click() {
+  TFormPrintmaking::Open();
+}
+void TFormMain::Lomo1Click() {
+  TFormLomo::Open(TEffect::Lomo);
+}
+void TFormMain::Lomoplus1Click() {
+  TFormLomo::Open(TEffect::LomoPlus);
+}
+void TFormMain::texture1Click() {
+  TFormTexture::Open();
+}
+
+void TFormMain::LevelEffects(TEffect Code) {
+  if (!ImageLoaded) return;
+  BusyOn();
+  EffectCode = Code;
+  try {
+    BackupBmp.Assign(ViewBmp);
+    if (!FormLevel) FormLevel = new TFormLevel();
+    FormLevel->PreparePreview(Code);
+  } catch (...) {
+    // Nothing opened: the display shows the working picture again and the work copies go.
+    if (FormLevel) {
+      FormLevel->TrackBar1->SetMaximum(100);
+      FormLevel->TrackBar1->SetMinimum(0);
+    }
+    ImgMainResize(FullBmp);
+    ShrinkWorkBitmaps();
+    throw;
+  }
+  ShowView(ViewBmp);
+  ProcessMessages();
+  FormLevel->Show();
+  BusyOff();
+  ProcessMessages();
+}
+
+// ---- The text window ----
+
+void TFormMain::BtnTextClick() {
+  if (!ImageLoaded) return;
+  if (!FormText) FormText = new TFormText();
+  // Over the picture area: as large as it, but never smaller than the window's own layout.
+  FormText->Place(panelBig_->width(), panelBig_->height(), x() + 10,
+                  y() + flatPanel1_->height() + 40);
+  FormText->Show();
+  ProcessMessages();
+}
+
+// ---- Recovery wand and comparison window ----
+
+void TFormMain::RecoveryWandClick() {
+  if (!ImageLoaded) return;
+  BusyOn();
+  if (!FormRecoverywand) FormRecoverywand = new TFormRecoverywand();
+  if (FormRecoverywand->Prepare()) {
+    ProcessMessages();
+    FormRecoverywand->Show();
+  }
+  BusyOff();
+}
+
+void TFormMain::BtnBangClick() {
+  RecoveryWandClick();
+}
+
+void TFormMain::btnDuibiClick() {
+  if (!ImageLoaded) return;
+  if (!FormComparation) FormComparation = new TFormComparation();
+  if (FormComparation->Prepare()) FormComparation->Show();
+  ProcessMessages();
+}
+
+void TFormMain::Comparationwindow1Click() {
+  btnDuibiClick();
+}
