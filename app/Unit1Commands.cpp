@@ -1,5 +1,5 @@
 // The main window's picture commands: turns, flips and ratios, the launchers of the geometry,
-// adjustment, text, wand and comparison windows, the one-step adjustments and the effects.
+// adjustment, text, wand, comparison and frame windows, the one-step adjustments and the effects.
 #include "app/EffectRecords.h"
 #include "app/GeometryLog.h"
 #include "app/ImagePanels.h"
@@ -10,6 +10,9 @@
 #include "app/tools/UnitColorLevel.h"
 #include "app/tools/UnitComparation.h"
 #include "app/tools/UnitCrop.h"
+#include "app/tools/UnitFrameAdornment.h"
+#include "app/tools/UnitFrameNormal.h"
+#include "app/tools/UnitFrameTranparent.h"
 #include "app/tools/UnitGrayscale.h"
 #include "app/tools/UnitLevel.h"
 #include "app/tools/UnitLomo.h"
@@ -75,22 +78,13 @@ void TFormMain::AutoExtendClick(int Long, int Short) {
 }
 
 void TFormMain::Resize1Click() {
-  if (!ImageLoaded) return;
-  if (!FormSize) FormSize = new TFormSize();
-  FormSize->Show();
+  TFormSize::Open();
 }
-
 void TFormMain::Crop1Click() {
-  if (!ImageLoaded) return;
-  if (!FormCrop) FormCrop = new TFormCrop();
-  FormCrop->Show();
+  TFormCrop::Open();
 }
-
 void TFormMain::Rotatefree1Click() {
-  if (!ImageLoaded) return;
-  if (!FormRotatefree) FormRotatefree = new TFormRotatefree();
-  FormRotatefree->SpinEditInteger1->SetValue(0);
-  FormRotatefree->Show();
+  TFormRotatefree::Open();
 }
 
 // ---- One-step adjustments ----
@@ -157,35 +151,17 @@ void TFormMain::AutoContrastClick() {
   BusyOff();
 }
 
-namespace {
-
-// Opens the adjustment window in one of its modes.
-void OpenAdjust(TAdjustMode mode) {
-  if (!ImageLoaded) return;
-  if (!FormAdjust) FormAdjust = new TFormAdjust();
-  FormAdjust->SetMode(mode);
-  // The unchanged display copy every preview starts from, taken here where a failure is told.
-  BackupBmp.Assign(ViewBmp);
-  FormAdjust->Show();
-}
-
-}  // namespace
-
 void TFormMain::LightDark1Click() {
-  OpenAdjust(TAdjustMode::LightnessDarkness);
+  TFormAdjust::Open(TAdjustMode::LightnessDarkness);
 }
 void TFormMain::BrightnessContrast1Click() {
-  OpenAdjust(TAdjustMode::BrightnessContrast);
+  TFormAdjust::Open(TAdjustMode::BrightnessContrast);
 }
 void TFormMain::HueSaturation1Click() {
-  OpenAdjust(TAdjustMode::HueSaturation);
+  TFormAdjust::Open(TAdjustMode::HueSaturation);
 }
 void TFormMain::Colorbalance1Click() {
-  if (!ImageLoaded) return;
-  if (!FormColorBalance) FormColorBalance = new TFormColorBalance();
-  FormColorBalance->ResetSliders();
-  ScratchBmp.Assign(ViewBmp);
-  FormColorBalance->Show();
+  TFormColorBalance::Open();
 }
 
 // ---- Effect commands ----
@@ -317,66 +293,32 @@ void TFormMain::texture1Click() {
 }
 
 void TFormMain::LevelEffects(TEffect Code) {
-  if (!ImageLoaded) return;
-  BusyOn();
-  EffectCode = Code;
-  try {
-    BackupBmp.Assign(ViewBmp);
-    if (!FormLevel) FormLevel = new TFormLevel();
-    FormLevel->PreparePreview(Code);
-  } catch (...) {
-    // Nothing opened: the display shows the working picture again and the work copies go.
-    if (FormLevel) {
-      FormLevel->TrackBar1->SetMaximum(100);
-      FormLevel->TrackBar1->SetMinimum(0);
-    }
-    ImgMainResize(FullBmp);
-    ShrinkWorkBitmaps();
-    throw;
-  }
-  ShowView(ViewBmp);
-  ProcessMessages();
-  FormLevel->Show();
-  BusyOff();
-  ProcessMessages();
+  TFormLevel::Open(Code);
 }
 
-// ---- The text window ----
+// ---- Text, recovery wand, comparison and frame windows ----
 
 void TFormMain::BtnTextClick() {
-  if (!ImageLoaded) return;
-  if (!FormText) FormText = new TFormText();
-  // Over the picture area: as large as it, but never smaller than the window's own layout.
-  FormText->Place(panelBig_->width(), panelBig_->height(), x() + 10,
-                  y() + flatPanel1_->height() + 40);
-  FormText->Show();
-  ProcessMessages();
+  TFormText::Open();
 }
-
-// ---- Recovery wand and comparison window ----
-
 void TFormMain::RecoveryWandClick() {
-  if (!ImageLoaded) return;
-  BusyOn();
-  if (!FormRecoverywand) FormRecoverywand = new TFormRecoverywand();
-  if (FormRecoverywand->Prepare()) {
-    ProcessMessages();
-    FormRecoverywand->Show();
-  }
-  BusyOff();
+  TFormRecoverywand::Open();
 }
-
 void TFormMain::BtnBangClick() {
-  RecoveryWandClick();
+  TFormRecoverywand::Open();
 }
-
 void TFormMain::btnDuibiClick() {
-  if (!ImageLoaded) return;
-  if (!FormComparation) FormComparation = new TFormComparation();
-  if (FormComparation->Prepare()) FormComparation->Show();
-  ProcessMessages();
+  TFormComparation::Open();
 }
-
 void TFormMain::Comparationwindow1Click() {
-  btnDuibiClick();
+  TFormComparation::Open();
+}
+void TFormMain::NormalFrameClick() {
+  TFormFrameNormal::Open();
+}
+void TFormMain::TransperantFrameClick() {
+  TFormFrameTranparent::Open();
+}
+void TFormMain::AdornmentFrameClick() {
+  TFormFrameAdornment::Open();
 }

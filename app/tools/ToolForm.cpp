@@ -162,7 +162,7 @@ void TToolForm::Opening(const std::function<bool()>& prepare) {
     FormMain->BusyOff();
     return;
   }
-  ShowPreview(ViewBmp);
+  if (PreviewsOnOpening) ShowPreview(ViewBmp);
   Show();
   FormMain->BusyOff();
   ProcessMessages();

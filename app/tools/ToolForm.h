@@ -36,11 +36,11 @@ class TToolForm : public QWidget {
   // working picture itself is taken back before the main window asks to save it or closes.
   static void CancelAll();
 
-  // An opener's frame, run only while a picture is open: the busy animation around prepare, which
-  // takes the work copies, sets the window up and makes the first preview in ViewBmp; then the
-  // preview is shown and the window with it. When prepare throws, or returns false because an
-  // effect could not run (it has said why), nothing opens: the display shows the working picture
-  // again and the work copies give their memory back.
+  // Every tool window's opener, run only while a picture is open: the busy animation around
+  // prepare, which takes the work copies, resets the window and makes the first preview in
+  // ViewBmp; then the preview is shown and the window with it. When prepare throws, or returns
+  // false because an effect could not run (it has said why), nothing opens: the display shows the
+  // working picture again and the work copies give their memory back.
   void Opening(const std::function<bool()>& prepare);
 
  protected:
@@ -72,6 +72,10 @@ class TToolForm : public QWidget {
   // OK takes the window off the screen before the work; a window that sets this stays in view
   // until the work is done.
   bool StaysVisibleOnOk = false;
+  // Opening shows ViewBmp, the first preview prepare made, on the main window's display. A window
+  // that makes none there (ViewBmp is still the display, or holds the window's own copy) clears
+  // this.
+  bool PreviewsOnOpening = true;
 
  private:
   void Abandon();

@@ -82,6 +82,7 @@ TFormAdjust::TFormAdjust() {
   setObjectName("FormAdjust");
   setWindowTitle("FormAdjust");
   setFixedSize(312, 175);
+  PreviewsOnOpening = false;
   TrackBar2 = MakeToolSlider(this, "TrackBar2", 30, 80, 260, 20, -100, 101, 0);
   TrackBar1 = MakeToolSlider(this, "TrackBar1", 30, 30, 260, 20, -100, 101, 0);
   Label1 = MakeLabel(this, "Label1", "Brightness", 30, 14);
@@ -108,6 +109,18 @@ void TFormAdjust::SetMode(TAdjustMode Mode) {
   TrackBar2->SetMinimum(m.Minimum2);
   TrackBar2->SetMaximum(m.Maximum2);
   TrackBar2->SetValue(0);
+}
+
+void TFormAdjust::Open(TAdjustMode Mode) {
+  if (!ImageLoaded) return;
+  if (!FormAdjust) FormAdjust = new TFormAdjust();
+  TFormAdjust* f = FormAdjust;
+  f->Opening([f, Mode] {
+    f->SetMode(Mode);
+    // The unchanged display copy every preview starts from, taken here where a failure is told.
+    BackupBmp.Assign(ViewBmp);
+    return true;
+  });
 }
 
 // The opener has taken BackupBmp, the unchanged display copy: a copy made here could fail inside

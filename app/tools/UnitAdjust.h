@@ -37,6 +37,10 @@ class TFormAdjust : public TToolForm {
  public:
   TFormAdjust();
 
+  // The opener of a mode (menu): captions and sliders of Mode, the unchanged display copy kept
+  // for the previews. Nothing without a picture.
+  static void Open(TAdjustMode Mode);
+
   TtovTracker* TrackBar2 = nullptr;
   TtovTracker* TrackBar1 = nullptr;
   QLabel* Label1 = nullptr;
@@ -45,8 +49,7 @@ class TFormAdjust : public TToolForm {
   TQorvShadowButton* BtnOK = nullptr;
   TQorvShadowButton* BtnCancel = nullptr;
 
-  // Chosen by the opener before Show: captions, slider ranges, both sliders at 0. The opener also
-  // takes BackupBmp := ViewBmp.
+  // Chosen by the opener before Show: captions, slider ranges, both sliders at 0.
   void SetMode(TAdjustMode Mode);
   TAdjustMode Mode() const { return mode_; }
 

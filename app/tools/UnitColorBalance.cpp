@@ -26,6 +26,7 @@ TFormColorBalance::TFormColorBalance() {
   setWindowTitle("Color balance");
   setWindowFlag(Qt::WindowStaysOnTopHint);
   setFixedSize(348, 193);
+  PreviewsOnOpening = false;
   TrackBarGreen = MakeToolSlider(this, "TrackBarGreen", 44, 64, 260, 20, -100, 101, 0);
   TrackBarBlue = MakeToolSlider(this, "TrackBarBlue", 44, 104, 260, 20, -100, 101, 0);
   TrackBarRed = MakeToolSlider(this, "TrackBarRed", 44, 24, 260, 20, -100, 101, 0);
@@ -53,6 +54,17 @@ void TFormColorBalance::ResetSliders() {
   TrackBarRed->SetValue(0);
   TrackBarGreen->SetValue(0);
   TrackBarBlue->SetValue(0);
+}
+
+void TFormColorBalance::Open() {
+  if (!ImageLoaded) return;
+  if (!FormColorBalance) FormColorBalance = new TFormColorBalance();
+  TFormColorBalance* f = FormColorBalance;
+  f->Opening([f] {
+    f->ResetSliders();
+    ScratchBmp.Assign(ViewBmp);
+    return true;
+  });
 }
 
 // The opener has taken ScratchBmp, the unchanged display copy every preview starts from.

@@ -15,6 +15,10 @@ class TFormColorBalance : public TToolForm {
  public:
   TFormColorBalance();
 
+  // The opener (menu and toolbar): the sliders at 0, the unchanged display copy kept for the
+  // previews. Nothing without a picture.
+  static void Open();
+
   TtovTracker* TrackBarGreen = nullptr;
   TtovTracker* TrackBarBlue = nullptr;
   TtovTracker* TrackBarRed = nullptr;

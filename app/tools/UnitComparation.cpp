@@ -16,6 +16,7 @@ TFormComparation::TFormComparation() {
   setObjectName("FormComparation");
   setWindowTitle("Comparation");
   setFixedSize(862, 566);
+  PreviewsOnOpening = false;  // it shows both pictures in its own halves
   PanelBig = new TImagePanel(this);
   PanelBig->setObjectName("PanelBig");
   panelMain = new TImageView(PanelBig);
@@ -45,6 +46,13 @@ void TFormComparation::ImgMainResizeA(const TBitmap& Bmp) {
 
 void TFormComparation::ImgMainResizeB(const TBitmap& Bmp) {
   Fit(Bmp, PanelBig2, PanelMain2, BackupBmp);
+}
+
+void TFormComparation::Open() {
+  if (!ImageLoaded) return;
+  if (!FormComparation) FormComparation = new TFormComparation();
+  TFormComparation* f = FormComparation;
+  f->Opening([f] { return f->Prepare(); });
 }
 
 bool TFormComparation::Prepare() {

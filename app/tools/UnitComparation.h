@@ -18,6 +18,10 @@ class TFormComparation : public TToolForm {
 
   TFormComparation();
 
+  // The opener (menu and toolbar): see Prepare. Nothing without a picture, and nothing but a
+  // message without the unedited picture.
+  static void Open();
+
   TImagePanel* PanelBig = nullptr;   // the left half
   TImageView* panelMain = nullptr;   // the unedited picture, fitted and centred in it
   TImagePanel* PanelBig2 = nullptr;  // the right half

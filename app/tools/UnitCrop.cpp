@@ -79,6 +79,7 @@ TFormCrop::TFormCrop() {
   setObjectName("FormCrop");
   setWindowTitle("Crop");
   setFixedSize(658, 510);
+  PreviewsOnOpening = false;
 
   PanelBig = new TFlatPanel(this);
   PanelBig->setObjectName("PanelBig");
@@ -169,6 +170,13 @@ void TFormCrop::ImgCropResize(const TBitmap& Bmp) {
   imgCrop->setGeometry(0, 0, size.cx, size.cy);
   imgTouming->setGeometry(0, 0, size.cx, size.cy);
   ImgKuang->raise();
+}
+
+void TFormCrop::Open() {
+  if (!ImageLoaded) return;
+  if (!FormCrop) FormCrop = new TFormCrop();
+  // The show handler fits the picture into the window and hides the frame.
+  FormCrop->Opening([] { return true; });
 }
 
 void TFormCrop::FormShow() {

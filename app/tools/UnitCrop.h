@@ -39,6 +39,10 @@ class TFormCrop : public TToolForm {
  public:
   TFormCrop();
 
+  // The opener (menu and toolbar popup): the picture fitted, no rectangle chosen. Nothing without
+  // a picture.
+  static void Open();
+
   TFlatPanel* PanelBig = nullptr;
   TFlatPanel* PanelMain = nullptr;
   TImageView* imgCrop = nullptr;

@@ -142,6 +142,20 @@ void TFormFrameAdornment::ComboboxColorChange() {
   Preview(previewPage_, AdornmentItem);
 }
 
+void TFormFrameAdornment::Open() {
+  if (!ImageLoaded) return;
+  if (!FormFrameAdornment) FormFrameAdornment = new TFormFrameAdornment;
+  TFormFrameAdornment* f = FormFrameAdornment;
+  f->Opening([f] {
+    BackupBmp.Assign(ViewBmp);
+    f->opening_ = true;
+    f->ComboboxColor->SetValue(clWhite);
+    f->opening_ = false;
+    f->PageNumberClick(f->Label1);
+    return f->ImgClick("1");  // false: reported, and the display shows the working picture
+  });
+}
+
 void TFormFrameAdornment::FormShow() {
   TToolForm::FormShow();
 }
@@ -166,24 +180,4 @@ void TFormFrameAdornment::QorvShadowButton2Click() {
 
 void TFormFrameAdornment::QorvShadowButton3Click() {
   Close();
-}
-
-void TFormMain::AdornmentFrameClick() {
-  if (!ImageLoaded) return;
-  if (!FormFrameAdornment) FormFrameAdornment = new TFormFrameAdornment;
-  TFormFrameAdornment* form = FormFrameAdornment;
-  BusyOn();
-  BackupBmp.Assign(ViewBmp);
-  form->opening_ = true;
-  form->ComboboxColor->SetValue(clWhite);
-  form->opening_ = false;
-  form->PageNumberClick(form->Label1);
-  if (!form->ImgClick("1")) {  // reported, and the display shows the working picture
-    BusyOff();
-    return;
-  }
-  form->Show();
-  ProcessMessages();
-  BusyOff();
-  ProcessMessages();
 }

@@ -21,6 +21,10 @@ class TFormFrameAdornment : public TToolForm {
  public:
   TFormFrameAdornment();
 
+  // The opener (menu and toolbar popup): white, page 1 and its first adornment previewed. Nothing
+  // without a picture; nothing but a message when that adornment can't be drawn.
+  static void Open();
+
   TFlatPanel* FlatPanel1 = nullptr;
   std::array<TImage*, 12> Img{};
   QLabel* Label4 = nullptr;  // "Color"

@@ -66,6 +66,19 @@ bool TFormFrameNormal::ImgClick(const std::string& N) {
   return drawn;
 }
 
+void TFormFrameNormal::Open() {
+  if (!ImageLoaded) return;
+  if (!FormFrameNormal) FormFrameNormal = new TFormFrameNormal;
+  TFormFrameNormal* f = FormFrameNormal;
+  f->Opening([f] {
+    // A failed first frame closes the window unopened: the unframed picture must go back.
+    DialogApplied = false;
+    f->BeginFraming();
+    f->LoadThumbnails();
+    return f->ImgClick("1");  // false: reported, and the picture is as it was
+  });
+}
+
 void TFormFrameNormal::FormShow() {
   TToolForm::FormShow();
 }
@@ -86,22 +99,4 @@ void TFormFrameNormal::QorvShadowButton2Click() {
 
 void TFormFrameNormal::QorvShadowButton3Click() {
   Close();
-}
-
-void TFormMain::NormalFrameClick() {
-  if (!ImageLoaded) return;
-  if (!FormFrameNormal) FormFrameNormal = new TFormFrameNormal;
-  TFormFrameNormal* form = FormFrameNormal;
-  BusyOn();
-  DialogApplied = false;
-  form->BeginFraming();
-  form->LoadThumbnails();
-  if (!form->ImgClick("1")) {  // reported, and the picture is as it was
-    BusyOff();
-    return;
-  }
-  form->Show();
-  ProcessMessages();
-  BusyOff();
-  ProcessMessages();
 }

@@ -20,6 +20,10 @@ class TFormFrameNormal : public TToolForm {
  public:
   TFormFrameNormal();
 
+  // The opener (menu and toolbar popup): the thumbnails loaded and frame 1 drawn. Nothing without
+  // a picture; nothing but a message when frame 1 can't be drawn.
+  static void Open();
+
   TFlatPanel* FlatPanel1 = nullptr;
   std::array<TImage*, 12> Img{};
   TQorvShadowButton* QorvShadowButton2 = nullptr;  // OK

@@ -127,6 +127,23 @@ void TFormFrameTranparent::CheckBox1Click() {
   FrameChange();
 }
 
+void TFormFrameTranparent::Open() {
+  if (!ImageLoaded) return;
+  if (!FormFrameTranparent) FormFrameTranparent = new TFormFrameTranparent;
+  TFormFrameTranparent* f = FormFrameTranparent;
+  DialogFlag = false;  // previews off while the controls are set
+  f->Opening([f] {
+    DialogApplied = false;
+    f->SetOpeningValues();
+    BackupBmp.Assign(ViewBmp);
+    TBitmap preview(BackupBmp);
+    f->ApplyFrame(preview);
+    ViewBmp.Swap(preview);
+    return true;
+  });
+  DialogFlag = true;
+}
+
 void TFormFrameTranparent::FormShow() {
   TToolForm::FormShow();
   TrackBar1->resize(260, 20);
@@ -159,25 +176,4 @@ void TFormFrameTranparent::QorvShadowButton2Click() {
 
 void TFormFrameTranparent::QorvShadowButton3Click() {
   Close();
-}
-
-void TFormMain::TransperantFrameClick() {
-  if (!ImageLoaded) return;
-  if (!FormFrameTranparent) FormFrameTranparent = new TFormFrameTranparent;
-  TFormFrameTranparent* form = FormFrameTranparent;
-  DialogFlag = false;  // previews off while the controls are set
-  BusyOn();
-  DialogApplied = false;
-  form->SetOpeningValues();
-  BackupBmp.Assign(ViewBmp);
-  {
-    TBitmap preview(BackupBmp);
-    form->ApplyFrame(preview);
-    ViewBmp.Swap(preview);
-  }
-  ShowPreview(ViewBmp);
-  form->Show();
-  BusyOff();
-  ProcessMessages();
-  DialogFlag = true;
 }

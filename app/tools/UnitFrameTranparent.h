@@ -19,6 +19,10 @@ class TFormFrameTranparent : public TToolForm {
  public:
   TFormFrameTranparent();
 
+  // The opener (menu and toolbar popup): the opening values, previewed. Nothing without a
+  // picture.
+  static void Open();
+
   TFlatSpinEditInteger* EditWidth = nullptr;
   TFlatColorComboBox* ComboboxColor = nullptr;
   TtovTracker* TrackBar1 = nullptr;

@@ -36,11 +36,32 @@ void TFormLevel::FormShow() {
   TrackBar1->resize(260, 20);
 }
 
-void TFormLevel::FormClose() {
-  TToolForm::FormClose();
-  // Layout narrows the range; the next effect starts from 0..100 again.
+void TFormLevel::Open(TEffect Effect) {
+  if (!ImageLoaded) return;
+  if (!FormLevel) FormLevel = new TFormLevel();
+  TFormLevel* f = FormLevel;
+  f->Opening([f, Effect] {
+    EffectCode = Effect;
+    try {
+      BackupBmp.Assign(ViewBmp);
+      f->PreparePreview(Effect);
+    } catch (...) {
+      f->FullRange();
+      throw;
+    }
+    return true;
+  });
+}
+
+void TFormLevel::FullRange() {
   TrackBar1->SetMaximum(100);
   TrackBar1->SetMinimum(0);
+}
+
+void TFormLevel::FormClose() {
+  TToolForm::FormClose();
+  // The next effect starts from 0..100 again.
+  FullRange();
 }
 
 void TFormLevel::PreparePreview(TEffect Effect) {

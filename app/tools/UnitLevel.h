@@ -1,5 +1,5 @@
 // The level window: one strength or amount slider with Default, OK and Cancel for the effects
-// whose record names it (TEffectWindow::Level); the main window's LevelEffects prepares them.
+// whose record names it (TEffectWindow::Level); its opener prepares them.
 #pragma once
 
 #include "app/EffectRecords.h"
@@ -14,6 +14,11 @@ class TFormLevel : public TToolForm {
  public:
   TFormLevel();
 
+  // The opener of an effect (menu, preview panel, the main window's LevelEffects): the caption,
+  // the slider and the first preview of Effect, kept in EffectCode while the window is open.
+  // Nothing without a picture.
+  static void Open(TEffect Effect);
+
   TtovTracker* TrackBar1 = nullptr;
   TQorvShadowButton* BtnOK = nullptr;
   TQorvShadowButton* BtnCancel = nullptr;
@@ -24,7 +29,7 @@ class TFormLevel : public TToolForm {
   void BtnCancelClick();
   void BtnDefaultClick();
 
-  // The preview of Effect on ViewBmp, as LevelEffects prepares it: sets DefaultLevel, the
+  // The preview of Effect on ViewBmp, as the opener prepares it: sets DefaultLevel, the
   // caption and the slider, and EffectBmp to the full-strength preview. Effects of other windows
   // are ignored.
   void PreparePreview(TEffect Effect);
@@ -35,6 +40,10 @@ class TFormLevel : public TToolForm {
  protected:
   void FormShow() override;
   void FormClose() override;
+
+ private:
+  // The slider's range back to 0..100: Layout narrows it.
+  void FullRange();
 };
 
 extern TFormLevel* FormLevel;

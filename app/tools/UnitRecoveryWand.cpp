@@ -369,6 +369,7 @@ TFormRecoverywand::TFormRecoverywand() {
   setObjectName("FormRecoverywand");
   setWindowTitle("Recovery wand");
   setFixedSize(721, 508);
+  PreviewsOnOpening = false;  // ViewBmp becomes the preview in its own panel
 
   PanelBig = new TImagePanel(this);
   PanelBig->setObjectName("PanelBig");
@@ -456,27 +457,31 @@ bool TFormRecoverywand::Prepare() {
     RRdbtn[0]->SetChecked(true);
   }
   code_ = 1;
-  try {
-    ImgMainResize(FullBmp);
-    shorterSide_ = std::min(ViewBmp.Width(), ViewBmp.Height());
-    TrackBar1->SetValue(50);
-    diameter_ = TrackBar1->Value() * shorterSide_ / 100;
-    radius_ = diameter_ / 2;
-    EffectBmp.SetSize(ViewBmp.Width(), ViewBmp.Height());  // black: nothing painted
-    AltBackupBmp.Assign(ViewBmp);
-    // The unedited picture at the preview's size, by the same stretch as the preview itself; the
-    // full-size copy is read again at OK, so its memory goes back now.
-    MakeDisplayCopy(original, TSize{ViewBmp.Width(), ViewBmp.Height()}, BackupBmp);
-    original = TBitmap();
-    effectPreview_.Assign(AltBackupBmp);
-  } catch (...) {
-    effectPreview_ = TBitmap();
-    if (FormMain) FormMain->ImgMainResize(FullBmp);
-    ShrinkWorkBitmaps();
-    throw;
-  }
+  // A failure from here on leaves the opening's failure path to rebuild the main window's display
+  // and give the work copies back.
+  ImgMainResize(FullBmp);
+  shorterSide_ = std::min(ViewBmp.Width(), ViewBmp.Height());
+  TrackBar1->SetValue(50);
+  diameter_ = TrackBar1->Value() * shorterSide_ / 100;
+  radius_ = diameter_ / 2;
+  EffectBmp.SetSize(ViewBmp.Width(), ViewBmp.Height());  // black: nothing painted
+  AltBackupBmp.Assign(ViewBmp);
+  // The unedited picture at the preview's size, by the same stretch as the preview itself; the
+  // full-size copy is read again at OK, so its memory goes back now.
+  MakeDisplayCopy(original, TSize{ViewBmp.Width(), ViewBmp.Height()}, BackupBmp);
+  original = TBitmap();
+  // Taken last and whole, so a failed opening leaves none.
+  TBitmap preview(AltBackupBmp);
+  effectPreview_.Swap(preview);
   ImgTouming->HideOutline();
   return true;
+}
+
+void TFormRecoverywand::Open() {
+  if (!ImageLoaded) return;
+  if (!FormRecoverywand) FormRecoverywand = new TFormRecoverywand();
+  TFormRecoverywand* f = FormRecoverywand;
+  f->Opening([f] { return f->Prepare(); });
 }
 
 void TFormRecoverywand::FormShow() {

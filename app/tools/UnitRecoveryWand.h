@@ -75,6 +75,10 @@ class TFormRecoverywand : public TToolForm {
 
   TFormRecoverywand();
 
+  // The opener (menu and toolbar): see Prepare. Nothing without a picture, and nothing but a
+  // message without the unedited picture.
+  static void Open();
+
   TImagePanel* PanelBig = nullptr;  // 493 x 500: the area the preview is fitted into
   QWidget* panelMain = nullptr;     // sized and centred to the preview
   TImageView* ImgMain = nullptr;    // shows the preview

@@ -29,6 +29,7 @@ TFormRotatefree::TFormRotatefree() {
   setObjectName("FormRotatefree");
   setWindowTitle("Rotate free");
   setFixedSize(259, 349);
+  PreviewsOnOpening = false;  // it previews in its own picture
 
   Label1 = MakeToolLabel(this, "Label1", "Angle:", 20, 8);
   SpinEditInteger1 = new TFlatSpinEditInteger(this);
@@ -65,6 +66,16 @@ TFormRotatefree::TFormRotatefree() {
           &TFormRotatefree::QorvShadowButton2Click);
   connect(QorvShadowButton3, &TQorvShadowButton::onClick, this,
           &TFormRotatefree::QorvShadowButton3Click);
+}
+
+void TFormRotatefree::Open() {
+  if (!ImageLoaded) return;
+  if (!FormRotatefree) FormRotatefree = new TFormRotatefree();
+  TFormRotatefree* f = FormRotatefree;
+  f->Opening([f] {
+    f->SpinEditInteger1->SetValue(0);
+    return true;
+  });
 }
 
 void TFormRotatefree::FormShow() {

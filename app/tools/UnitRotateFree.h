@@ -20,6 +20,9 @@ class TFormRotatefree : public TToolForm {
  public:
   TFormRotatefree();
 
+  // The opener (menu and toolbar popup): the angle at 0. Nothing without a picture.
+  static void Open();
+
   QLabel* Label1 = nullptr;
   TFlatSpinEditInteger* SpinEditInteger1 = nullptr;  // the angle
   QLabel* Label2 = nullptr;

@@ -87,6 +87,7 @@ TFormSize::TFormSize() {
   setObjectName("FormSize");
   setWindowTitle("Image size");
   setFixedSize(322, 190);
+  PreviewsOnOpening = false;
 
   Panel1 = new TFlatPanel(this);
   Panel1->setObjectName("Panel1");
@@ -138,6 +139,13 @@ TFormSize::TFormSize() {
   connect(ComboBox1, &TFlatComboBox::onChange, this, &TFormSize::ComboBox1Change);
   connect(QorvShadowButton2, &TQorvShadowButton::onClick, this, &TFormSize::QorvShadowButton2Click);
   connect(QorvShadowButton3, &TQorvShadowButton::onClick, this, &TFormSize::QorvShadowButton3Click);
+}
+
+void TFormSize::Open() {
+  if (!ImageLoaded) return;
+  if (!FormSize) FormSize = new TFormSize();
+  // The show handler fills the fields from the picture.
+  FormSize->Opening([] { return true; });
 }
 
 void TFormSize::FormShow() {

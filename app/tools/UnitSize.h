@@ -20,6 +20,9 @@ class TFormSize : public TToolForm {
  public:
   TFormSize();
 
+  // The opener (menu and toolbar): the fields show the picture's size. Nothing without a picture.
+  static void Open();
+
   TFlatPanel* Panel1 = nullptr;
   QLabel* Label1 = nullptr;
   QLabel* Label2 = nullptr;

@@ -79,6 +79,7 @@ TFormText::TFormText() {
   setObjectName("FormText");
   setWindowTitle("FormText");
   setWindowFlags(windowFlags() & ~Qt::WindowMinMaxButtonsHint);
+  PreviewsOnOpening = false;  // it shows the picture in its own panel
 
   PanelBig = new TFlatPanel(this);
   PanelBig->setObjectName("PanelBig");
@@ -186,6 +187,19 @@ void TFormText::Place(int PanelWidth, int PanelHeight, int Left, int Top) {
 }
 
 // ---- opening and closing ----
+
+void TFormText::Open() {
+  if (!ImageLoaded) return;
+  if (!FormText) FormText = new TFormText();
+  TFormText* f = FormText;
+  f->Opening([f] {
+    // Over the picture area: as large as it, but never smaller than the window's own layout.
+    const QWidget* area = FormMain->PanelBig();
+    f->Place(area->width(), area->height(), FormMain->x() + 10,
+             FormMain->y() + FormMain->FlatPanel1()->height() + 40);
+    return true;
+  });
+}
 
 void TFormText::FormShow() {
   DialogApplied = false;

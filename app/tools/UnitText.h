@@ -28,6 +28,10 @@ class TFormText : public TToolForm {
  public:
   TFormText();
 
+  // The opener (menu and toolbar): the window laid over the main window's picture area. Nothing
+  // without a picture.
+  static void Open();
+
   TFlatPanel* PanelBig = nullptr;
   QWidget* panelMain = nullptr;
   TImageView* ImgMain = nullptr;
