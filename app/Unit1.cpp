@@ -254,7 +254,7 @@ void TFormMain::BuildToolbar(QWidget* toolbar) {
   static const Button buttons[] = {
       {0, "BtnOpen", "Open", &TFormMain::Open1Click},
       {32, "BtnSave", "Save", &TFormMain::Saveas1Click},
-      {72, "BtnView", "Restore", &TFormMain::Reload1Click},
+      {72, "BtnView", "Restore", &TFormMain::BtnViewClick},
       {104, "BtnUndo", "Undo", &TFormMain::UndoClick},
       {136, "BtnRedo", "Redo", &TFormMain::RedoClick},
       {176, "BtnRotate", "Rotate", &TFormMain::BtnRotateClick},
@@ -685,13 +685,20 @@ void TFormMain::RedoClick() {
 // ---- The toolbar's pop-up menus ----
 
 void TFormMain::BuildPopupMenus() {
-  // Pop-up items only forward to the menu item of the same row.
+  // Pop-up items only forward to the menu item of the same row; those with a handler of their own
+  // forward through it.
   auto forward = [this](QMenu* menu, const char* name, const char* caption, const char* target) {
     QAction* a = menu->addAction(QString::fromUtf8(caption));
     a->setObjectName(name);
     QAction* t = Action(target);
     connect(a, &QAction::triggered, t, &QAction::trigger);
     return a;
+  };
+  auto handled = [this](QMenu* menu, const char* name, const char* caption,
+                        void (TFormMain::*handler)()) {
+    QAction* a = menu->addAction(QString::fromUtf8(caption));
+    a->setObjectName(name);
+    connect(a, &QAction::triggered, this, handler);
   };
   popupMenuRotate_ = new QMenu(this);
   popupMenuRotate_->setObjectName("PopupMenuRotate");
@@ -702,13 +709,14 @@ void TFormMain::BuildPopupMenus() {
   forward(popupMenuRotate_, "FlipHorizental2", "Flip horizontal", "FlipHorizental1");
   forward(popupMenuRotate_, "FlipVertical2", "Flip vertical", "Flipvertical1");
   popupMenuRotate_->addSeparator();
-  forward(popupMenuRotate_, "Rotatefree2", "Rotate free", "Rotatefree1");
+  handled(popupMenuRotate_, "Rotatefree2", "Rotate free", &TFormMain::Rotatefree2Click);
 
   popupMenuFrame_ = new QMenu(this);
   popupMenuFrame_->setObjectName("PopupMenuFrame");
   forward(popupMenuFrame_, "MenuItem1", "Normal  frame", "NormalFrame");
-  forward(popupMenuFrame_, "Transparentframe1", "Transparent frame", "TransparentFrame");
-  forward(popupMenuFrame_, "Adornment", "Adornment", "Adornment1");
+  handled(popupMenuFrame_, "Transparentframe1", "Transparent frame",
+          &TFormMain::Transparentframe1Click);
+  handled(popupMenuFrame_, "Adornment", "Adornment", &TFormMain::AdornmentClick);
 
   popupMenuCrop_ = new QMenu(this);
   popupMenuCrop_->setObjectName("PopupMenuCrop");
@@ -733,6 +741,17 @@ void TFormMain::BtnRotateClick() {
   const QRect frame = frameGeometry();
   popupMenuRotate_->popup(
       QPoint(frame.left() + button->x() + button->width() + 4, frame.top() + 20));
+}
+
+// The pop-up items run their menu items, so the menu's guard and state apply to them too.
+void TFormMain::Rotatefree2Click() {
+  Action("Rotatefree1")->trigger();
+}
+void TFormMain::Transparentframe1Click() {
+  Action("TransparentFrame")->trigger();
+}
+void TFormMain::AdornmentClick() {
+  Action("Adornment1")->trigger();
 }
 
 void TFormMain::BtnFrameClick() {

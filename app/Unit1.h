@@ -114,6 +114,8 @@ class TFormMain : public QMainWindow {
   void UndoClick();
   void RedoClick();
   void PanelBigDblClick();
+  // The toolbar's "Restore": the File menu's.
+  void BtnViewClick();
   // The family tabs of the preview panel: stock pictures without a document, live ones with.
   void P1Click();
   void P2Click();
@@ -131,10 +133,12 @@ class TFormMain : public QMainWindow {
   // The toolbar's pop-up menus, shown beside their buttons.
   void BtnRotateClick();
   void BtnCropClick();
-  // Launchers of the size, crop and free-rotation windows.
+  // Launchers of the size, crop and free-rotation windows; the rotate pop-up's item runs the
+  // menu's.
   void Resize1Click();
   void Crop1Click();
   void Rotatefree1Click();
+  void Rotatefree2Click();
 
   // File commands.
   void Copyto1Click();
@@ -193,10 +197,13 @@ class TFormMain : public QMainWindow {
   void AutoLevelsClick();
   void AutoContrastClick();
 
-  // The frame windows (defined with their windows in app/tools/) and the toolbar's frame menu.
+  // Launchers of the frame windows, the frame pop-up's items that run the menu's, and the
+  // toolbar's frame menu.
   void NormalFrameClick();
   void TransperantFrameClick();
   void AdornmentFrameClick();
+  void Transparentframe1Click();
+  void AdornmentClick();
   void BtnFrameClick();
 
   // Launchers of the adjustment, colour balance, text and batch windows.

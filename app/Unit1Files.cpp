@@ -304,6 +304,10 @@ void TFormMain::Reload1Click() {
   BusyOff();
 }
 
+void TFormMain::BtnViewClick() {
+  Reload1Click();
+}
+
 // ---- Batch launchers: the open dialog takes several files, then the window shows ----
 
 namespace {

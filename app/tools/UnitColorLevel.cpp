@@ -59,22 +59,27 @@ TFormColorLevel::TFormColorLevel() {
     TColorSwatch** Field;
     const char* Name;
     TColor Shown;
-  } filters[6] = {{&Label1, "Label1", 0xFF79BC}, {&Label2, "Label2", 0xFFFF80},
-                  {&Lebel3, "Lebel3", clYellow}, {&Label4, "Label4", 0xFF7979},
-                  {&Label5, "Label5", 0x4080FF}, {&Label6, "Label6", clLime}};
+    void (TFormColorLevel::*Click)();
+  } filters[6] = {{&Label1, "Label1", 0xFF79BC, &TFormColorLevel::Label1Click},
+                  {&Label2, "Label2", 0xFFFF80, &TFormColorLevel::Label2Click},
+                  {&Lebel3, "Lebel3", clYellow, &TFormColorLevel::Lebel3Click},
+                  {&Label4, "Label4", 0xFF7979, &TFormColorLevel::Label4Click},
+                  {&Label5, "Label5", 0x4080FF, &TFormColorLevel::Label5Click},
+                  {&Label6, "Label6", clLime, &TFormColorLevel::Label6Click}};
   for (int i = 0; i < 6; ++i) {
     *filters[i].Field = Swatch(FlatGroupBox1, filters[i].Name, 48 + 30 * i, filters[i].Shown);
-    const int mode = kFilterModes[i];
-    connect(*filters[i].Field, &TColorSwatch::Clicked, this,
-            [this, mode] { SetColorFilter(mode); });
+    connect(*filters[i].Field, &TColorSwatch::Clicked, this, filters[i].Click);
   }
 
   PanelDuotone = SwatchRow(this, "PanelDuotone", "FlatGroupBox2", FlatGroupBox2);
   TColorSwatch** duotone[4] = {&Labelb1, &Labelb2, &Labelb3, &Labelb4};
+  static constexpr void (TFormColorLevel::*duotoneClicks[])() = {
+      &TFormColorLevel::Labelb1Click, &TFormColorLevel::Labelb2Click,
+      &TFormColorLevel::Labelb3Click, &TFormColorLevel::Labelb4Click};
   for (int k = 1; k <= 4; ++k) {
     const std::string name = "Labelb" + std::to_string(k);
     *duotone[k - 1] = Swatch(FlatGroupBox2, name.c_str(), 72 + 30 * (k - 1), kDuotone[k - 1].Color);
-    connect(*duotone[k - 1], &TColorSwatch::Clicked, this, [this, k] { SetDuotone(k); });
+    connect(*duotone[k - 1], &TColorSwatch::Clicked, this, duotoneClicks[k - 1]);
   }
 
   PanelStudio = SwatchRow(this, "PanelStudio", "FlatGroupBox3", FlatGroupBox3);
@@ -83,13 +88,13 @@ TFormColorLevel::TFormColorLevel() {
     const char* Name;
     int Left;
     TColor Shown;
-  } studio[3] = {{&LabelC1, "LabelC1", 72, clBlue},
-                 {&LabelC2, "LabelC2", 110, 0x07CDF8},
-                 {&LabelC3, "LabelC3", 148, 0x40FF00}};
-  for (int k = 1; k <= 3; ++k) {
-    const auto& s = studio[k - 1];
+    void (TFormColorLevel::*Click)();
+  } studio[3] = {{&LabelC1, "LabelC1", 72, clBlue, &TFormColorLevel::LabelC1Click},
+                 {&LabelC2, "LabelC2", 110, 0x07CDF8, &TFormColorLevel::LabelC2Click},
+                 {&LabelC3, "LabelC3", 148, 0x40FF00, &TFormColorLevel::LabelC3Click}};
+  for (const auto& s : studio) {
     *s.Field = Swatch(FlatGroupBox3, s.Name, s.Left, s.Shown);
-    connect(*s.Field, &TColorSwatch::Clicked, this, [this, k] { SetStudio(k); });
+    connect(*s.Field, &TColorSwatch::Clicked, this, s.Click);
   }
 
   QorvShadowButton1 = MakeFaceButton(this, "QorvShadowButton1", "Default", 30, 120);
@@ -101,6 +106,46 @@ TFormColorLevel::TFormColorLevel() {
           &TFormColorLevel::QorvShadowButton2Click);
   connect(QorvShadowButton3, &TQorvShadowButton::onClick, this,
           &TFormColorLevel::QorvShadowButton3Click);
+}
+
+void TFormColorLevel::Label1Click() {
+  SetColorFilter(kFilterModes[0]);
+}
+void TFormColorLevel::Label2Click() {
+  SetColorFilter(kFilterModes[1]);
+}
+void TFormColorLevel::Lebel3Click() {
+  SetColorFilter(kFilterModes[2]);
+}
+void TFormColorLevel::Label4Click() {
+  SetColorFilter(kFilterModes[3]);
+}
+void TFormColorLevel::Label5Click() {
+  SetColorFilter(kFilterModes[4]);
+}
+void TFormColorLevel::Label6Click() {
+  SetColorFilter(kFilterModes[5]);
+}
+void TFormColorLevel::Labelb1Click() {
+  SetDuotone(1);
+}
+void TFormColorLevel::Labelb2Click() {
+  SetDuotone(2);
+}
+void TFormColorLevel::Labelb3Click() {
+  SetDuotone(3);
+}
+void TFormColorLevel::Labelb4Click() {
+  SetDuotone(4);
+}
+void TFormColorLevel::LabelC1Click() {
+  SetStudio(1);
+}
+void TFormColorLevel::LabelC2Click() {
+  SetStudio(2);
+}
+void TFormColorLevel::LabelC3Click() {
+  SetStudio(3);
 }
 
 void TFormColorLevel::Open(TEffect Mode) {

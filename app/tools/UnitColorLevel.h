@@ -57,6 +57,20 @@ class TFormColorLevel : public TToolForm {
   void SetColorFilter(int k);
   void SetDuotone(int k);
   void SetStudio(int k);
+  // The swatches: each calls its row's procedure with its own value.
+  void Label1Click();
+  void Label2Click();
+  void Lebel3Click();
+  void Label4Click();
+  void Label5Click();
+  void Label6Click();
+  void Labelb1Click();
+  void Labelb2Click();
+  void Labelb3Click();
+  void Labelb4Click();
+  void LabelC1Click();
+  void LabelC2Click();
+  void LabelC3Click();
 
   void TrackBar1ChangedValue(TtovTracker* Sender, int Value);
   void QorvShadowButton1Click();

@@ -55,6 +55,10 @@ void TFormComparation::Open() {
   f->Opening([f] { return f->Prepare(); });
 }
 
+bool TFormComparation::LoadOriginal(TBitmap& Bmp) {
+  return ::LoadOriginal(Bmp);
+}
+
 bool TFormComparation::Prepare() {
   if (FormMain) {
     const QWidget* area = FormMain->PanelBig();

@@ -30,6 +30,9 @@ class TFormComparation : public TToolForm {
   // Sizes the window to the main window's picture area, over it, with two equal halves, and
   // fills both. False, with a message, when there is no unedited picture to show.
   bool Prepare();
+  // The picture as it was opened, with the geometry commands since replayed on it; false when
+  // there is none.
+  static bool LoadOriginal(TBitmap& Bmp);
 
   // Fit Bmp into the left half (EffectBmp) or the right half (BackupBmp) by the main window's
   // rule, inside the margin, and show it.

@@ -51,10 +51,14 @@ TFormFrameAdornment::TFormFrameAdornment() {
   }
   QorvShadowButton2 = MakeFaceButton(this, "QorvShadowButton2", "OK", 243, 344);
   QorvShadowButton3 = MakeFaceButton(this, "QorvShadowButton3", "Cancel", 336, 344);
-  for (int k = 0; k < 12; ++k) {
-    const std::string n = std::to_string(k + 1);
-    connect(Img[k], &TImage::onClick, this, [this, n] { ImgClick(n); });
-  }
+  static constexpr void (TFormFrameAdornment::*clicks[])() = {
+      &TFormFrameAdornment::Img1Click,  &TFormFrameAdornment::Img2Click,
+      &TFormFrameAdornment::Img3Click,  &TFormFrameAdornment::Img4Click,
+      &TFormFrameAdornment::Img5Click,  &TFormFrameAdornment::Img6Click,
+      &TFormFrameAdornment::Img7Click,  &TFormFrameAdornment::Img8Click,
+      &TFormFrameAdornment::Img9Click,  &TFormFrameAdornment::Img10Click,
+      &TFormFrameAdornment::Img11Click, &TFormFrameAdornment::Img12Click};
+  for (int k = 0; k < 12; ++k) connect(Img[k], &TImage::onClick, this, clicks[k]);
   connect(ComboboxColor, &TFlatComboBox::onChange, this, &TFormFrameAdornment::ComboboxColorChange);
   connect(QorvShadowButton2, &TQorvShadowButton::onClick, this,
           &TFormFrameAdornment::QorvShadowButton2Click);
@@ -65,9 +69,13 @@ TFormFrameAdornment::TFormFrameAdornment() {
 bool TFormFrameAdornment::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    for (QLabel* l : {Label1, Label2, Label3})
-      if (watched == l) {
-        Guarded([&] { PageNumberClick(l); });
+    const std::pair<QLabel*, void (TFormFrameAdornment::*)()> links[] = {
+        {Label1, &TFormFrameAdornment::Label1Click},
+        {Label2, &TFormFrameAdornment::Label2Click},
+        {Label3, &TFormFrameAdornment::Label3Click}};
+    for (const auto& [label, click] : links)
+      if (watched == label) {
+        (this->*click)();
         return true;
       }
   }
@@ -83,6 +91,16 @@ void TFormFrameAdornment::Adornment(TBitmap& Bmp, const std::string& Page, const
   TBitmap mask;
   LoadMask(Page, Item, mask);
   UnitSpecialEffect::ColorThroughMask(Bmp, mask, Color);
+}
+
+void TFormFrameAdornment::Label1Click() {
+  Guarded([&] { PageNumberClick(Label1); });
+}
+void TFormFrameAdornment::Label2Click() {
+  Guarded([&] { PageNumberClick(Label2); });
+}
+void TFormFrameAdornment::Label3Click() {
+  Guarded([&] { PageNumberClick(Label3); });
 }
 
 void TFormFrameAdornment::PageNumberClick(QLabel* PageLabel) {
@@ -154,6 +172,43 @@ void TFormFrameAdornment::Open() {
     f->PageNumberClick(f->Label1);
     return f->ImgClick("1");  // false: reported, and the display shows the working picture
   });
+}
+
+void TFormFrameAdornment::Img1Click() {
+  ImgClick("1");
+}
+void TFormFrameAdornment::Img2Click() {
+  ImgClick("2");
+}
+void TFormFrameAdornment::Img3Click() {
+  ImgClick("3");
+}
+void TFormFrameAdornment::Img4Click() {
+  ImgClick("4");
+}
+void TFormFrameAdornment::Img5Click() {
+  ImgClick("5");
+}
+void TFormFrameAdornment::Img6Click() {
+  ImgClick("6");
+}
+void TFormFrameAdornment::Img7Click() {
+  ImgClick("7");
+}
+void TFormFrameAdornment::Img8Click() {
+  ImgClick("8");
+}
+void TFormFrameAdornment::Img9Click() {
+  ImgClick("9");
+}
+void TFormFrameAdornment::Img10Click() {
+  ImgClick("10");
+}
+void TFormFrameAdornment::Img11Click() {
+  ImgClick("11");
+}
+void TFormFrameAdornment::Img12Click() {
+  ImgClick("12");
 }
 
 void TFormFrameAdornment::FormShow() {

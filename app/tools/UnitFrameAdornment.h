@@ -45,9 +45,26 @@ class TFormFrameAdornment : public TToolForm {
 
   // Shows page PageLabel's caption: its thumbnails, the missing ones hidden.
   void PageNumberClick(QLabel* PageLabel);
+  // The page links: each calls PageNumberClick with its own label.
+  void Label1Click();
+  void Label2Click();
+  void Label3Click();
   // Previews adornment N of the page shown on the display copy, from BackupBmp. False when it
   // could not (reported; the window closed and the display rebuilt from the working picture).
   bool ImgClick(const std::string& N);
+  // The thumbnails: each calls ImgClick with its own number.
+  void Img1Click();
+  void Img2Click();
+  void Img3Click();
+  void Img4Click();
+  void Img5Click();
+  void Img6Click();
+  void Img7Click();
+  void Img8Click();
+  void Img9Click();
+  void Img10Click();
+  void Img11Click();
+  void Img12Click();
   void ComboboxColorChange();
   // The page of the last preview (its item is AdornmentItem).
   const std::string& PreviewPage() const { return previewPage_; }

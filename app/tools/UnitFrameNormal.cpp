@@ -16,10 +16,12 @@ TFormFrameNormal::TFormFrameNormal() {
   FlatPanel1 = MakeThumbPanel(this, Img);
   QorvShadowButton2 = MakeFaceButton(this, "QorvShadowButton2", "OK", 235, 344);
   QorvShadowButton3 = MakeFaceButton(this, "QorvShadowButton3", "Cancel", 328, 344);
-  for (int k = 0; k < 12; ++k) {
-    const std::string n = std::to_string(k + 1);
-    connect(Img[k], &TImage::onClick, this, [this, n] { ImgClick(n); });
-  }
+  static constexpr void (TFormFrameNormal::*clicks[])() = {
+      &TFormFrameNormal::Img1Click,  &TFormFrameNormal::Img2Click,  &TFormFrameNormal::Img3Click,
+      &TFormFrameNormal::Img4Click,  &TFormFrameNormal::Img5Click,  &TFormFrameNormal::Img6Click,
+      &TFormFrameNormal::Img7Click,  &TFormFrameNormal::Img8Click,  &TFormFrameNormal::Img9Click,
+      &TFormFrameNormal::Img10Click, &TFormFrameNormal::Img11Click, &TFormFrameNormal::Img12Click};
+  for (int k = 0; k < 12; ++k) connect(Img[k], &TImage::onClick, this, clicks[k]);
   connect(QorvShadowButton2, &TQorvShadowButton::onClick, this,
           &TFormFrameNormal::QorvShadowButton2Click);
   connect(QorvShadowButton3, &TQorvShadowButton::onClick, this,
@@ -77,6 +79,43 @@ void TFormFrameNormal::Open() {
     f->LoadThumbnails();
     return f->ImgClick("1");  // false: reported, and the picture is as it was
   });
+}
+
+void TFormFrameNormal::Img1Click() {
+  ImgClick("1");
+}
+void TFormFrameNormal::Img2Click() {
+  ImgClick("2");
+}
+void TFormFrameNormal::Img3Click() {
+  ImgClick("3");
+}
+void TFormFrameNormal::Img4Click() {
+  ImgClick("4");
+}
+void TFormFrameNormal::Img5Click() {
+  ImgClick("5");
+}
+void TFormFrameNormal::Img6Click() {
+  ImgClick("6");
+}
+void TFormFrameNormal::Img7Click() {
+  ImgClick("7");
+}
+void TFormFrameNormal::Img8Click() {
+  ImgClick("8");
+}
+void TFormFrameNormal::Img9Click() {
+  ImgClick("9");
+}
+void TFormFrameNormal::Img10Click() {
+  ImgClick("10");
+}
+void TFormFrameNormal::Img11Click() {
+  ImgClick("11");
+}
+void TFormFrameNormal::Img12Click() {
+  ImgClick("12");
 }
 
 void TFormFrameNormal::FormShow() {

@@ -39,6 +39,19 @@ class TFormFrameNormal : public TToolForm {
   // display is rebuilt. False when the frame could not be drawn (reported; the window closed and
   // the picture as it was before the window opened).
   bool ImgClick(const std::string& N);
+  // The thumbnails: each calls ImgClick with its own number.
+  void Img1Click();
+  void Img2Click();
+  void Img3Click();
+  void Img4Click();
+  void Img5Click();
+  void Img6Click();
+  void Img7Click();
+  void Img8Click();
+  void Img9Click();
+  void Img10Click();
+  void Img11Click();
+  void Img12Click();
   // The frame last drawn, "" before the first.
   const std::string& Chosen() const { return chosen_; }
 

@@ -55,12 +55,15 @@ TFormLomo::TFormLomo() {
   FlatGroupBox1->setObjectName("FlatGroupBox1");
   FlatGroupBox1->SetCaption("Color ");
   FlatGroupBox1->setGeometry(0, 0, 260, 41);
+  static constexpr void (TFormLomo::*clicks[])() = {&TFormLomo::Lb1Click, &TFormLomo::Lb2Click,
+                                                    &TFormLomo::Lb3Click, &TFormLomo::Lb4Click,
+                                                    &TFormLomo::Lb5Click, &TFormLomo::Lb6Click};
   for (int k = 1; k <= 6; ++k) {
     TColorSwatch* s = new TColorSwatch(FlatGroupBox1);
     s->setObjectName(QString::fromStdString("Lb" + std::to_string(k)));
     s->setGeometry(kSwatchLeft[k - 1], 14, 20, 20);
     s->SetColor(kSwatches[k - 1]);
-    connect(s, &TColorSwatch::Clicked, this, [this, s] { ChooseColor(s); });
+    connect(s, &TColorSwatch::Clicked, this, clicks[k - 1]);
     Lb[k - 1] = s;
   }
   Custom = Caption(FlatGroupBox1, "Custom", "Custom", 200, 16);
@@ -158,6 +161,25 @@ void TFormLomo::TrackBar1ChangedValue(TtovTracker* Sender, int Value) {
 
 void TFormLomo::Trackbar2ChangedValue(TtovTracker* Sender, int Value) {
   TrackBar1ChangedValue(Sender, Value);
+}
+
+void TFormLomo::Lb1Click() {
+  ChooseColor(Lb[0]);
+}
+void TFormLomo::Lb2Click() {
+  ChooseColor(Lb[1]);
+}
+void TFormLomo::Lb3Click() {
+  ChooseColor(Lb[2]);
+}
+void TFormLomo::Lb4Click() {
+  ChooseColor(Lb[3]);
+}
+void TFormLomo::Lb5Click() {
+  ChooseColor(Lb[4]);
+}
+void TFormLomo::Lb6Click() {
+  ChooseColor(Lb[5]);
 }
 
 void TFormLomo::ChooseColor(TColorSwatch* Swatch) {

@@ -42,6 +42,13 @@ class TFormLomo : public TToolForm {
   void TrackBar1ChangedValue(TtovTracker* Sender, int Value);
   void Trackbar2ChangedValue(TtovTracker* Sender, int Value);
   void ChooseColor(TColorSwatch* Swatch);
+  // The swatches: each calls ChooseColor with its own swatch.
+  void Lb1Click();
+  void Lb2Click();
+  void Lb3Click();
+  void Lb4Click();
+  void Lb5Click();
+  void Lb6Click();
   // The colour dialog; a confirmed colour goes to Lb7 and is chosen like a swatch.
   void CustomClick();
   void CustomMouseEnter();

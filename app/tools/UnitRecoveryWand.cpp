@@ -387,13 +387,23 @@ TFormRecoverywand::TFormRecoverywand() {
   RadioGroup1 = new QGroupBox("Effects", this);
   RadioGroup1->setObjectName("RadioGroup1");
   RadioGroup1->setGeometry(504, 8, 209, 313);
+  static constexpr void (TFormRecoverywand::*clicks[])() = {
+      &TFormRecoverywand::RRdbtn1Click,  &TFormRecoverywand::RRdbtn2Click,
+      &TFormRecoverywand::RRdbtn3Click,  &TFormRecoverywand::RRdbtn4Click,
+      &TFormRecoverywand::RRdbtn5Click,  &TFormRecoverywand::RRdbtn6Click,
+      &TFormRecoverywand::RRdbtn7Click,  &TFormRecoverywand::RRdbtn8Click,
+      &TFormRecoverywand::RRdbtn9Click,  &TFormRecoverywand::RRdbtn10Click,
+      &TFormRecoverywand::RRdbtn11Click, &TFormRecoverywand::RRdbtn12Click,
+      &TFormRecoverywand::RRdbtn13Click, &TFormRecoverywand::RRdbtn14Click,
+      &TFormRecoverywand::RRdbtn15Click, &TFormRecoverywand::RRdbtn16Click,
+      &TFormRecoverywand::RRdbtn17Click, &TFormRecoverywand::RRdbtn18Click};
+  static_assert(std::size(clicks) == kEffects);
   for (int i = 0; i < kEffects; ++i) {
     auto* b = new TFlatRadioButton(this);
     b->setObjectName(QString("RRdbtn%1").arg(i + 1));
     b->SetCaption(QString::fromUtf8(kWandEffects[i].Caption));
     b->setGeometry(i < 9 ? 520 : 620, 30 + 30 * (i % 9), 92, 17);
-    const int code = i + 1;
-    connect(b, &TFlatCheckControl::onClick, this, [this, code] { RadioBtnClick(code); });
+    connect(b, &TFlatCheckControl::onClick, this, clicks[i]);
     RRdbtn[i] = b;
   }
   RRdbtn[0]->SetChecked(true);
@@ -441,6 +451,10 @@ void TFormRecoverywand::ImgMainResize(const TBitmap& Bmp) {
   ImgTouming->raise();
   ImgMain->SetPicture(ViewBmp);
   ProcessMessages();
+}
+
+bool TFormRecoverywand::LoadOriginal(TBitmap& Bmp) {
+  return ::LoadOriginal(Bmp);
 }
 
 bool TFormRecoverywand::Prepare() {
@@ -529,6 +543,61 @@ void TFormRecoverywand::ImgToumingMouseDown(int X, int Y) {
     PF::MaskBlend(ViewBmp, BackupBmp, EffectBmp);
     ImgMain->SetPicture(ViewBmp);
   });
+}
+
+void TFormRecoverywand::RRdbtn1Click() {
+  RadioBtnClick(1);
+}
+void TFormRecoverywand::RRdbtn2Click() {
+  RadioBtnClick(2);
+}
+void TFormRecoverywand::RRdbtn3Click() {
+  RadioBtnClick(3);
+}
+void TFormRecoverywand::RRdbtn4Click() {
+  RadioBtnClick(4);
+}
+void TFormRecoverywand::RRdbtn5Click() {
+  RadioBtnClick(5);
+}
+void TFormRecoverywand::RRdbtn6Click() {
+  RadioBtnClick(6);
+}
+void TFormRecoverywand::RRdbtn7Click() {
+  RadioBtnClick(7);
+}
+void TFormRecoverywand::RRdbtn8Click() {
+  RadioBtnClick(8);
+}
+void TFormRecoverywand::RRdbtn9Click() {
+  RadioBtnClick(9);
+}
+void TFormRecoverywand::RRdbtn10Click() {
+  RadioBtnClick(10);
+}
+void TFormRecoverywand::RRdbtn11Click() {
+  RadioBtnClick(11);
+}
+void TFormRecoverywand::RRdbtn12Click() {
+  RadioBtnClick(12);
+}
+void TFormRecoverywand::RRdbtn13Click() {
+  RadioBtnClick(13);
+}
+void TFormRecoverywand::RRdbtn14Click() {
+  RadioBtnClick(14);
+}
+void TFormRecoverywand::RRdbtn15Click() {
+  RadioBtnClick(15);
+}
+void TFormRecoverywand::RRdbtn16Click() {
+  RadioBtnClick(16);
+}
+void TFormRecoverywand::RRdbtn17Click() {
+  RadioBtnClick(17);
+}
+void TFormRecoverywand::RRdbtn18Click() {
+  RadioBtnClick(18);
 }
 
 void TFormRecoverywand::RadioBtnClick(int Code) {

@@ -96,6 +96,9 @@ class TFormRecoverywand : public TToolForm {
   // (BackupBmp), an empty mask (EffectBmp), the brush at 50 %. False, with a message, when there
   // is no unedited picture to paint back.
   bool Prepare();
+  // The picture as it was opened, with the geometry commands since replayed on it; false when
+  // there is none.
+  static bool LoadOriginal(TBitmap& Bmp);
 
   // Fits Bmp into PanelBig by the main window's rule, rebuilds ViewBmp at that size and shows it.
   void ImgMainResize(const TBitmap& Bmp);
@@ -106,6 +109,25 @@ class TFormRecoverywand : public TToolForm {
   static const char* EffectCaption(int Code);
 
   void RadioBtnClick(int Code);
+  // The effect buttons: each calls RadioBtnClick with its own code.
+  void RRdbtn1Click();
+  void RRdbtn2Click();
+  void RRdbtn3Click();
+  void RRdbtn4Click();
+  void RRdbtn5Click();
+  void RRdbtn6Click();
+  void RRdbtn7Click();
+  void RRdbtn8Click();
+  void RRdbtn9Click();
+  void RRdbtn10Click();
+  void RRdbtn11Click();
+  void RRdbtn12Click();
+  void RRdbtn13Click();
+  void RRdbtn14Click();
+  void RRdbtn15Click();
+  void RRdbtn16Click();
+  void RRdbtn17Click();
+  void RRdbtn18Click();
   void TrackBar1ChangedValue(TtovTracker* Sender, int Value);
   void ImgToumingMouseMove(int X, int Y);
   void ImgToumingMouseDown(int X, int Y);

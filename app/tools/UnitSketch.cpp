@@ -39,18 +39,24 @@ TFormSketch::TFormSketch()
   connect(Radiobtn1, &TFlatRadioButton::onClick, this, &TFormSketch::Radiobtn1Click);
   connect(Radiobtn2, &TFlatRadioButton::onClick, this, &TFormSketch::Radiobtn2Click);
   connect(Radiobtn3, &TFlatRadioButton::onClick, this, &TFormSketch::Radiobtn3Click);
+  static constexpr void (TFormSketch::*clicksA[])() = {
+      &TFormSketch::LabelA1Click, &TFormSketch::LabelA2Click, &TFormSketch::LabelA3Click,
+      &TFormSketch::LabelA4Click, &TFormSketch::LabelA5Click, &TFormSketch::LabelA6Click};
+  static constexpr void (TFormSketch::*clicksB[])() = {
+      &TFormSketch::LabelB1Click, &TFormSketch::LabelB2Click, &TFormSketch::LabelB3Click,
+      &TFormSketch::LabelB4Click, &TFormSketch::LabelB5Click, &TFormSketch::LabelB6Click};
   for (int k = 1; k <= 6; ++k) {
     const std::string a = "LabelA" + std::to_string(k), b = "LabelB" + std::to_string(k);
     LabelA[k - 1] = new TColorSwatch(FlatPanel1);
     LabelA[k - 1]->setObjectName(QString::fromStdString(a));
     LabelA[k - 1]->setGeometry(kLeftA[k - 1], 60, 20, 20);
     LabelA[k - 1]->SetColor(kRowA[k - 1]);
-    connect(LabelA[k - 1], &TColorSwatch::Clicked, this, [this, k] { ChooseColorA(k); });
+    connect(LabelA[k - 1], &TColorSwatch::Clicked, this, clicksA[k - 1]);
     LabelB[k - 1] = new TColorSwatch(FlatPanel1);
     LabelB[k - 1]->setObjectName(QString::fromStdString(b));
     LabelB[k - 1]->setGeometry(kLeftB[k - 1], 108, 20, 20);
     LabelB[k - 1]->SetColor(kRowB[k - 1]);
-    connect(LabelB[k - 1], &TColorSwatch::Clicked, this, [this, k] { ChooseColorB(k); });
+    connect(LabelB[k - 1], &TColorSwatch::Clicked, this, clicksB[k - 1]);
   }
 }
 
@@ -93,6 +99,43 @@ void TFormSketch::Radiobtn2Click() {
 }
 void TFormSketch::Radiobtn3Click() {
   ChooseColorB(1);
+}
+
+void TFormSketch::LabelA1Click() {
+  ChooseColorA(1);
+}
+void TFormSketch::LabelA2Click() {
+  ChooseColorA(2);
+}
+void TFormSketch::LabelA3Click() {
+  ChooseColorA(3);
+}
+void TFormSketch::LabelA4Click() {
+  ChooseColorA(4);
+}
+void TFormSketch::LabelA5Click() {
+  ChooseColorA(5);
+}
+void TFormSketch::LabelA6Click() {
+  ChooseColorA(6);
+}
+void TFormSketch::LabelB1Click() {
+  ChooseColorB(1);
+}
+void TFormSketch::LabelB2Click() {
+  ChooseColorB(2);
+}
+void TFormSketch::LabelB3Click() {
+  ChooseColorB(3);
+}
+void TFormSketch::LabelB4Click() {
+  ChooseColorB(4);
+}
+void TFormSketch::LabelB5Click() {
+  ChooseColorB(5);
+}
+void TFormSketch::LabelB6Click() {
+  ChooseColorB(6);
 }
 
 void TFormSketch::ChooseColorA(int k) {

@@ -30,6 +30,19 @@ class TFormSketch : public TVariantForm {
   // k is the swatch's own number, 1 to 6.
   void ChooseColorA(int k);
   void ChooseColorB(int k);
+  // The swatches: each calls its row's procedure with its own number.
+  void LabelA1Click();
+  void LabelA2Click();
+  void LabelA3Click();
+  void LabelA4Click();
+  void LabelA5Click();
+  void LabelA6Click();
+  void LabelB1Click();
+  void LabelB2Click();
+  void LabelB3Click();
+  void LabelB4Click();
+  void LabelB5Click();
+  void LabelB6Click();
 
  protected:
   void StartOver() override;
