@@ -8,8 +8,8 @@
 //   app/Unit1Files.cpp     the file commands: open, recent files, save, save as, close, restore,
 //                          print, copy to, move to, delete, help, and the batch launchers
 //   app/Unit1Commands.cpp  the picture commands: turns, flips, ratios, the geometry, adjustment
-//                          and effect commands and the tool windows they open; the frame
-//                          commands are defined with their windows in app/tools/
+//                          and effect commands; each tool window they open has one static
+//                          Open in its own file in app/tools/, on TToolForm::Opening
 // Without a window: the document's globals (app/Document.h), reading and writing picture files
 // (app/PictureFiles.h), fitting, ratio crops and the bounded emboss (imaging/PictureFit.h).
 #pragma once
