@@ -405,5 +405,5 @@ void TEffectPreviewPanel::ImgClick(int Index) {
   // Rows 6 and 7 only exist in the art family.
   const int category = Index >= 10 ? 2 : EffectPanelCategory;
   if (category < 1 || category > 3 || Index >= FamilyCount(category)) return;
-  (owner_->*Entry(category, Index).Command)();
+  owner_->RunEffect(Entry(category, Index).Effect);
 }

@@ -3,8 +3,8 @@
 #include <array>
 #include <stdexcept>
 
-#include "app/Unit1.h"
-#include "app/tools/ToolForm.h"
+#include "app/Document.h"
+#include "app/PictureFiles.h"
 #include "imaging/PictureFit.h"
 #include "imaging/UnitPhotoFunction.h"
 #include "imaging/UnitSpecialEffect.h"
@@ -24,7 +24,7 @@ using P = TBlendPartner;
 
 void Load(const char* name, TBitmap& Bmp) {
   if (!name) throw std::invalid_argument("the effect needs a picture and none was named");
-  FormMain->SSLtoBMP(AppFolder() + name, Bmp);
+  SSLtoBMP(AppFolder() + name, Bmp);
 }
 
 // The picture an operation needs: the window's own copy when it has one, else the resource.
@@ -90,8 +90,8 @@ constexpr S kNone{};
 
 constexpr TEffectRecord kRecords[] = {
     // ---- Colour family ----
-    {TEffect::ColorFilter, "Color filter", "Color filter", F::Color, W::ColorLevel,
-     &TFormMain::Colorfilter1Click, K::Strength, 0, 100, 60, P::Unchanged,
+    {TEffect::ColorFilter, "Color filter", "Color filter", F::Color, W::ColorLevel, K::Strength, 0,
+     100, 60, P::Unchanged,
      // Param: 1 to 4 a channel mix, any other value a colour.
      S{.Param = 3},
      [](TBitmap& b, const S& s) {
@@ -104,13 +104,12 @@ constexpr TEffectRecord kRecords[] = {
        PF::BlendBitmaps(T, ThumbSourceBmp, 153);
      }},
     {TEffect::NegativeReversalFilm, "Negative reversal film", "Negative reversal film", F::Color,
-     W::Level, &TFormMain::NegativeReversalFilm1Click, K::Strength, 0, 100, 100, P::Unchanged,
-     kNone, Plain<SE::NegativeReversalFilm>, nullptr, false, false,
-     PanelPlain<SE::NegativeReversalFilm>},
-    {TEffect::Olive, "Olive", "Olive", F::Color, W::Level, &TFormMain::OliveClick, K::Strength, 0,
-     100, 100, P::Unchanged, kNone, Plain<SE::Olive>, nullptr, false, false, PanelPlain<SE::Olive>},
-    {TEffect::Grayscale, "Grayscale", "Grayscale", F::Color, W::Grayscale,
-     &TFormMain::Grayscale1Click, K::None, 0, 100, 100, P::Unchanged,
+     W::Level, K::Strength, 0, 100, 100, P::Unchanged, kNone, Plain<SE::NegativeReversalFilm>,
+     nullptr, false, false, PanelPlain<SE::NegativeReversalFilm>},
+    {TEffect::Olive, "Olive", "Olive", F::Color, W::Level, K::Strength, 0, 100, 100, P::Unchanged,
+     kNone, Plain<SE::Olive>, nullptr, false, false, PanelPlain<SE::Olive>},
+    {TEffect::Grayscale, "Grayscale", "Grayscale", F::Color, W::Grayscale, K::None, 0, 100, 100,
+     P::Unchanged,
      // Param: 1 normal, 2 soft-light, 3 sharp grayscale.
      S{.Param = 1},
      [](TBitmap& b, const S& s) {
@@ -123,8 +122,8 @@ constexpr TEffectRecord kRecords[] = {
        return true;
      },
      nullptr, false, false, PanelPlain<tovFX::GrayScale>},
-    {TEffect::Duotone, "Duotone", "Duotone", F::Color, W::ColorLevel, &TFormMain::Duotone1Click,
-     K::Strength, 0, 100, 100, P::Gray,
+    {TEffect::Duotone, "Duotone", "Duotone", F::Color, W::ColorLevel, K::Strength, 0, 100, 100,
+     P::Gray,
      // Param: the colour; Param2: the contrast.
      S{.Param = 0x8CE8FB, .Param2 = 50},
      [](TBitmap& b, const S& s) {
@@ -132,29 +131,27 @@ constexpr TEffectRecord kRecords[] = {
        return true;
      },
      nullptr, false, false, [](TBitmap& T, TBitmap&) { SE::Duotone(T, 0x8CE8FB, 50); }},
-    {TEffect::ColdGradient, "Cold gradient", "Cold gradient", F::Color, W::Level,
-     &TFormMain::Coldgradient1Click, K::Strength, 0, 100, 100, P::Unchanged, kNone, ColdGradientOp,
-     nullptr, false, false,
+    {TEffect::ColdGradient, "Cold gradient", "Cold gradient", F::Color, W::Level, K::Strength, 0,
+     100, 100, P::Unchanged, kNone, ColdGradientOp, nullptr, false, false,
      [](TBitmap& T, TBitmap& Aux) {
        Load("source/gradientcool.ssl", Aux);
        SE::ColdGradient(T, Aux);
      }},
-    {TEffect::GhostGreen, "Ghost green", "Ghost green", F::Color, W::Level,
-     &TFormMain::Ghostgreen1Click, K::Strength, 0, 100, 100, P::Unchanged, kNone,
-     Plain<SE::GhostGreen>, nullptr, false, false, PanelPlain<SE::GhostGreen>},
-    {TEffect::Negative, "Negative", "Negative", F::Color, W::Instant, &TFormMain::Negative1Click,
-     K::None, 0, 100, 100, P::Unchanged, kNone, Plain<PF::Invert>, nullptr, false, false,
-     PanelPlain<tovFX::Invert>},
-    {TEffect::ReviveColor, "Revive color", "Revive color", F::Color, W::Level,
-     &TFormMain::Revivecolors1Click, K::Parameter, 0, 100, 0, P::Unchanged, kNone,
-     Plain<SE::ReviveColor>, ReviveTune, true, false, PanelPlain<SE::ReviveColor>},
-    {TEffect::TarnishColor, "Tanish color", "Tranish color", F::Color, W::Level,
-     &TFormMain::tranishcolors1Click, K::Parameter, 0, 100, 100, P::Unchanged, kNone,
-     Plain<SE::TarnishColor>, TarnishTune, true, false, PanelPlain<SE::TarnishColor>},
+    {TEffect::GhostGreen, "Ghost green", "Ghost green", F::Color, W::Level, K::Strength, 0, 100,
+     100, P::Unchanged, kNone, Plain<SE::GhostGreen>, nullptr, false, false,
+     PanelPlain<SE::GhostGreen>},
+    {TEffect::Negative, "Negative", "Negative", F::Color, W::Instant, K::None, 0, 100, 100,
+     P::Unchanged, kNone, Plain<PF::Invert>, nullptr, false, false, PanelPlain<tovFX::Invert>},
+    {TEffect::ReviveColor, "Revive color", "Revive color", F::Color, W::Level, K::Parameter, 0, 100,
+     0, P::Unchanged, kNone, Plain<SE::ReviveColor>, ReviveTune, true, false,
+     PanelPlain<SE::ReviveColor>},
+    {TEffect::TarnishColor, "Tanish color", "Tranish color", F::Color, W::Level, K::Parameter, 0,
+     100, 100, P::Unchanged, kNone, Plain<SE::TarnishColor>, TarnishTune, true, false,
+     PanelPlain<SE::TarnishColor>},
 
     // ---- Art family ----
-    {TEffect::DreamStudio, "Dream studio", "Dream studio", F::Art, W::ColorLevel,
-     &TFormMain::Studio1Click, K::Strength, 0, 100, 70, P::Unchanged,
+    {TEffect::DreamStudio, "Dream studio", "Dream studio", F::Art, W::ColorLevel, K::Strength, 0,
+     100, 70, P::Unchanged,
      // Param: the variant 1, 2 or 3.
      S{.Param = 1},
      [](TBitmap& b, const S& s) {
@@ -162,20 +159,17 @@ constexpr TEffectRecord kRecords[] = {
        return true;
      },
      nullptr, false, false, [](TBitmap& T, TBitmap&) { SE::DreamStudio(T, 3); }},
-    {TEffect::SoftLight, "Soft light", "Soft light", F::Art, W::Level, &TFormMain::Softlight1Click,
-     K::Strength, 0, 100, 60, P::Unchanged, kNone, Plain<SE::SoftLight>, nullptr, false, false,
+    {TEffect::SoftLight, "Soft light", "Soft light", F::Art, W::Level, K::Strength, 0, 100, 60,
+     P::Unchanged, kNone, Plain<SE::SoftLight>, nullptr, false, false,
      [](TBitmap& T, TBitmap&) {
        SE::SoftLight(T);
        PF::BlendBitmaps(T, ThumbSourceBmp, 153);
      }},
-    {TEffect::ArtBlur, "Art blur", "Art blur", F::Art, W::Level, &TFormMain::Artblur1Click,
-     K::Strength, 0, 100, 100, P::Unchanged, kNone, Plain<SE::ArtBlur>, nullptr, false, false,
-     PanelPlain<SE::ArtBlur>},
-    {TEffect::Crystal, "Crystal", "Crystal", F::Art, W::Level, &TFormMain::Crystal1Click,
-     K::Strength, 0, 100, 100, P::Unchanged, kNone, Plain<SE::Crystal>, nullptr, false, false,
-     PanelPlain<SE::Crystal>},
-    {TEffect::Sketch, "Sketch", "Sketch", F::Art, W::Sketch, &TFormMain::Sketch1Click, K::None, 0,
-     100, 100, P::Unchanged,
+    {TEffect::ArtBlur, "Art blur", "Art blur", F::Art, W::Level, K::Strength, 0, 100, 100,
+     P::Unchanged, kNone, Plain<SE::ArtBlur>, nullptr, false, false, PanelPlain<SE::ArtBlur>},
+    {TEffect::Crystal, "Crystal", "Crystal", F::Art, W::Level, K::Strength, 0, 100, 100,
+     P::Unchanged, kNone, Plain<SE::Crystal>, nullptr, false, false, PanelPlain<SE::Crystal>},
+    {TEffect::Sketch, "Sketch", "Sketch", F::Art, W::Sketch, K::None, 0, 100, 100, P::Unchanged,
      // Param: 1 sketch, 2 colour sketch, 3 colour-background sketch; Param2: the colour.
      S{.Param = 1},
      [](TBitmap& b, const S& s) {
@@ -188,11 +182,11 @@ constexpr TEffectRecord kRecords[] = {
        return true;
      },
      nullptr, false, false, PanelPlain<SE::Sketch>},
-    {TEffect::ColorPencil, "Color pencil", "Color pencil", F::Art, W::Level,
-     &TFormMain::Colorpencil1Click, K::Strength, 0, 100, 100, P::Gray, kNone,
-     Plain<SE::ColorPencil>, nullptr, false, false, PanelPlain<SE::ColorPencil>},
-    {TEffect::Printmaking, "Printmaking", "Printmaking", F::Art, W::Printmaking,
-     &TFormMain::Printmaking1Click, K::None, 0, 100, 100, P::Unchanged,
+    {TEffect::ColorPencil, "Color pencil", "Color pencil", F::Art, W::Level, K::Strength, 0, 100,
+     100, P::Gray, kNone, Plain<SE::ColorPencil>, nullptr, false, false,
+     PanelPlain<SE::ColorPencil>},
+    {TEffect::Printmaking, "Printmaking", "Printmaking", F::Art, W::Printmaking, K::None, 0, 100,
+     100, P::Unchanged,
      // Param: 1 printmaking, 2 printmaking plus.
      S{.Param = 1},
      [](TBitmap& b, const S& s) {
@@ -203,17 +197,14 @@ constexpr TEffectRecord kRecords[] = {
        return true;
      },
      nullptr, false, false, [](TBitmap& T, TBitmap&) { SE::Printmaking(T, 128); }},
-    {TEffect::NotePaper, "Notepaper", "Notepaper", F::Art, W::Instant, &TFormMain::NotePaper1Click,
-     K::None, 0, 100, 100, P::Unchanged, kNone,
-     [](TBitmap& b, const S&) { return SE::NotePaper(b); }, nullptr, false, false,
-     [](TBitmap& T, TBitmap&) { SE::NotePaper(T); }},
-    {TEffect::Poster, "Poster", "Poster", F::Art, W::Level, &TFormMain::Poster1Click, K::Strength,
-     0, 100, 100, P::Gray, kNone, Plain<SE::Poster>, nullptr, false, false, PanelPlain<SE::Poster>},
-    {TEffect::Emboss, "Emboss", "Emboss", F::Art, W::Instant, &TFormMain::Emboss1Click, K::None, 0,
-     100, 100, P::Unchanged, kNone, Plain<EmbossBounded>, nullptr, false, false,
-     PanelPlain<tovFX::Emboss>},
-    {TEffect::Lomo, "Lomo", "Lomo", F::Art, W::Lomo, &TFormMain::Lomo1Click, K::None, 0, 100, 100,
-     P::Unchanged,
+    {TEffect::NotePaper, "Notepaper", "Notepaper", F::Art, W::Instant, K::None, 0, 100, 100,
+     P::Unchanged, kNone, [](TBitmap& b, const S&) { return SE::NotePaper(b); }, nullptr, false,
+     false, [](TBitmap& T, TBitmap&) { SE::NotePaper(T); }},
+    {TEffect::Poster, "Poster", "Poster", F::Art, W::Level, K::Strength, 0, 100, 100, P::Gray,
+     kNone, Plain<SE::Poster>, nullptr, false, false, PanelPlain<SE::Poster>},
+    {TEffect::Emboss, "Emboss", "Emboss", F::Art, W::Instant, K::None, 0, 100, 100, P::Unchanged,
+     kNone, Plain<EmbossBounded>, nullptr, false, false, PanelPlain<tovFX::Emboss>},
+    {TEffect::Lomo, "Lomo", "Lomo", F::Art, W::Lomo, K::None, 0, 100, 100, P::Unchanged,
      // The window's two sliders set Size and Strength; the mask from Picture or Resource.
      S{.Resource = "source/lomo.ssl"},
      [](TBitmap& b, const S& s) {
@@ -226,8 +217,8 @@ constexpr TEffectRecord kRecords[] = {
        Load("source/lomo.ssl", Aux);
        SE::Lomo(T, Aux, 100, 100);
      }},
-    {TEffect::LomoPlus, "Lomo plus", "Lomo plus", F::Art, W::Lomo, &TFormMain::Lomoplus1Click,
-     K::None, 0, 100, 100, P::Unchanged,
+    {TEffect::LomoPlus, "Lomo plus", "Lomo plus", F::Art, W::Lomo, K::None, 0, 100, 100,
+     P::Unchanged,
      // Param: the vignette's colour; otherwise as lomo.
      S{.Param = 0x00FFFF, .Resource = "source/maskyunying.ssl"},
      [](TBitmap& b, const S& s) {
@@ -240,8 +231,8 @@ constexpr TEffectRecord kRecords[] = {
        Load("source/maskyunying.ssl", Aux);
        SE::LomoPlus(T, Aux, 0x00FFFF, 100, 100);
      }},
-    {TEffect::Texture, "Texture:  Canvas A", "Texture", F::Art, W::Texture,
-     &TFormMain::texture1Click, K::Strength, 0, 100, 100, P::Unchanged,
+    {TEffect::Texture, "Texture:  Canvas A", "Texture", F::Art, W::Texture, K::Strength, 0, 100,
+     100, P::Unchanged,
      // Resource: "source/texture/" + the texture's name + ".ssl".
      S{.Resource = "source/texture/Canvas A.ssl"},
      [](TBitmap& b, const S& s) {
@@ -254,47 +245,41 @@ constexpr TEffectRecord kRecords[] = {
        Load("source/texture/canvas A.ssl", Aux);
        SE::TextureOverlay(T, Aux);
      }},
-    {TEffect::AddNoise, "Add Noise", "Add noise", F::Art, W::Level, &TFormMain::Addnoise2Click,
-     K::Parameter, 0, 100, 50, P::Unchanged, kNone, Plain<Noise100>, NoiseTune, false, true,
-     PanelPlain<Noise100>},
+    {TEffect::AddNoise, "Add Noise", "Add noise", F::Art, W::Level, K::Parameter, 0, 100, 50,
+     P::Unchanged, kNone, Plain<Noise100>, NoiseTune, false, true, PanelPlain<Noise100>},
 
     // ---- Deform family ----
-    {TEffect::MirrorRight, "Mirror right", "Mirror right", F::Deform, W::Instant,
-     &TFormMain::Mirrorright2Click, K::None, 0, 100, 100, P::Unchanged, kNone,
-     Plain<tovFX::MirrorRight>, nullptr, false, false, PanelPlain<tovFX::MirrorRight>},
-    {TEffect::MirrorLeft, "Mirror left", "Mirror left", F::Deform, W::Instant,
-     &TFormMain::Mirrorleft1Click, K::None, 0, 100, 100, P::Unchanged, kNone, Plain<MirrorLeftOp>,
-     nullptr, false, false, PanelPlain<MirrorLeftOp>},
-    {TEffect::MirrorDown, "Mirror down", "Mirror down", F::Deform, W::Instant,
-     &TFormMain::Mirrordown1Click, K::None, 0, 100, 100, P::Unchanged, kNone,
-     Plain<tovFX::MirrorDown>, nullptr, false, false, PanelPlain<tovFX::MirrorDown>},
-    {TEffect::MirrorUp, "Mirror up", "Mirror up", F::Deform, W::Instant, &TFormMain::Mirrorup1Click,
-     K::None, 0, 100, 100, P::Unchanged, kNone, Plain<MirrorUpOp>, nullptr, false, false,
-     PanelPlain<MirrorUpOp>},
-    {TEffect::Merge1, "Merge 1", "Merge 1", F::Deform, W::Instant, &TFormMain::Merge11Click,
-     K::None, 0, 100, 100, P::Unchanged, kNone,
-     [](TBitmap& b, const S&) { return SE::MirrorMerge(b, 1); }, nullptr, false, false,
-     [](TBitmap& T, TBitmap&) { SE::MirrorMerge(T, 1); }},
-    {TEffect::Merge2, "Merge 2", "Merge 2", F::Deform, W::Instant, &TFormMain::Merge21Click,
-     K::None, 0, 100, 100, P::Unchanged, kNone,
-     [](TBitmap& b, const S&) { return SE::MirrorMerge(b, 2); }, nullptr, false, false,
-     [](TBitmap& T, TBitmap&) { SE::MirrorMerge(T, 2); }},
-    {TEffect::Merge3, "Merge 3", "Merge 3", F::Deform, W::Instant, &TFormMain::Merge31Click,
-     K::None, 0, 100, 100, P::Unchanged, kNone,
-     [](TBitmap& b, const S&) { return SE::MirrorMerge(b, 3); }, nullptr, false, false,
-     [](TBitmap& T, TBitmap&) { SE::MirrorMerge(T, 3); }},
+    {TEffect::MirrorRight, "Mirror right", "Mirror right", F::Deform, W::Instant, K::None, 0, 100,
+     100, P::Unchanged, kNone, Plain<tovFX::MirrorRight>, nullptr, false, false,
+     PanelPlain<tovFX::MirrorRight>},
+    {TEffect::MirrorLeft, "Mirror left", "Mirror left", F::Deform, W::Instant, K::None, 0, 100, 100,
+     P::Unchanged, kNone, Plain<MirrorLeftOp>, nullptr, false, false, PanelPlain<MirrorLeftOp>},
+    {TEffect::MirrorDown, "Mirror down", "Mirror down", F::Deform, W::Instant, K::None, 0, 100, 100,
+     P::Unchanged, kNone, Plain<tovFX::MirrorDown>, nullptr, false, false,
+     PanelPlain<tovFX::MirrorDown>},
+    {TEffect::MirrorUp, "Mirror up", "Mirror up", F::Deform, W::Instant, K::None, 0, 100, 100,
+     P::Unchanged, kNone, Plain<MirrorUpOp>, nullptr, false, false, PanelPlain<MirrorUpOp>},
+    {TEffect::Merge1, "Merge 1", "Merge 1", F::Deform, W::Instant, K::None, 0, 100, 100,
+     P::Unchanged, kNone, [](TBitmap& b, const S&) { return SE::MirrorMerge(b, 1); }, nullptr,
+     false, false, [](TBitmap& T, TBitmap&) { SE::MirrorMerge(T, 1); }},
+    {TEffect::Merge2, "Merge 2", "Merge 2", F::Deform, W::Instant, K::None, 0, 100, 100,
+     P::Unchanged, kNone, [](TBitmap& b, const S&) { return SE::MirrorMerge(b, 2); }, nullptr,
+     false, false, [](TBitmap& T, TBitmap&) { SE::MirrorMerge(T, 2); }},
+    {TEffect::Merge3, "Merge 3", "Merge 3", F::Deform, W::Instant, K::None, 0, 100, 100,
+     P::Unchanged, kNone, [](TBitmap& b, const S&) { return SE::MirrorMerge(b, 3); }, nullptr,
+     false, false, [](TBitmap& T, TBitmap&) { SE::MirrorMerge(T, 3); }},
     // The slider counts the tiles per side.
-    {TEffect::Layout, "Layout", "Layout", F::Deform, W::Level, &TFormMain::layout1Click,
-     K::Parameter, 1, 5, 2, P::Unchanged, kNone, Plain<LayoutAt2>, LayoutTune, false, false,
-     [](TBitmap& T, TBitmap& Aux) {
-       Aux.Assign(ThumbSourceBmp);
-       tovFX::Tile(Aux, T, 2);
-     }},
+    {
+        TEffect::Layout, "Layout", "Layout", F::Deform, W::Level, K::Parameter,
+        1, 5, 2, P::Unchanged, kNone, Plain<LayoutAt2>, LayoutTune, false, false,
+        [](TBitmap& T, TBitmap& Aux) {
+          Aux.Assign(ThumbSourceBmp);
+          tovFX::Tile(Aux, T, 2);
+        }},
 
     // ---- Adjust menu ----
-    {TEffect::AutoAdjust, "Auto adjust", nullptr, F::None, W::Level, &TFormMain::Autoadjust1Click,
-     K::Strength, 0, 100, 60, P::Unchanged, kNone, Plain<SE::AutoAdjust>, nullptr, false, false,
-     nullptr},
+    {TEffect::AutoAdjust, "Auto adjust", nullptr, F::None, W::Level, K::Strength, 0, 100, 60,
+     P::Unchanged, kNone, Plain<SE::AutoAdjust>, nullptr, false, false, nullptr},
 };
 
 static_assert(std::size(kRecords) == static_cast<size_t>(TEffect::Count), "one record per effect");
@@ -350,7 +335,7 @@ void PreviewAt(const TEffectRecord& Effect, TBitmap& View, const TBitmap& Result
   switch (Effect.Slider) {
     case TSliderKind::Strength:
       View.Assign(Result);
-      StrengthBlend(View, Backup, Value);
+      PF::StrengthBlend(View, Backup, Value);
       break;
     case TSliderKind::Parameter:
       if (!Effect.Tune) break;
@@ -374,9 +359,9 @@ bool ApplyEffectAt(const TEffectRecord& Effect, TBitmap& Bmp, int Value,
         if (Effect.Partner == TBlendPartner::Gray) {
           TBitmap partner(Bmp);
           MakeBlendPartner(Effect, partner);
-          StrengthBlend(result, partner, Value);
+          PF::StrengthBlend(result, partner, Value);
         } else {
-          StrengthBlend(result, Bmp, Value);
+          PF::StrengthBlend(result, Bmp, Value);
         }
       }
       break;

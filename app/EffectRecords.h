@@ -1,7 +1,9 @@
 // One record per effect: everything a window, a command or the preview panel needs to know about
-// an effect lives in its record (captions, the command that opens it, the window it opens in, the
+// an effect lives in its record (captions, the window it opens in or that it applies at once, the
 // operation, how its slider maps to strength or to the effect's own parameter, and the panel's
-// live picture). Adding an effect means adding one enumerator and one record.
+// live picture). The main window runs an effect by its record (TFormMain::RunEffect): its menu
+// commands and the preview panel both go there. Adding an effect means adding one enumerator and
+// one record. No window here: the records know the windows only by TEffectWindow.
 //
 // How a settings window uses a record (the level window is the worked example):
 //
@@ -23,8 +25,6 @@
 #pragma once
 
 #include "platform/Graphics.h"
-
-class TFormMain;
 
 // Every effect, in the preview panel's order within each family; the ones the panel does not
 // show come last.
@@ -72,7 +72,7 @@ enum class TEffect : int {
 // The preview panel's families; None: the panel does not show the effect.
 enum class TEffectFamily { None, Color, Art, Deform };
 
-// Where the effect's command leads.
+// Where running the effect leads.
 enum class TEffectWindow {
   Instant,      // applied at once, one undo step
   Level,        // the level window's strength or amount slider
@@ -117,7 +117,6 @@ struct TEffectRecord {
   const char* PanelCaption;  // the caption under the panel picture, also its stock picture's name
   TEffectFamily Family;
   TEffectWindow Window;
-  void (TFormMain::*Command)();  // the menu command that runs or opens the effect
 
   TSliderKind Slider;
   int Minimum, Maximum;  // the slider's range

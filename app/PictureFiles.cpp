@@ -4,6 +4,9 @@
 
 #include <new>
 
+#include "formats/Ucompress.h"
+#include "platform/Classes.h"
+#include "platform/JPEG.h"
 #include "platform/Picture.h"
 #include "platform/SysUtils.h"
 
@@ -70,4 +73,37 @@ void SaveImage(const TBitmap& Bmp, const std::string& fileName) {
   // Told before the picture is encoded, which for a large one takes a while.
   RefuseReadOnlyFile(fileName);
   SavePictureFile(Bmp, fileName, type);
+}
+
+void SSLtoBMP(const std::string& FileName, TBitmap& Bmp) {
+  // Names come relative to the program folder ("source/lomo.ssl") or whole; either way the
+  // names of the path are matched without regard to case.
+  const std::string& app = AppFolder();
+  std::string path;
+  if (FileName.compare(0, app.size(), app) == 0)
+    path = FindResourceFile(app, FileName.substr(app.size()));
+  else if (!FileName.empty() && FileName[0] == '/')
+    path = FileName;
+  else
+    path = FindResourceFile(app, FileName);
+  if (!FileExists(path)) throw Exception("The resource file \"" + FileName + "\" is missing.");
+  TMemoryStream stream;
+  Ucompress::LoadPackedResource(path, stream);
+  if (stream.Size() == 0)
+    throw Exception("The resource file \"" + FileName + "\" could not be read.");
+  stream.SetPosition(0);
+  TJPEGImage jpeg;
+  try {
+    jpeg.LoadFromStream(stream);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw Exception("The resource file \"" + FileName + "\" holds no readable picture (" +
+                    e.what() + ").");
+  }
+  TBitmap decoded;
+  jpeg.AssignTo(decoded);
+  if (decoded.Empty())
+    throw Exception("The resource file \"" + FileName + "\" holds an empty picture.");
+  Bmp.Swap(decoded);
 }

@@ -1,6 +1,7 @@
-// Reading and writing the picture files of a document, with the messages the user reads when a
-// file can't be opened or saved. No window: the main window, the batch tools and the kept
-// original all come here.
+// Reading and writing the picture files of a document, and reading the packed pictures of the
+// program's own data, with the messages the user reads when a file can't be opened or saved. No
+// window: the main window, the batch tools, the kept original and the effect records all come
+// here.
 #pragma once
 
 #include <string>
@@ -13,3 +14,9 @@ void FileToBmp(const std::string& fileName, TBitmap& Bmp);
 
 // Writes Bmp to the file in the format named by its ending; throws when it can't.
 void SaveImage(const TBitmap& Bmp, const std::string& fileName);
+
+// Loads a packed resource picture of the program's data into Bmp. FileName is relative to the
+// program folder ("source/lomo.ssl") or whole; its names are matched without regard to case.
+// Throws with a message naming the file when it is missing, unreadable or holds no picture; Bmp
+// is only replaced by a whole picture.
+void SSLtoBMP(const std::string& FileName, TBitmap& Bmp);

@@ -16,18 +16,16 @@
 #include "app/EffectPreviewPanel.h"
 #include "app/ImagePanels.h"
 #include "app/OpenDialog.h"
+#include "app/PictureFiles.h"
 #include "app/QtPrinting.h"
 #include "app/ToolbarGlyphs.h"
 #include "app/tools/ToolForm.h"
 #include "controls/HistoryFiles.h"
 #include "controls/ImgBtn.h"
 #include "controls/XPMenu.h"
-#include "formats/Ucompress.h"
 #include "imaging/PictureFit.h"
 #include "imaging/UnitPhotoFunction.h"
 #include "imaging/UnitSpecialEffect.h"
-#include "platform/Classes.h"
-#include "platform/JPEG.h"
 #include "platform/Services.h"
 #include "platform/SysUtils.h"
 #include "platform/qt/Animate.h"
@@ -526,36 +524,7 @@ void TFormMain::ShowView(const TBitmap& Bmp) {
 }
 
 void TFormMain::SSLtoBMP(const std::string& FileName, TBitmap& Bmp) {
-  // Names come relative to the program folder ("source/lomo.ssl") or whole; either way the
-  // names of the path are matched without regard to case.
-  const std::string& app = AppFolder();
-  std::string path;
-  if (FileName.compare(0, app.size(), app) == 0)
-    path = FindResourceFile(app, FileName.substr(app.size()));
-  else if (!FileName.empty() && FileName[0] == '/')
-    path = FileName;
-  else
-    path = FindResourceFile(app, FileName);
-  if (!FileExists(path)) throw Exception("The resource file \"" + FileName + "\" is missing.");
-  TMemoryStream stream;
-  Ucompress::LoadPackedResource(path, stream);
-  if (stream.Size() == 0)
-    throw Exception("The resource file \"" + FileName + "\" could not be read.");
-  stream.SetPosition(0);
-  TJPEGImage jpeg;
-  try {
-    jpeg.LoadFromStream(stream);
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw Exception("The resource file \"" + FileName + "\" holds no readable picture (" +
-                    e.what() + ").");
-  }
-  TBitmap decoded;
-  jpeg.AssignTo(decoded);
-  if (decoded.Empty())
-    throw Exception("The resource file \"" + FileName + "\" holds an empty picture.");
-  Bmp.Swap(decoded);
+  ::SSLtoBMP(FileName, Bmp);
 }
 
 void TFormMain::SetBMPthumbnail() {

@@ -3,15 +3,17 @@
 //
 // One class, its jobs in files beside each other:
 //   app/Unit1.cpp          the window's life (construction, menus, toolbar, show and close), the
-//                          display of the picture and the preview panel, undo and redo, and the
-//                          loading of resource pictures (SSLtoBMP)
+//                          display of the picture and the preview panel, and undo and redo
 //   app/Unit1Files.cpp     the file commands: open, recent files, save, save as, close, restore,
 //                          print, copy to, move to, delete, help, and the batch launchers
 //   app/Unit1Commands.cpp  the picture commands: turns, flips, ratios, the geometry, adjustment
-//                          and effect commands; each tool window they open has one static
-//                          Open in its own file in app/tools/, on TToolForm::Opening
+//                          and effect commands (an effect runs by its record: RunEffect); each
+//                          tool window they open has one static Open in its own file in
+//                          app/tools/, on TToolForm::Opening
 // Without a window: the document's globals (app/Document.h), reading and writing picture files
-// (app/PictureFiles.h), fitting, ratio crops and the bounded emboss (imaging/PictureFit.h).
+// and loading the program's resource pictures (app/PictureFiles.h: SSLtoBMP's body), the effect
+// records (app/EffectRecords.h), fitting, ratio crops and the bounded emboss
+// (imaging/PictureFit.h).
 #pragma once
 
 #include <QMainWindow>
@@ -184,6 +186,9 @@ class TFormMain : public QMainWindow {
   void Merge31Click();
   void layout1Click();
   void Autoadjust1Click();
+  // Runs an effect by its record: applied at once to FullBmp with one undo step, or the window
+  // the record names opened on the picture. The effect commands and the preview panel come here.
+  void RunEffect(TEffect Effect);
   // Prepares the preview of an effect of the level window and shows the window.
   void LevelEffects(TEffect Code);
 

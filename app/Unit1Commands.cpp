@@ -180,116 +180,129 @@ void TFormMain::InstantEffect(const std::function<bool(TBitmap&)>& operation) {
   BusyOff();
 }
 
-namespace {
-
-// An instant effect's record run on the working picture.
-void RunInstant(TFormMain* form, TEffect effect) {
-  const TEffectRecord& e = EffectRecord(effect);
-  form->InstantEffect([&e](TBitmap& b) { return e.Operation(b, e.Defaults); });
+void TFormMain::RunEffect(TEffect Effect) {
+  const TEffectRecord& e = EffectRecord(Effect);
+  switch (e.Window) {
+    case TEffectWindow::Instant:
+      InstantEffect([&e](TBitmap& b) { return e.Operation(b, e.Defaults); });
+      return;
+    case TEffectWindow::Level:
+      return LevelEffects(Effect);
+    case TEffectWindow::ColorLevel:
+      return TFormColorLevel::Open(Effect);
+    case TEffectWindow::Grayscale:
+      return TFormGrayscale::Open();
+    case TEffectWindow::Sketch:
+      return TFormSketch::Open();
+    case TEffectWindow::Printmaking:
+      return TFormPrintmaking::Open();
+    case TEffectWindow::Lomo:
+      return TFormLomo::Open(Effect);
+    case TEffectWindow::Texture:
+      return TFormTexture::Open();
+  }
 }
-
-}  // namespace
 
 void TFormMain::Negative1Click() {
-  RunInstant(this, TEffect::Negative);
+  RunEffect(TEffect::Negative);
 }
 void TFormMain::NotePaper1Click() {
-  RunInstant(this, TEffect::NotePaper);
+  RunEffect(TEffect::NotePaper);
 }
 void TFormMain::Emboss1Click() {
-  RunInstant(this, TEffect::Emboss);
+  RunEffect(TEffect::Emboss);
 }
 void TFormMain::Mirrorright2Click() {
-  RunInstant(this, TEffect::MirrorRight);
+  RunEffect(TEffect::MirrorRight);
 }
 void TFormMain::Mirrorleft1Click() {
-  RunInstant(this, TEffect::MirrorLeft);
+  RunEffect(TEffect::MirrorLeft);
 }
 void TFormMain::Mirrordown1Click() {
-  RunInstant(this, TEffect::MirrorDown);
+  RunEffect(TEffect::MirrorDown);
 }
 void TFormMain::Mirrorup1Click() {
-  RunInstant(this, TEffect::MirrorUp);
+  RunEffect(TEffect::MirrorUp);
 }
 void TFormMain::Merge11Click() {
-  RunInstant(this, TEffect::Merge1);
+  RunEffect(TEffect::Merge1);
 }
 void TFormMain::Merge21Click() {
-  RunInstant(this, TEffect::Merge2);
+  RunEffect(TEffect::Merge2);
 }
 void TFormMain::Merge31Click() {
-  RunInstant(this, TEffect::Merge3);
+  RunEffect(TEffect::Merge3);
 }
 
 void TFormMain::Autoadjust1Click() {
-  LevelEffects(TEffect::AutoAdjust);
+  RunEffect(TEffect::AutoAdjust);
 }
 void TFormMain::NegativeReversalFilm1Click() {
-  LevelEffects(TEffect::NegativeReversalFilm);
+  RunEffect(TEffect::NegativeReversalFilm);
 }
 void TFormMain::OliveClick() {
-  LevelEffects(TEffect::Olive);
+  RunEffect(TEffect::Olive);
 }
 void TFormMain::tranishcolors1Click() {
-  LevelEffects(TEffect::TarnishColor);
+  RunEffect(TEffect::TarnishColor);
 }
 void TFormMain::Revivecolors1Click() {
-  LevelEffects(TEffect::ReviveColor);
+  RunEffect(TEffect::ReviveColor);
 }
 void TFormMain::Coldgradient1Click() {
-  LevelEffects(TEffect::ColdGradient);
+  RunEffect(TEffect::ColdGradient);
 }
 void TFormMain::Ghostgreen1Click() {
-  LevelEffects(TEffect::GhostGreen);
+  RunEffect(TEffect::GhostGreen);
 }
 void TFormMain::Softlight1Click() {
-  LevelEffects(TEffect::SoftLight);
+  RunEffect(TEffect::SoftLight);
 }
 void TFormMain::Artblur1Click() {
-  LevelEffects(TEffect::ArtBlur);
+  RunEffect(TEffect::ArtBlur);
 }
 void TFormMain::Crystal1Click() {
-  LevelEffects(TEffect::Crystal);
+  RunEffect(TEffect::Crystal);
 }
 void TFormMain::Colorpencil1Click() {
-  LevelEffects(TEffect::ColorPencil);
+  RunEffect(TEffect::ColorPencil);
 }
 void TFormMain::Poster1Click() {
-  LevelEffects(TEffect::Poster);
+  RunEffect(TEffect::Poster);
 }
 void TFormMain::Addnoise2Click() {
-  LevelEffects(TEffect::AddNoise);
+  RunEffect(TEffect::AddNoise);
 }
 void TFormMain::layout1Click() {
-  LevelEffects(TEffect::Layout);
+  RunEffect(TEffect::Layout);
 }
 
 void TFormMain::Colorfilter1Click() {
-  TFormColorLevel::Open(TEffect::ColorFilter);
+  RunEffect(TEffect::ColorFilter);
 }
 void TFormMain::Duotone1Click() {
-  TFormColorLevel::Open(TEffect::Duotone);
+  RunEffect(TEffect::Duotone);
 }
 void TFormMain::Studio1Click() {
-  TFormColorLevel::Open(TEffect::DreamStudio);
+  RunEffect(TEffect::DreamStudio);
 }
 void TFormMain::Grayscale1Click() {
-  TFormGrayscale::Open();
+  RunEffect(TEffect::Grayscale);
 }
 void TFormMain::Sketch1Click() {
-  TFormSketch::Open();
+  RunEffect(TEffect::Sketch);
 }
 void TFormMain::Printmaking1Click() {
-  TFormPrintmaking::Open();
+  RunEffect(TEffect::Printmaking);
 }
 void TFormMain::Lomo1Click() {
-  TFormLomo::Open(TEffect::Lomo);
+  RunEffect(TEffect::Lomo);
 }
 void TFormMain::Lomoplus1Click() {
-  TFormLomo::Open(TEffect::LomoPlus);
+  RunEffect(TEffect::LomoPlus);
 }
 void TFormMain::texture1Click() {
-  TFormTexture::Open();
+  RunEffect(TEffect::Texture);
 }
 
 void TFormMain::LevelEffects(TEffect Code) {

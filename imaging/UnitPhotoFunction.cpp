@@ -424,6 +424,11 @@ void BlendBitmaps(TBitmap& Dst, const TBitmap& Src, uint8_t Alpha) {
   }
 }
 
+void StrengthBlend(TBitmap& Dst, const TBitmap& Src, int Strength) {
+  const uint8_t alpha = StrengthToAlpha(Strength);
+  if (alpha != 255) BlendBitmaps(Dst, Src, alpha);
+}
+
 namespace {
 
 #if defined(__x86_64__)

@@ -70,6 +70,9 @@ constexpr uint8_t StrengthToAlpha(int Strength) {
   const int q = s * 255 / 100, r = s * 255 % 100;
   return static_cast<uint8_t>(q + ((r > 50 || (r == 50 && (q & 1))) ? 1 : 0));
 }
+// The strength blend: Dst (the full-strength result) mixed with Src (the unchanged picture) at the
+// alpha of Strength 0..100 (50 -> 128). Alpha 255 leaves Dst as it is.
+void StrengthBlend(TBitmap& Dst, const TBitmap& Src, int Strength);
 
 // Byte blend modes: a is the picture's byte, b the other layer's.
 constexpr uint8_t DodgeByte(int a, int b) {

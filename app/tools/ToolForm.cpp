@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/Unit1.h"
-#include "imaging/UnitPhotoFunction.h"
 #include "platform/Services.h"
 
 namespace {
@@ -241,11 +240,6 @@ void ShrinkWorkBitmaps() {
       b->SetSize(0, 0);
     }
   }
-}
-
-void StrengthBlend(TBitmap& Dst, const TBitmap& Src, int Strength) {
-  const uint8_t alpha = UnitPhotoFunction::StrengthToAlpha(Strength);
-  if (alpha != 255) UnitPhotoFunction::BlendBitmaps(Dst, Src, alpha);
 }
 
 void KeepOnScreen(QWidget* Window) {

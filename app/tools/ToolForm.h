@@ -94,9 +94,6 @@ void ShowPreview(const TBitmap& Bmp);
 bool PreviewEffect(const TEffectRecord& Effect, const TEffectSettings& Settings);
 // BackupBmp, EffectBmp, AltBackupBmp and ScratchBmp shrink to 1 x 1 pixel.
 void ShrinkWorkBitmaps();
-// The strength blend: Dst (the full-strength result) mixed with Src (the unchanged picture) at the
-// alpha of Strength 0..100 (50 -> 128). Alpha 255 leaves Dst as it is.
-void StrengthBlend(TBitmap& Dst, const TBitmap& Src, int Strength);
 
 // Moves a window that its opener has placed so that its frame lies whole on the available area of
 // the screen showing the main window: a window placed by the picture area of a narrow or

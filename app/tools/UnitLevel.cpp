@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 #include "controls/ShadowBtn2.h"
 #include "controls/tovTracker.h"
+#include "imaging/UnitPhotoFunction.h"
 
 TFormLevel* FormLevel = nullptr;
 
@@ -109,7 +110,7 @@ void TFormLevel::BtnDefaultClick() {
     ViewBmp.Assign(EffectBmp);
     const TEffectRecord* e = LevelRecord(EffectCode);
     if (e && e->Slider == TSliderKind::Strength && DefaultLevel != 100)
-      StrengthBlend(ViewBmp, BackupBmp, TrackBar1->Value());
+      UnitPhotoFunction::StrengthBlend(ViewBmp, BackupBmp, TrackBar1->Value());
     ShowPreview(ViewBmp);
   });
 }

@@ -48,6 +48,30 @@ TEST(BlendTest, BlendBitmapsWeighsDstByAlpha) {
   }
 }
 
+// The slider's blend: a strength is taken through its rounded alpha (50 gives 128, not the 127 a
+// double would), out-of-range strengths clamp, and full strength leaves the result untouched even
+// over an unchanged picture of another size.
+TEST(BlendTest, StrengthBlendMixesAtTheStrengthsAlpha) {
+  struct Case {
+    int strength;
+    uint8_t dst, src, expected;
+  } cases[] = {{100, 17, 200, 17}, {120, 17, 200, 17}, {0, 17, 200, 200}, {-5, 17, 200, 200},
+               {50, 255, 0, 128},  {10, 0, 255, 229},  {90, 200, 0, 180}};
+  for (const Case& c : cases) {
+    TBitmap dst = Flat(5, 3, c.dst, c.dst, c.dst);
+    const TBitmap src = Flat(5, 3, c.src, c.src, c.src);
+    upf::StrengthBlend(dst, src, c.strength);
+    for (int y = 0; y < 3; ++y)
+      for (int i = 0; i < 15; ++i) ASSERT_EQ(dst.ScanLine(y)[i], c.expected) << c.strength;
+  }
+  TBitmap dst = Flat(4, 4, 9, 9, 9);
+  upf::StrengthBlend(dst, Flat(2, 2, 250, 250, 250), 100);
+  EXPECT_TRUE(dst.SamePixels(Flat(4, 4, 9, 9, 9)));
+  upf::StrengthBlend(dst, Flat(2, 2, 250, 250, 250), 0);
+  EXPECT_EQ(dst.ScanLine(0)[0], 250);
+  EXPECT_EQ(dst.ScanLine(3)[11], 9);  // beyond the smaller picture Dst stays
+}
+
 TEST(BlendTest, ByteModesOnTheirEdgeCases) {
   struct Case {
     const char* name;
