@@ -596,50 +596,74 @@ using ModeRow = void (*)(uint8_t*, const uint8_t*, int);
 
 #if defined(__x86_64__)
 
-// Dodge and burn without a division, 16 lanes at a time: the quotient q0 = Trunc(num x
-// rcp(den)) from the processor's approximate reciprocal (relative error below 2^-14) is off by at
-// most one while the true quotient is below 257, and is at least 255 when that is 256 or more;
-// one step on the remainder num - q0 den then gives the true quotient up to 255 and at least 256
-// for every larger one, which the mode cuts to 255 anyway. Dodge divides a shl 8 by 255 - b, burn
-// (255 - a) shl 8 by b; a divisor of 0 gives the mode's fixed result. Every value and product is
-// an integer below 2^24, exact in single precision.
-template <bool kDodge>
-__attribute__((target("avx512f,avx512bw"))) inline __m128i ModeLanes(__m128i a8, __m128i b8) {
-  const __m512i all = _mm512_set1_epi32(255);
-  const __m512i a = _mm512_cvtepu8_epi32(a8), b = _mm512_cvtepu8_epi32(b8);
-  const __m512i den = kDodge ? _mm512_sub_epi32(all, b) : b;
-  const __m512i num = _mm512_slli_epi32(kDodge ? a : _mm512_sub_epi32(all, a), 8);
-  const __m512 n = _mm512_cvtepi32_ps(num), d = _mm512_cvtepi32_ps(den);
-  __m512 q = _mm512_roundscale_ps(_mm512_mul_ps(n, _mm512_rcp14_ps(d)),
-                                  _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-  q = _mm512_min_ps(q, _mm512_set1_ps(256));
-  const __m512 rest = _mm512_sub_ps(n, _mm512_mul_ps(q, d));
-  const __m512 one = _mm512_set1_ps(1);
-  // q + 1 where rest >= den, q - 1 where rest < 0.
-  q = _mm512_mask_add_ps(q, _mm512_cmp_ps_mask(rest, d, _CMP_GE_OQ), q, one);
-  q = _mm512_mask_sub_ps(q, _mm512_cmp_ps_mask(rest, _mm512_setzero_ps(), _CMP_LT_OQ), q, one);
-  // A divisor of 0 leaves q unusable: dodge gives 255 there, burn 0.
-  const __mmask16 none = _mm512_cmpeq_epi32_mask(den, _mm512_setzero_si512());
-  __m512i k = _mm512_min_epi32(_mm512_cvtps_epi32(q), all);
-  k = kDodge ? _mm512_mask_mov_epi32(k, none, all)
-             : _mm512_maskz_sub_epi32(static_cast<__mmask16>(~none), all, k);
-  return _mm512_cvtepi32_epi8(k);
+// Dodge and burn are both q = (n shl 8) div d of two bytes, saturated once q reaches 256, which
+// happens exactly when n >= d (a divisor of 0 included): dodge takes n = a, d = 255 - b and gives
+// q or 255, burn n = 255 - a, d = b and gives 255 - q or 0. Below saturation the quotient comes
+// from a table of reciprocals r(d) = 65536 div d: q0 = (n shl 8) r(d) shr 16 is q or q - 1, as
+// n shl 8 < 65536, and one step on the remainder n shl 8 - q0 d (below 2d) settles it. All of it
+// fits 16-bit lanes; the table is read by byte permutes, its low and high bytes apart.
+struct ReciprocalTable {
+  alignas(64) uint8_t lo[256];
+  alignas(64) uint8_t hi[256];
+  constexpr ReciprocalTable() : lo(), hi() {
+    for (int d = 0; d < 256; ++d) {
+      const int r = d < 2 ? 0xFFFF : 65536 / d;  // d of 0 or 1 always saturates
+      lo[d] = static_cast<uint8_t>(r);
+      hi[d] = static_cast<uint8_t>(r >> 8);
+    }
+  }
+};
+constexpr ReciprocalTable kReciprocal;
+
+// The 256-entry byte table t looked up at every byte of d.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i LookUp256(const uint8_t* t,
+                                                                                __m512i d) {
+  const __m512i low = _mm512_permutex2var_epi8(_mm512_load_si512(t), d, _mm512_load_si512(t + 64));
+  const __m512i high =
+      _mm512_permutex2var_epi8(_mm512_load_si512(t + 128), d, _mm512_load_si512(t + 192));
+  return _mm512_mask_blend_epi8(_mm512_movepi8_mask(d), low, high);
 }
 
-// A[i] := mode(A[i], B[i]), or mode(B[i], A[i]) when kReversed, 16 bytes at a time.
+// (n shl 8) div d in the 16-bit lanes given by unpack (its low or high half of each 128-bit lane)
+// for lanes where n < d.
+template <bool kHigh>
+__attribute__((target("avx512f,avx512bw"))) inline __m512i QuotientHalf(__m512i n, __m512i d,
+                                                                        __m512i rlo, __m512i rhi) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i num = kHigh ? _mm512_unpackhi_epi8(zero, n) : _mm512_unpacklo_epi8(zero, n);
+  const __m512i den = kHigh ? _mm512_unpackhi_epi8(d, zero) : _mm512_unpacklo_epi8(d, zero);
+  const __m512i r = kHigh ? _mm512_unpackhi_epi8(rlo, rhi) : _mm512_unpacklo_epi8(rlo, rhi);
+  const __m512i q = _mm512_mulhi_epu16(num, r);
+  const __m512i rest = _mm512_sub_epi16(num, _mm512_mullo_epi16(q, den));
+  return _mm512_mask_add_epi16(q, _mm512_cmpge_epu16_mask(rest, den), q, _mm512_set1_epi16(1));
+}
+
+// mode(x, y) for 64 byte pairs.
+template <bool kDodge>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i ModeLanes(__m512i x,
+                                                                                __m512i y) {
+  const __m512i ones = _mm512_set1_epi8(-1);
+  const __m512i n = kDodge ? x : _mm512_xor_si512(x, ones);
+  const __m512i d = kDodge ? _mm512_xor_si512(y, ones) : y;
+  const __m512i rlo = LookUp256(kReciprocal.lo, d), rhi = LookUp256(kReciprocal.hi, d);
+  const __m512i q =
+      _mm512_packus_epi16(QuotientHalf<false>(n, d, rlo, rhi), QuotientHalf<true>(n, d, rlo, rhi));
+  const __mmask64 full = _mm512_cmpge_epu8_mask(n, d);
+  return kDodge ? _mm512_mask_mov_epi8(q, full, ones)
+                : _mm512_maskz_mov_epi8(~full, _mm512_xor_si512(q, ones));
+}
+
+// A[i] := mode(A[i], B[i]), or mode(B[i], A[i]) when kReversed, 64 bytes at a time; the last
+// few by masked loads and stores.
 template <bool kDodge, bool kReversed>
-__attribute__((target("avx512f,avx512bw"))) void ModeRowVector(uint8_t* a, const uint8_t* b,
-                                                               int n) {
-  int i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(a + i),
-                     kReversed ? ModeLanes<kDodge>(y, x) : ModeLanes<kDodge>(x, y));
-  }
-  for (; i < n; ++i) {
-    const uint8_t x = kReversed ? b[i] : a[i], y = kReversed ? a[i] : b[i];
-    a[i] = kDodge ? DodgeVec(x, y) : BurnVec(x, y);
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void ModeRowVector(uint8_t* a,
+                                                                          const uint8_t* b, int n) {
+  for (int i = 0; i < n; i += 64) {
+    const __mmask64 m = n - i >= 64 ? ~__mmask64(0) : (__mmask64(1) << (n - i)) - 1;
+    const __m512i x = _mm512_maskz_loadu_epi8(m, a + i);
+    const __m512i y = _mm512_maskz_loadu_epi8(m, b + i);
+    _mm512_mask_storeu_epi8(a + i, m,
+                            kReversed ? ModeLanes<kDodge>(y, x) : ModeLanes<kDodge>(x, y));
   }
 }
 
@@ -649,8 +673,9 @@ __attribute__((target("avx512f,avx512bw"))) void ModeRowVector(uint8_t* a, const
 // processor has them.
 ModeRow FastestRow(int mode, bool reversed, ModeRow portable) {
 #if defined(__x86_64__)
-  static const bool vector =
-      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  static const bool vector = __builtin_cpu_supports("avx512f") &&
+                             __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vbmi");
   if (vector && mode == static_cast<int>(TBlendMode::Dodge))
     return reversed ? ModeRowVector<true, true> : ModeRowVector<true, false>;
   if (vector && mode == static_cast<int>(TBlendMode::Burn))
@@ -659,7 +684,7 @@ ModeRow FastestRow(int mode, bool reversed, ModeRow portable) {
   return portable;
 }
 
-void ApplyMode(TBitmap& A, const TBitmap& B, TBlendMode Mode, bool reversed) {
+void ApplyMode(TBitmap& A, const TBitmap& B, TBlendMode Mode, bool reversed, bool portable) {
   static constexpr ModeRow kRows[7][2] = {
       {DodgeRow, DodgeRowReversed},         {MultiplyRow, MultiplyRowReversed},
       {ScreenRow, ScreenRowReversed},       {DarkenRow, DarkenRowReversed},
@@ -667,7 +692,8 @@ void ApplyMode(TBitmap& A, const TBitmap& B, TBlendMode Mode, bool reversed) {
       {OverlayRow, OverlayRowReversed}};
   const int m = static_cast<int>(Mode);
   if (m < 0 || m > 6) return;
-  const ModeRow row = FastestRow(m, reversed, kRows[m][reversed ? 1 : 0]);
+  const ModeRow plain = kRows[m][reversed ? 1 : 0];
+  const ModeRow row = portable ? plain : FastestRow(m, reversed, plain);
   const int n = CommonWidth(A, B) * 3, h = CommonHeight(A, B);
   for (int y = 0; y < h; ++y) {
     uint8_t* a = A.ScanLine(y);
@@ -679,10 +705,13 @@ void ApplyMode(TBitmap& A, const TBitmap& B, TBlendMode Mode, bool reversed) {
 }  // namespace
 
 void ApplyBlendMode(TBitmap& A, const TBitmap& B, TBlendMode Mode) {
-  ApplyMode(A, B, Mode, false);
+  ApplyMode(A, B, Mode, false, false);
 }
 void ApplyBlendModeReversed(TBitmap& A, const TBitmap& B, TBlendMode Mode) {
-  ApplyMode(A, B, Mode, true);
+  ApplyMode(A, B, Mode, true, false);
+}
+void ApplyBlendModePortable(TBitmap& A, const TBitmap& B, TBlendMode Mode, bool reversed) {
+  ApplyMode(A, B, Mode, reversed, true);
 }
 
 // ---- HSL and colour ----

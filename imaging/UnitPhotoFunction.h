@@ -106,6 +106,8 @@ enum class TBlendMode { Dodge, Multiply, Screen, Darken, SoftLight, Burn, Overla
 void ApplyBlendMode(TBitmap& A, const TBitmap& B, TBlendMode Mode);
 // A[i] := Mode(B[i], A[i]): the same with the operands the other way round.
 void ApplyBlendModeReversed(TBitmap& A, const TBitmap& B, TBlendMode Mode);
+// Either of the two on the portable path, which processors without wide vector lanes take.
+void ApplyBlendModePortable(TBitmap& A, const TBitmap& B, TBlendMode Mode, bool reversed);
 
 // ---- HSL and colour ----
 

@@ -146,15 +146,17 @@ TEST(ColorEquivalence, DodgeAndBurnOnEveryBytePair) {
       }
     for (upf::TBlendMode mode : {upf::TBlendMode::Dodge, upf::TBlendMode::Burn})
       for (bool reversed : {false, true}) {
-        TBitmap got = a, want = a;
+        TBitmap got = a, portable = a, want = a;
         if (reversed)
           upf::ApplyBlendModeReversed(got, b, mode);
         else
           upf::ApplyBlendMode(got, b, mode);
+        upf::ApplyBlendModePortable(portable, b, mode, reversed);
         ColorReference::ApplyBlendMode(want, b, mode, reversed);
-        EXPECT_SAME(got, want,
-                    (mode == upf::TBlendMode::Dodge ? "dodge" : "burn")
-                        << (reversed ? " reversed" : "") << ", width " << width);
+        const std::string what = std::string(mode == upf::TBlendMode::Dodge ? "dodge" : "burn") +
+                                 (reversed ? " reversed" : "") + ", width " + std::to_string(width);
+        EXPECT_SAME(got, want, what);
+        EXPECT_SAME(portable, want, what << ", portable");
       }
   }
 }
