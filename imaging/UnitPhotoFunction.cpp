@@ -447,77 +447,122 @@ struct WeightIndex {
 };
 constexpr WeightIndex kWeightIndex;
 
-// kb[3x..3x+2] := Luma of mask pixel x for the first w pixels, 32 at a time with byte permutes:
-// the blue and green and the red bytes of the pixels gathered into 16-bit lanes, weighted by
-// multiply-adds (at most 70 x 255, no saturation), v = 30 red + 59 green + 11 blue divided as
-// (v + 50) div 100 by a multiply-high, and spread back to three bytes per pixel. Where v ends in
-// exactly 50 the extended expression decides, as in Luma.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int MaskWeightsVbmi(const uint8_t* p,
-                                                                           uint8_t* kb, int w) {
+// (o k + b r) div 255 in 16-bit lanes, the quotient by a multiply-high exact for every 16-bit
+// value.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i WeightedWords(__m512i o, __m512i k,
+                                                                         __m512i b, __m512i r) {
+  const __m512i x = _mm512_add_epi16(_mm512_mullo_epi16(o, k), _mm512_mullo_epi16(b, r));
+  return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(-32639)), 7);  // 0x8081
+}
+__attribute__((target("avx2"))) inline __m256i WeightedWords(__m256i o, __m256i k, __m256i b,
+                                                             __m256i r) {
+  const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(o, k), _mm256_mullo_epi16(b, r));
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(-32639)), 7);
+}
+
+// b := (o * k + b * (255 - k)) div 255 for 64 bytes (or 32 in the 256-bit form), as WeightedRow.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i WeightedLanes(__m512i b, __m512i o,
+                                                                         __m512i k) {
+  const __m512i z = _mm512_setzero_si512(), r = _mm512_xor_si512(k, _mm512_set1_epi8(-1));
+  return _mm512_packus_epi16(WeightedWords(_mm512_unpacklo_epi8(o, z), _mm512_unpacklo_epi8(k, z),
+                                           _mm512_unpacklo_epi8(b, z), _mm512_unpacklo_epi8(r, z)),
+                             WeightedWords(_mm512_unpackhi_epi8(o, z), _mm512_unpackhi_epi8(k, z),
+                                           _mm512_unpackhi_epi8(b, z), _mm512_unpackhi_epi8(r, z)));
+}
+__attribute__((target("avx2"))) inline __m256i WeightedLanes(__m256i b, __m256i o, __m256i k) {
+  const __m256i z = _mm256_setzero_si256(), r = _mm256_xor_si256(k, _mm256_set1_epi8(-1));
+  return _mm256_packus_epi16(WeightedWords(_mm256_unpacklo_epi8(o, z), _mm256_unpacklo_epi8(k, z),
+                                           _mm256_unpacklo_epi8(b, z), _mm256_unpacklo_epi8(r, z)),
+                             WeightedWords(_mm256_unpackhi_epi8(o, z), _mm256_unpackhi_epi8(k, z),
+                                           _mm256_unpackhi_epi8(b, z), _mm256_unpackhi_epi8(r, z)));
+}
+
+// The mask blend of the first w pixels of a row, 32 at a time (returns how many): the mask's
+// weights by byte permutes, the blend beside them. The blue and green and the red bytes of the
+// mask pixels are gathered into 16-bit lanes, weighted by multiply-adds (at most 70 x 255, no
+// saturation), v = 30 red + 59 green + 11 blue divided as (v + 50) div 100 by a multiply-high;
+// where v ends in exactly 50 the extended expression decides, as in Luma. The weights are spread
+// back to three bytes per pixel and the 96 bytes blended; the mask is read before the base is
+// written, as it may be the base itself.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx2"))) int MaskBlendVbmi(uint8_t* b,
+                                                                              const uint8_t* o,
+                                                                              const uint8_t* p,
+                                                                              int w) {
   const __m512i bg = _mm512_loadu_si512(kWeightIndex.blueGreen);
   const __m512i rr = _mm512_loadu_si512(kWeightIndex.red);
   const __m512i s0 = _mm512_loadu_si512(kWeightIndex.spread[0]);
   const __m512i s1 = _mm512_loadu_si512(kWeightIndex.spread[1]);
   const __m512i wbg = _mm512_set1_epi16(59 << 8 | 11), wr = _mm512_set1_epi16(30);
+  alignas(64) uint16_t lanes[32];
   int x = 0;
   for (; x + 32 <= w; x += 32) {
     const uint8_t* q = p + 3 * x;
     const __m512i v0 = _mm512_loadu_si512(q);
-    const __m512i v1 = _mm512_maskz_loadu_epi8(0xFFFFFFFFull, q + 64);
+    const __m512i v1 = _mm512_castsi256_si512(_mm256_loadu_si256((const __m256i*)(q + 64)));
     const __m512i v =
         _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_permutex2var_epi8(v0, bg, v1), wbg),
                          _mm512_maddubs_epi16(_mm512_permutex2var_epi8(v0, rr, v1), wr));
     const __m512i up = _mm512_add_epi16(v, _mm512_set1_epi16(50));
-    const __m512i g = _mm512_srli_epi16(_mm512_mulhi_epu16(up, _mm512_set1_epi16(5243)), 3);
-    uint8_t* out = kb + 3 * x;
-    _mm512_storeu_si512(out, _mm512_permutexvar_epi8(s0, g));
-    _mm512_mask_storeu_epi8(out + 64, 0xFFFFFFFFull, _mm512_permutexvar_epi8(s1, g));
+    __m512i g = _mm512_srli_epi16(_mm512_mulhi_epu16(up, _mm512_set1_epi16(5243)), 3);
     uint32_t half = _mm512_cmpeq_epi16_mask(_mm512_mullo_epi16(g, _mm512_set1_epi16(100)), up);
-    for (; half; half &= half - 1) {
-      const int j = __builtin_ctz(half);
-      const uint8_t* m = q + 3 * j;
-      std::memset(out + 3 * j, Luma(m[2], m[1], m[0]), 3);
+    if (half) {
+      _mm512_store_si512(lanes, g);
+      for (; half; half &= half - 1) {
+        const int j = __builtin_ctz(half);
+        const uint8_t* m = q + 3 * j;
+        lanes[j] = Luma(m[2], m[1], m[0]);
+      }
+      g = _mm512_load_si512(lanes);
     }
+    uint8_t* d = b + 3 * x;
+    const uint8_t* s = o + 3 * x;
+    _mm512_storeu_si512(d, WeightedLanes(_mm512_loadu_si512(d), _mm512_loadu_si512(s),
+                                         _mm512_permutexvar_epi8(s0, g)));
+    _mm256_storeu_si256((__m256i*)(d + 64),
+                        WeightedLanes(_mm256_loadu_si256((const __m256i*)(d + 64)),
+                                      _mm256_loadu_si256((const __m256i*)(s + 64)),
+                                      _mm512_castsi512_si256(_mm512_permutexvar_epi8(s1, g))));
   }
   return x;
 }
 
 #endif
 
-// The vector mask weights where the processor has them.
-using MaskWeights = int (*)(const uint8_t*, uint8_t*, int);
-MaskWeights VectorMaskWeights() {
+// The vector mask blend where the processor has it.
+using MaskBlendRow = int (*)(uint8_t*, const uint8_t*, const uint8_t*, int);
+MaskBlendRow VectorMaskBlend() {
 #if defined(__x86_64__)
   static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                           __builtin_cpu_supports("avx512vbmi");
-  if (has) return MaskWeightsVbmi;
+  if (has) return MaskBlendVbmi;
 #endif
   return nullptr;
 }
 
-}  // namespace
-
-void MaskBlend(TBitmap& Base, const TBitmap& Overlay, const TBitmap& Mask) {
+// The mask blend through the vector rows given, or the portable path where there are none.
+void MaskBlendOn(TBitmap& Base, const TBitmap& Overlay, const TBitmap& Mask, MaskBlendRow vector) {
   const int w = std::min(CommonWidth(Base, Overlay), Mask.Width());
   const int h = std::min(CommonHeight(Base, Overlay), Mask.Height());
   if (w <= 0 || h <= 0) return;
-  const MaskWeights vector = VectorMaskWeights();
   if (vector) {
-    // Pieces of whole vector steps: each piece's weights, per byte, are taken before the piece
-    // is rewritten, as the mask may be Base itself.
+    // Pieces of whole vector steps, each asked for ahead; the last few pixels of a row take the
+    // portable path.
     constexpr int kPixels = 672;
-    alignas(64) uint8_t k[kPixels], kb[3 * kPixels];
+    uint8_t k[32], kb[96];
     for (int y = 0; y < h; ++y) {
       uint8_t* b = Base.ScanLine(y);
       const uint8_t* o = Overlay.ScanLine(y);
       const uint8_t* m = Mask.ScanLine(y);
-      for (int x0 = 0; x0 < w; x0 += kPixels) {
+      int x0 = 0;
+      for (; x0 < w; x0 += kPixels) {
         const int n = std::min(kPixels, w - x0);
         for (const uint8_t* r : {m, static_cast<const uint8_t*>(b), o}) AskAhead(r, 3 * x0, 3 * n);
-        const int done = vector(m + 3 * x0, kb, n);
-        LumaRow(m + 3 * (x0 + done), k, n - done);
-        SpreadRow(k, kb + 3 * done, n - done);
-        WeightedRow(b + 3 * x0, o + 3 * x0, kb, 3 * n);
+        const int done = vector(b + 3 * x0, o + 3 * x0, m + 3 * x0, n);
+        if (done == n) continue;
+        const int at = 3 * (x0 + done), rest = n - done;  // below 32
+        LumaRow(m + at, k, rest);
+        SpreadRow(k, kb, rest);
+        WeightedRow(b + at, o + at, kb, 3 * rest);
       }
     }
     return;
@@ -534,6 +579,15 @@ void MaskBlend(TBitmap& Base, const TBitmap& Overlay, const TBitmap& Mask) {
     SpreadRow(k, kb, w);
     InPieces(3 * w, {b, o}, [&](int i, int n) { WeightedRow(b + i, o + i, kb + i, n); });
   }
+}
+
+}  // namespace
+
+void MaskBlend(TBitmap& Base, const TBitmap& Overlay, const TBitmap& Mask) {
+  MaskBlendOn(Base, Overlay, Mask, VectorMaskBlend());
+}
+void MaskBlendPortable(TBitmap& Base, const TBitmap& Overlay, const TBitmap& Mask) {
+  MaskBlendOn(Base, Overlay, Mask, nullptr);
 }
 
 namespace {
