@@ -452,77 +452,122 @@ struct WeightIndex {
 };
 constexpr WeightIndex kWeightIndex;
 
-// kb[3x..3x+2] := Luma of mask pixel x for the first w pixels, 32 at a time with byte permutes:
-// the blue and green and the red bytes of the pixels gathered into 16-bit lanes, weighted by
-// multiply-adds (at most 70 x 255, no saturation), v = 30 red + 59 green + 11 blue divided as
-// (v + 50) div 100 by a multiply-high, and spread back to three bytes per pixel. Where v ends in
-// exactly 50 the extended expression decides, as in Luma.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int MaskWeightsVbmi(const uint8_t* p,
-                                                                           uint8_t* kb, int w) {
+// (o k + b r) div 255 in 16-bit lanes, the quotient by a multiply-high exact for every 16-bit
+// value.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i WeightedWords(__m512i o, __m512i k,
+                                                                         __m512i b, __m512i r) {
+  const __m512i x = _mm512_add_epi16(_mm512_mullo_epi16(o, k), _mm512_mullo_epi16(b, r));
+  return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(-32639)), 7);  // 0x8081
+}
+__attribute__((target("avx2"))) inline __m256i WeightedWords(__m256i o, __m256i k, __m256i b,
+                                                             __m256i r) {
+  const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(o, k), _mm256_mullo_epi16(b, r));
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(-32639)), 7);
+}
+
+// b := (o * k + b * (255 - k)) div 255 for 64 bytes (or 32 in the 256-bit form), as WeightedRow.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i WeightedLanes(__m512i b, __m512i o,
+                                                                         __m512i k) {
+  const __m512i z = _mm512_setzero_si512(), r = _mm512_xor_si512(k, _mm512_set1_epi8(-1));
+  return _mm512_packus_epi16(WeightedWords(_mm512_unpacklo_epi8(o, z), _mm512_unpacklo_epi8(k, z),
+                                           _mm512_unpacklo_epi8(b, z), _mm512_unpacklo_epi8(r, z)),
+                             WeightedWords(_mm512_unpackhi_epi8(o, z), _mm512_unpackhi_epi8(k, z),
+                                           _mm512_unpackhi_epi8(b, z), _mm512_unpackhi_epi8(r, z)));
+}
+__attribute__((target("avx2"))) inline __m256i WeightedLanes(__m256i b, __m256i o, __m256i k) {
+  const __m256i z = _mm256_setzero_si256(), r = _mm256_xor_si256(k, _mm256_set1_epi8(-1));
+  return _mm256_packus_epi16(WeightedWords(_mm256_unpacklo_epi8(o, z), _mm256_unpacklo_epi8(k, z),
+                                           _mm256_unpacklo_epi8(b, z), _mm256_unpacklo_epi8(r, z)),
+                             WeightedWords(_mm256_unpackhi_epi8(o, z), _mm256_unpackhi_epi8(k, z),
+                                           _mm256_unpackhi_epi8(b, z), _mm256_unpackhi_epi8(r, z)));
+}
+
+// The mask blend of the first w pixels of a row, 32 at a time (returns how many): the mask's
+// weights by byte permutes, the blend beside them. The blue and green and the red bytes of the
+// mask pixels are gathered into 16-bit lanes, weighted by multiply-adds (at most 70 x 255, no
+// saturation), v = 30 red + 59 green + 11 blue divided as (v + 50) div 100 by a multiply-high;
+// where v ends in exactly 50 the extended expression decides, as in Luma. The weights are spread
+// back to three bytes per pixel and the 96 bytes blended; the mask is read before the base is
+// written, as it may be the base itself.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx2"))) int MaskBlendVbmi(uint8_t* b,
+                                                                              const uint8_t* o,
+                                                                              const uint8_t* p,
+                                                                              int w) {
   const __m512i bg = _mm512_loadu_si512(kWeightIndex.blueGreen);
   const __m512i rr = _mm512_loadu_si512(kWeightIndex.red);
   const __m512i s0 = _mm512_loadu_si512(kWeightIndex.spread[0]);
   const __m512i s1 = _mm512_loadu_si512(kWeightIndex.spread[1]);
   const __m512i wbg = _mm512_set1_epi16(59 << 8 | 11), wr = _mm512_set1_epi16(30);
+  alignas(64) uint16_t lanes[32];
   int x = 0;
   for (; x + 32 <= w; x += 32) {
     const uint8_t* q = p + 3 * x;
     const __m512i v0 = _mm512_loadu_si512(q);
-    const __m512i v1 = _mm512_maskz_loadu_epi8(0xFFFFFFFFull, q + 64);
+    const __m512i v1 = _mm512_castsi256_si512(_mm256_loadu_si256((const __m256i*)(q + 64)));
     const __m512i v =
         _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_permutex2var_epi8(v0, bg, v1), wbg),
                          _mm512_maddubs_epi16(_mm512_permutex2var_epi8(v0, rr, v1), wr));
     const __m512i up = _mm512_add_epi16(v, _mm512_set1_epi16(50));
-    const __m512i g = _mm512_srli_epi16(_mm512_mulhi_epu16(up, _mm512_set1_epi16(5243)), 3);
-    uint8_t* out = kb + 3 * x;
-    _mm512_storeu_si512(out, _mm512_permutexvar_epi8(s0, g));
-    _mm512_mask_storeu_epi8(out + 64, 0xFFFFFFFFull, _mm512_permutexvar_epi8(s1, g));
+    __m512i g = _mm512_srli_epi16(_mm512_mulhi_epu16(up, _mm512_set1_epi16(5243)), 3);
     uint32_t half = _mm512_cmpeq_epi16_mask(_mm512_mullo_epi16(g, _mm512_set1_epi16(100)), up);
-    for (; half; half &= half - 1) {
-      const int j = __builtin_ctz(half);
-      const uint8_t* m = q + 3 * j;
-      std::memset(out + 3 * j, Luma(m[2], m[1], m[0]), 3);
+    if (half) {
+      _mm512_store_si512(lanes, g);
+      for (; half; half &= half - 1) {
+        const int j = __builtin_ctz(half);
+        const uint8_t* m = q + 3 * j;
+        lanes[j] = Luma(m[2], m[1], m[0]);
+      }
+      g = _mm512_load_si512(lanes);
     }
+    uint8_t* d = b + 3 * x;
+    const uint8_t* s = o + 3 * x;
+    _mm512_storeu_si512(d, WeightedLanes(_mm512_loadu_si512(d), _mm512_loadu_si512(s),
+                                         _mm512_permutexvar_epi8(s0, g)));
+    _mm256_storeu_si256((__m256i*)(d + 64),
+                        WeightedLanes(_mm256_loadu_si256((const __m256i*)(d + 64)),
+                                      _mm256_loadu_si256((const __m256i*)(s + 64)),
+                                      _mm512_castsi512_si256(_mm512_permutexvar_epi8(s1, g))));
   }
   return x;
 }
 
 #endif
 
-// The vector mask weights where the processor has them.
-using MaskWeights = int (*)(const uint8_t*, uint8_t*, int);
-MaskWeights VectorMaskWeights() {
+// The vector mask blend where the processor has it.
+using MaskBlendRow = int (*)(uint8_t*, const uint8_t*, const uint8_t*, int);
+MaskBlendRow VectorMaskBlend() {
 #if defined(__x86_64__)
   static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                           __builtin_cpu_supports("avx512vbmi");
-  if (has) return MaskWeightsVbmi;
+  if (has) return MaskBlendVbmi;
 #endif
   return nullptr;
 }
 
-}  // namespace
-
-void MaskBlend(TBitmap& Base, const TBitmap& Overlay, const TBitmap& Mask) {
+// The mask blend through the vector rows given, or the portable path where there are none.
+void MaskBlendOn(TBitmap& Base, const TBitmap& Overlay, const TBitmap& Mask, MaskBlendRow vector) {
   const int w = std::min(CommonWidth(Base, Overlay), Mask.Width());
   const int h = std::min(CommonHeight(Base, Overlay), Mask.Height());
   if (w <= 0 || h <= 0) return;
-  const MaskWeights vector = VectorMaskWeights();
   if (vector) {
-    // Pieces of whole vector steps: each piece's weights, per byte, are taken before the piece
-    // is rewritten, as the mask may be Base itself.
+    // Pieces of whole vector steps, each asked for ahead; the last few pixels of a row take the
+    // portable path.
     constexpr int kPixels = 672;
-    alignas(64) uint8_t k[kPixels], kb[3 * kPixels];
+    uint8_t k[32], kb[96];
     for (int y = 0; y < h; ++y) {
       uint8_t* b = Base.ScanLine(y);
       const uint8_t* o = Overlay.ScanLine(y);
       const uint8_t* m = Mask.ScanLine(y);
-      for (int x0 = 0; x0 < w; x0 += kPixels) {
+      int x0 = 0;
+      for (; x0 < w; x0 += kPixels) {
         const int n = std::min(kPixels, w - x0);
         for (const uint8_t* r : {m, static_cast<const uint8_t*>(b), o}) AskAhead(r, 3 * x0, 3 * n);
-        const int done = vector(m + 3 * x0, kb, n);
-        LumaRow(m + 3 * (x0 + done), k, n - done);
-        SpreadRow(k, kb + 3 * done, n - done);
-        WeightedRow(b + 3 * x0, o + 3 * x0, kb, 3 * n);
+        const int done = vector(b + 3 * x0, o + 3 * x0, m + 3 * x0, n);
+        if (done == n) continue;
+        const int at = 3 * (x0 + done), rest = n - done;  // below 32
+        LumaRow(m + at, k, rest);
+        SpreadRow(k, kb, rest);
+        WeightedRow(b + at, o + at, kb, 3 * rest);
       }
     }
     return;
@@ -539,6 +584,15 @@ void MaskBlend(TBitmap& Base, const TBitmap& Overlay, const TBitmap& Mask) {
     SpreadRow(k, kb, w);
     InPieces(3 * w, {b, o}, [&](int i, int n) { WeightedRow(b + i, o + i, kb + i, n); });
   }
+}
+
+}  // namespace
+
+void MaskBlend(TBitmap& Base, const TBitmap& Overlay, const TBitmap& Mask) {
+  MaskBlendOn(Base, Overlay, Mask, VectorMaskBlend());
+}
+void MaskBlendPortable(TBitmap& Base, const TBitmap& Overlay, const TBitmap& Mask) {
+  MaskBlendOn(Base, Overlay, Mask, nullptr);
 }
 
 namespace {
@@ -601,50 +655,74 @@ using ModeRow = void (*)(uint8_t*, const uint8_t*, int);
 
 #if defined(__x86_64__)
 
-// Dodge and burn without a division, 16 lanes at a time: the quotient q0 = Trunc(num x
-// rcp(den)) from the processor's approximate reciprocal (relative error below 2^-14) is off by at
-// most one while the true quotient is below 257, and is at least 255 when that is 256 or more;
-// one step on the remainder num - q0 den then gives the true quotient up to 255 and at least 256
-// for every larger one, which the mode cuts to 255 anyway. Dodge divides a shl 8 by 255 - b, burn
-// (255 - a) shl 8 by b; a divisor of 0 gives the mode's fixed result. Every value and product is
-// an integer below 2^24, exact in single precision.
-template <bool kDodge>
-__attribute__((target("avx512f,avx512bw"))) inline __m128i ModeLanes(__m128i a8, __m128i b8) {
-  const __m512i all = _mm512_set1_epi32(255);
-  const __m512i a = _mm512_cvtepu8_epi32(a8), b = _mm512_cvtepu8_epi32(b8);
-  const __m512i den = kDodge ? _mm512_sub_epi32(all, b) : b;
-  const __m512i num = _mm512_slli_epi32(kDodge ? a : _mm512_sub_epi32(all, a), 8);
-  const __m512 n = _mm512_cvtepi32_ps(num), d = _mm512_cvtepi32_ps(den);
-  __m512 q = _mm512_roundscale_ps(_mm512_mul_ps(n, _mm512_rcp14_ps(d)),
-                                  _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-  q = _mm512_min_ps(q, _mm512_set1_ps(256));
-  const __m512 rest = _mm512_sub_ps(n, _mm512_mul_ps(q, d));
-  const __m512 one = _mm512_set1_ps(1);
-  // q + 1 where rest >= den, q - 1 where rest < 0.
-  q = _mm512_mask_add_ps(q, _mm512_cmp_ps_mask(rest, d, _CMP_GE_OQ), q, one);
-  q = _mm512_mask_sub_ps(q, _mm512_cmp_ps_mask(rest, _mm512_setzero_ps(), _CMP_LT_OQ), q, one);
-  // A divisor of 0 leaves q unusable: dodge gives 255 there, burn 0.
-  const __mmask16 none = _mm512_cmpeq_epi32_mask(den, _mm512_setzero_si512());
-  __m512i k = _mm512_min_epi32(_mm512_cvtps_epi32(q), all);
-  k = kDodge ? _mm512_mask_mov_epi32(k, none, all)
-             : _mm512_maskz_sub_epi32(static_cast<__mmask16>(~none), all, k);
-  return _mm512_cvtepi32_epi8(k);
+// Dodge and burn are both q = (n shl 8) div d of two bytes, saturated once q reaches 256, which
+// happens exactly when n >= d (a divisor of 0 included): dodge takes n = a, d = 255 - b and gives
+// q or 255, burn n = 255 - a, d = b and gives 255 - q or 0. Below saturation the quotient comes
+// from a table of reciprocals r(d) = 65536 div d: q0 = (n shl 8) r(d) shr 16 is q or q - 1, as
+// n shl 8 < 65536, and one step on the remainder n shl 8 - q0 d (below 2d) settles it. All of it
+// fits 16-bit lanes; the table is read by byte permutes, its low and high bytes apart.
+struct ReciprocalTable {
+  alignas(64) uint8_t lo[256];
+  alignas(64) uint8_t hi[256];
+  constexpr ReciprocalTable() : lo(), hi() {
+    for (int d = 0; d < 256; ++d) {
+      const int r = d < 2 ? 0xFFFF : 65536 / d;  // d of 0 or 1 always saturates
+      lo[d] = static_cast<uint8_t>(r);
+      hi[d] = static_cast<uint8_t>(r >> 8);
+    }
+  }
+};
+constexpr ReciprocalTable kReciprocal;
+
+// The 256-entry byte table t looked up at every byte of d.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i LookUp256(const uint8_t* t,
+                                                                                __m512i d) {
+  const __m512i low = _mm512_permutex2var_epi8(_mm512_load_si512(t), d, _mm512_load_si512(t + 64));
+  const __m512i high =
+      _mm512_permutex2var_epi8(_mm512_load_si512(t + 128), d, _mm512_load_si512(t + 192));
+  return _mm512_mask_blend_epi8(_mm512_movepi8_mask(d), low, high);
 }
 
-// A[i] := mode(A[i], B[i]), or mode(B[i], A[i]) when kReversed, 16 bytes at a time.
+// (n shl 8) div d in the 16-bit lanes given by unpack (its low or high half of each 128-bit lane)
+// for lanes where n < d.
+template <bool kHigh>
+__attribute__((target("avx512f,avx512bw"))) inline __m512i QuotientHalf(__m512i n, __m512i d,
+                                                                        __m512i rlo, __m512i rhi) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i num = kHigh ? _mm512_unpackhi_epi8(zero, n) : _mm512_unpacklo_epi8(zero, n);
+  const __m512i den = kHigh ? _mm512_unpackhi_epi8(d, zero) : _mm512_unpacklo_epi8(d, zero);
+  const __m512i r = kHigh ? _mm512_unpackhi_epi8(rlo, rhi) : _mm512_unpacklo_epi8(rlo, rhi);
+  const __m512i q = _mm512_mulhi_epu16(num, r);
+  const __m512i rest = _mm512_sub_epi16(num, _mm512_mullo_epi16(q, den));
+  return _mm512_mask_add_epi16(q, _mm512_cmpge_epu16_mask(rest, den), q, _mm512_set1_epi16(1));
+}
+
+// mode(x, y) for 64 byte pairs.
+template <bool kDodge>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i ModeLanes(__m512i x,
+                                                                                __m512i y) {
+  const __m512i ones = _mm512_set1_epi8(-1);
+  const __m512i n = kDodge ? x : _mm512_xor_si512(x, ones);
+  const __m512i d = kDodge ? _mm512_xor_si512(y, ones) : y;
+  const __m512i rlo = LookUp256(kReciprocal.lo, d), rhi = LookUp256(kReciprocal.hi, d);
+  const __m512i q =
+      _mm512_packus_epi16(QuotientHalf<false>(n, d, rlo, rhi), QuotientHalf<true>(n, d, rlo, rhi));
+  const __mmask64 full = _mm512_cmpge_epu8_mask(n, d);
+  return kDodge ? _mm512_mask_mov_epi8(q, full, ones)
+                : _mm512_maskz_mov_epi8(~full, _mm512_xor_si512(q, ones));
+}
+
+// A[i] := mode(A[i], B[i]), or mode(B[i], A[i]) when kReversed, 64 bytes at a time; the last
+// few by masked loads and stores.
 template <bool kDodge, bool kReversed>
-__attribute__((target("avx512f,avx512bw"))) void ModeRowVector(uint8_t* a, const uint8_t* b,
-                                                               int n) {
-  int i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(a + i),
-                     kReversed ? ModeLanes<kDodge>(y, x) : ModeLanes<kDodge>(x, y));
-  }
-  for (; i < n; ++i) {
-    const uint8_t x = kReversed ? b[i] : a[i], y = kReversed ? a[i] : b[i];
-    a[i] = kDodge ? DodgeVec(x, y) : BurnVec(x, y);
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void ModeRowVector(uint8_t* a,
+                                                                          const uint8_t* b, int n) {
+  for (int i = 0; i < n; i += 64) {
+    const __mmask64 m = n - i >= 64 ? ~__mmask64(0) : (__mmask64(1) << (n - i)) - 1;
+    const __m512i x = _mm512_maskz_loadu_epi8(m, a + i);
+    const __m512i y = _mm512_maskz_loadu_epi8(m, b + i);
+    _mm512_mask_storeu_epi8(a + i, m,
+                            kReversed ? ModeLanes<kDodge>(y, x) : ModeLanes<kDodge>(x, y));
   }
 }
 
@@ -654,8 +732,9 @@ __attribute__((target("avx512f,avx512bw"))) void ModeRowVector(uint8_t* a, const
 // processor has them.
 ModeRow FastestRow(int mode, bool reversed, ModeRow portable) {
 #if defined(__x86_64__)
-  static const bool vector =
-      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  static const bool vector = __builtin_cpu_supports("avx512f") &&
+                             __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vbmi");
   if (vector && mode == static_cast<int>(TBlendMode::Dodge))
     return reversed ? ModeRowVector<true, true> : ModeRowVector<true, false>;
   if (vector && mode == static_cast<int>(TBlendMode::Burn))
@@ -664,7 +743,7 @@ ModeRow FastestRow(int mode, bool reversed, ModeRow portable) {
   return portable;
 }
 
-void ApplyMode(TBitmap& A, const TBitmap& B, TBlendMode Mode, bool reversed) {
+void ApplyMode(TBitmap& A, const TBitmap& B, TBlendMode Mode, bool reversed, bool portable) {
   static constexpr ModeRow kRows[7][2] = {
       {DodgeRow, DodgeRowReversed},         {MultiplyRow, MultiplyRowReversed},
       {ScreenRow, ScreenRowReversed},       {DarkenRow, DarkenRowReversed},
@@ -672,7 +751,8 @@ void ApplyMode(TBitmap& A, const TBitmap& B, TBlendMode Mode, bool reversed) {
       {OverlayRow, OverlayRowReversed}};
   const int m = static_cast<int>(Mode);
   if (m < 0 || m > 6) return;
-  const ModeRow row = FastestRow(m, reversed, kRows[m][reversed ? 1 : 0]);
+  const ModeRow plain = kRows[m][reversed ? 1 : 0];
+  const ModeRow row = portable ? plain : FastestRow(m, reversed, plain);
   const int n = CommonWidth(A, B) * 3, h = CommonHeight(A, B);
   for (int y = 0; y < h; ++y) {
     uint8_t* a = A.ScanLine(y);
@@ -684,10 +764,13 @@ void ApplyMode(TBitmap& A, const TBitmap& B, TBlendMode Mode, bool reversed) {
 }  // namespace
 
 void ApplyBlendMode(TBitmap& A, const TBitmap& B, TBlendMode Mode) {
-  ApplyMode(A, B, Mode, false);
+  ApplyMode(A, B, Mode, false, false);
 }
 void ApplyBlendModeReversed(TBitmap& A, const TBitmap& B, TBlendMode Mode) {
-  ApplyMode(A, B, Mode, true);
+  ApplyMode(A, B, Mode, true, false);
+}
+void ApplyBlendModePortable(TBitmap& A, const TBitmap& B, TBlendMode Mode, bool reversed) {
+  ApplyMode(A, B, Mode, reversed, true);
 }
 
 // ---- HSL and colour ----

@@ -63,6 +63,8 @@ void AutoLevels(TBitmap& Bmp);
 void BlendBitmaps(TBitmap& Dst, const TBitmap& Src, uint8_t Alpha);
 // Base := Overlay where Mask is white, Base where it is black, mixed by the mask's luma.
 void MaskBlend(TBitmap& Base, const TBitmap& Overlay, const TBitmap& Mask);
+// The same on the portable path, which processors without wide vector lanes take.
+void MaskBlendPortable(TBitmap& Base, const TBitmap& Overlay, const TBitmap& Mask);
 
 // Strength 0..100 as the alpha of BlendBitmaps: s * 255 / 100 rounded half to even.
 constexpr uint8_t StrengthToAlpha(int Strength) {
@@ -109,6 +111,8 @@ enum class TBlendMode { Dodge, Multiply, Screen, Darken, SoftLight, Burn, Overla
 void ApplyBlendMode(TBitmap& A, const TBitmap& B, TBlendMode Mode);
 // A[i] := Mode(B[i], A[i]): the same with the operands the other way round.
 void ApplyBlendModeReversed(TBitmap& A, const TBitmap& B, TBlendMode Mode);
+// Either of the two on the portable path, which processors without wide vector lanes take.
+void ApplyBlendModePortable(TBitmap& A, const TBitmap& B, TBlendMode Mode, bool reversed);
 
 // ---- HSL and colour ----
 

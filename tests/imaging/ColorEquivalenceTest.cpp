@@ -146,15 +146,17 @@ TEST(ColorEquivalence, DodgeAndBurnOnEveryBytePair) {
       }
     for (upf::TBlendMode mode : {upf::TBlendMode::Dodge, upf::TBlendMode::Burn})
       for (bool reversed : {false, true}) {
-        TBitmap got = a, want = a;
+        TBitmap got = a, portable = a, want = a;
         if (reversed)
           upf::ApplyBlendModeReversed(got, b, mode);
         else
           upf::ApplyBlendMode(got, b, mode);
+        upf::ApplyBlendModePortable(portable, b, mode, reversed);
         ColorReference::ApplyBlendMode(want, b, mode, reversed);
-        EXPECT_SAME(got, want,
-                    (mode == upf::TBlendMode::Dodge ? "dodge" : "burn")
-                        << (reversed ? " reversed" : "") << ", width " << width);
+        const std::string what = std::string(mode == upf::TBlendMode::Dodge ? "dodge" : "burn") +
+                                 (reversed ? " reversed" : "") + ", width " + std::to_string(width);
+        EXPECT_SAME(got, want, what);
+        EXPECT_SAME(portable, want, what << ", portable");
       }
   }
 }
@@ -260,15 +262,25 @@ TEST(ColorEquivalence, AutoLevelsOnPicturesOfEveryKind) {
 
 // ---- Mask blend ----
 
+// The mask blend as chosen for this processor and on the portable path, which the others take.
+struct MaskPath {
+  const char* name;
+  void (*blend)(TBitmap&, const TBitmap&, const TBitmap&);
+};
+const MaskPath kMaskPaths[] = {{"chosen", upf::MaskBlend}, {"portable", upf::MaskBlendPortable}};
+
 // Every mask colour (its luma and the exact halves settled in extended precision), over noise.
 TEST(ColorEquivalence, MaskBlendOnEveryMaskColour) {
   const TBitmap mask = AllColours();
   const TBitmap base = Noise(mask.Width(), mask.Height(), 21);
   const TBitmap overlay = Noise(mask.Width(), mask.Height(), 22);
-  TBitmap got = base, want = base;
-  upf::MaskBlend(got, overlay, mask);
+  TBitmap want = base;
   ColorReference::MaskBlend(want, overlay, mask);
-  EXPECT_SAME(got, want, "every mask colour");
+  for (const MaskPath& path : kMaskPaths) {
+    TBitmap got = base;
+    path.blend(got, overlay, mask);
+    EXPECT_SAME(got, want, "every mask colour, " << path.name);
+  }
 }
 
 // Every weight with every pair of base and overlay bytes: a gray mask of each level m (whose
@@ -285,26 +297,30 @@ TEST(ColorEquivalence, MaskBlendOnEveryWeightAndBytePair) {
         mask.ScanLine(y)[3 * x + k] = static_cast<uint8_t>(i >> 16);
       }
     }
-  TBitmap got = base, want = base;
-  upf::MaskBlend(got, overlay, mask);
+  TBitmap want = base;
   ColorReference::MaskBlend(want, overlay, mask);
-  EXPECT_SAME(got, want, "every weight and pair");
+  for (const MaskPath& path : kMaskPaths) {
+    TBitmap got = base;
+    path.blend(got, overlay, mask);
+    EXPECT_SAME(got, want, "every weight and pair, " << path.name);
+  }
 }
 
 // The mask may be the base itself, and the three may differ in size: the common area is blended.
 TEST(ColorEquivalence, MaskBlendSharedAndMismatchedBitmaps) {
-  for (int w : kWidths) {
-    const TBitmap overlay = Noise(w, 5, 31);
-    TBitmap got = Noise(w, 5, 32), want = got;
-    upf::MaskBlend(got, overlay, got);
-    ColorReference::MaskBlend(want, overlay, want);
-    EXPECT_SAME(got, want, "mask is base, width " << w);
-    const TBitmap mask = Noise(w + 3, 4, 33), small = Noise(w > 1 ? w - 1 : 1, 6, 34);
-    TBitmap got2 = Noise(w, 5, 35), want2 = got2;
-    upf::MaskBlend(got2, small, mask);
-    ColorReference::MaskBlend(want2, small, mask);
-    EXPECT_SAME(got2, want2, "other sizes, width " << w);
-  }
+  for (const MaskPath& path : kMaskPaths)
+    for (int w : kWidths) {
+      const TBitmap overlay = Noise(w, 5, 31);
+      TBitmap got = Noise(w, 5, 32), want = got;
+      path.blend(got, overlay, got);
+      ColorReference::MaskBlend(want, overlay, want);
+      EXPECT_SAME(got, want, path.name << ", mask is base, width " << w);
+      const TBitmap mask = Noise(w + 3, 4, 33), small = Noise(w > 1 ? w - 1 : 1, 6, 34);
+      TBitmap got2 = Noise(w, 5, 35), want2 = got2;
+      path.blend(got2, small, mask);
+      ColorReference::MaskBlend(want2, small, mask);
+      EXPECT_SAME(got2, want2, path.name << ", other sizes, width " << w);
+    }
 }
 
 // ---- Hue shift and colour blend ----
