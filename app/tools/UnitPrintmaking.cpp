@@ -1,6 +1,6 @@
 #include "app/tools/UnitPrintmaking.h"
 
-#include "app/Unit1.h"
+#include "app/Document.h"
 #include "controls/TFlatRadioButtonUnit.h"
 
 TFormPrintmaking* FormPrintmaking = nullptr;

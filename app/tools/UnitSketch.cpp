@@ -3,7 +3,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/Unit1.h"
+#include "app/Document.h"
 #include "controls/ColorSwatch.h"
 #include "controls/TFlatPanelUnit.h"
 #include "controls/TFlatRadioButtonUnit.h"

@@ -16,7 +16,6 @@
 #include <functional>
 
 #include "app/ImagePanels.h"
-#include "app/Unit1.h"
 #include "app/tools/UnitComparation.h"
 #include "app/tools/UnitCrop.h"
 #include "app/tools/UnitRecoveryWand.h"
