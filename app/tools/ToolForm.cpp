@@ -224,10 +224,17 @@ void ShowPreview(const TBitmap& Bmp) {
   ProcessMessages();
 }
 
+bool PreviewOnCopy(const TBitmap& Source, TBitmap& Target,
+                   const std::function<bool(TBitmap&)>& make) {
+  ScratchBmp.Assign(Source);
+  if (!make(ScratchBmp)) return false;
+  Target.Swap(ScratchBmp);
+  return true;
+}
+
 bool PreviewEffect(const TEffectRecord& Effect, const TEffectSettings& Settings) {
-  TBitmap result(BackupBmp);
-  if (!Effect.Operation(result, Settings)) return false;
-  ViewBmp.Swap(result);
+  if (!PreviewOnCopy(BackupBmp, ViewBmp, [&](TBitmap& b) { return Effect.Operation(b, Settings); }))
+    return false;
   ShowPreview(ViewBmp);
   return true;
 }

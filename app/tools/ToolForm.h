@@ -89,6 +89,13 @@ class TToolForm : public QWidget {
 // Shows a preview picture in the main window's picture frame (a full-size preview is shown fitted)
 // and lets the display repaint once.
 void ShowPreview(const TBitmap& Bmp);
+// Target := Source changed by make, made on a copy so Target stays whole when make fails. The copy
+// is made in ScratchBmp and swapped in: the buffer Target held stays there, and the next preview of
+// the same size copies into pages already in use instead of fresh ones. False, with Target as it
+// was, when make returns false. Neither Source nor Target may be ScratchBmp; a window that keeps
+// its own picture in ScratchBmp does not call this.
+bool PreviewOnCopy(const TBitmap& Source, TBitmap& Target,
+                   const std::function<bool(TBitmap&)>& make);
 // The preview of a variant window: ViewBmp := the effect with Settings on BackupBmp at full
 // strength, shown. False, with ViewBmp as it was, when the effect could not run (it has said why).
 bool PreviewEffect(const TEffectRecord& Effect, const TEffectSettings& Settings);

@@ -214,9 +214,8 @@ TEffectSettings TFormColorLevel::Settings() const {
 
 bool TFormColorLevel::Recompute(int Level) {
   const TEffectRecord& e = Record();
-  TBitmap result(BackupBmp);
-  if (!e.Operation(result, Settings())) return false;
-  EffectBmp.Swap(result);
+  if (!PreviewOnCopy(BackupBmp, EffectBmp, [&](TBitmap& b) { return e.Operation(b, Settings()); }))
+    return false;
   TrackBar1->SetValue(Level);
   PreviewAt(e, ViewBmp, EffectBmp, BackupBmp, Level);
   ShowPreview(ViewBmp);

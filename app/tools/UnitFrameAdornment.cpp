@@ -137,9 +137,10 @@ bool TFormFrameAdornment::Preview(const std::string& Page, const std::string& It
       mask_.Swap(mask);
       maskKey_ = key;
     }
-    TBitmap preview(BackupBmp);
-    UnitSpecialEffect::ColorThroughMask(preview, mask_, ComboboxColor->Value());
-    ViewBmp.Swap(preview);
+    PreviewOnCopy(BackupBmp, ViewBmp, [&](TBitmap& b) {
+      UnitSpecialEffect::ColorThroughMask(b, mask_, ComboboxColor->Value());
+      return true;
+    });
     AdornmentItem = Item;
     previewPage_ = Page;
     ShowPreview(ViewBmp);

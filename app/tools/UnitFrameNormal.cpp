@@ -57,9 +57,10 @@ bool TFormFrameNormal::ImgClick(const std::string& N) {
     // The bundle is read and checked whole before the picture is touched: a damaged one leaves
     // the picture as it is.
     const TFramePieces pieces = LoadFrame(N);
-    TBitmap framed(BackupBmp);
-    UnitSpecialEffect::DrawFrame(framed, pieces);
-    FullBmp.Swap(framed);
+    PreviewOnCopy(BackupBmp, FullBmp, [&](TBitmap& b) {
+      UnitSpecialEffect::DrawFrame(b, pieces);
+      return true;
+    });
     chosen_ = N;
     FormMain->ImgMainResize(FullBmp);
     FormMain->BusyOff();

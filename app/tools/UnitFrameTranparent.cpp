@@ -95,9 +95,10 @@ void TFormFrameTranparent::FrameChange() {
   Guarded([&] {
     FormMain->BusyOn();
     // Every preview starts from the unchanged display copy, on a copy of its own.
-    TBitmap preview(BackupBmp);
-    ApplyFrame(preview);
-    ViewBmp.Swap(preview);
+    PreviewOnCopy(BackupBmp, ViewBmp, [&](TBitmap& b) {
+      ApplyFrame(b);
+      return true;
+    });
     ShowPreview(ViewBmp);
     FormMain->BusyOff();
   });
@@ -136,10 +137,10 @@ void TFormFrameTranparent::Open() {
     DialogApplied = false;
     f->SetOpeningValues();
     BackupBmp.Assign(ViewBmp);
-    TBitmap preview(BackupBmp);
-    f->ApplyFrame(preview);
-    ViewBmp.Swap(preview);
-    return true;
+    return PreviewOnCopy(BackupBmp, ViewBmp, [f](TBitmap& b) {
+      f->ApplyFrame(b);
+      return true;
+    });
   });
   DialogFlag = true;
 }

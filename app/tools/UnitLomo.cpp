@@ -107,10 +107,8 @@ void TFormLomo::Open(TEffect Mode) {
     for (TQorvShadowButton* b : {f->BtnDefault, f->BtnOk, f->BtnCancel}) b->move(b->x(), buttons);
     f->PanelColor->setVisible(plus);
     TColorSwatch::SelectInRow({std::begin(f->Lb), std::end(f->Lb)}, plus ? f->Lb[0] : nullptr);
-    TBitmap result(AltBackupBmp);
-    if (!e.Operation(result, f->Settings())) return false;
-    ViewBmp.Swap(result);
-    return true;
+    return PreviewOnCopy(AltBackupBmp, ViewBmp,
+                         [&](TBitmap& b) { return e.Operation(b, f->Settings()); });
   });
 }
 
@@ -143,9 +141,9 @@ TEffectSettings TFormLomo::Settings() const {
 }
 
 void TFormLomo::Preview() {
-  TBitmap result(AltBackupBmp);
-  if (!Record().Operation(result, Settings())) return;
-  ViewBmp.Swap(result);
+  if (!PreviewOnCopy(AltBackupBmp, ViewBmp,
+                     [&](TBitmap& b) { return Record().Operation(b, Settings()); }))
+    return;
   ShowPreview(ViewBmp);
 }
 

@@ -92,10 +92,10 @@ bool TFormTexture::Choose() {
     PreviewAt(e, ViewBmp, EffectBmp, BackupBmp, DefaultLevel);
     ShowPreview(ViewBmp);
   };
-  TBitmap result(BackupBmp);
   bool loaded = false;
   try {
-    loaded = e.Operation(result, Settings(name));
+    loaded = PreviewOnCopy(BackupBmp, EffectBmp,
+                           [&](TBitmap& b) { return e.Operation(b, Settings(name)); });
   } catch (...) {
     keepLast();
     throw;
@@ -104,7 +104,6 @@ bool TFormTexture::Choose() {
     keepLast();
     return false;
   }
-  EffectBmp.Swap(result);
   shown_ = name;
   PreviewAt(e, ViewBmp, EffectBmp, BackupBmp, DefaultLevel);
   ShowPreview(ViewBmp);
