@@ -519,6 +519,9 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,avx2"))) int MaskBlendVbmi(ui
       }
       g = _mm512_load_si512(lanes);
     }
+    // Where the mask is black the base stays as it is: nothing is read of the overlay and
+    // nothing written, which spares the memory traffic over the unpainted part of a wand's mask.
+    if (_mm512_test_epi16_mask(g, g) == 0) continue;
     uint8_t* d = b + 3 * x;
     const uint8_t* s = o + 3 * x;
     _mm512_storeu_si512(d, WeightedLanes(_mm512_loadu_si512(d), _mm512_loadu_si512(s),

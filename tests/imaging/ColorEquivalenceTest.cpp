@@ -306,6 +306,25 @@ TEST(ColorEquivalence, MaskBlendOnEveryWeightAndBytePair) {
   }
 }
 
+// A wand's mask is black almost everywhere: rows where a single pixel, at every place in a
+// vector step and the tail, has a weight (the least and the most) among black ones.
+TEST(ColorEquivalence, MaskBlendOnBlackMasksWithOnePaintedPixel) {
+  const int w = 75, rows = 2 * w;
+  TBitmap mask(w, rows);
+  for (int y = 0; y < rows; ++y) {
+    std::memset(mask.ScanLine(y), 0, 3 * w);
+    std::memset(mask.ScanLine(y) + 3 * (y % w), y < w ? 1 : 255, 3);
+  }
+  const TBitmap base = Noise(w, rows, 41), overlay = Noise(w, rows, 42);
+  TBitmap want = base;
+  ColorReference::MaskBlend(want, overlay, mask);
+  for (const MaskPath& path : kMaskPaths) {
+    TBitmap got = base;
+    path.blend(got, overlay, mask);
+    EXPECT_SAME(got, want, "one painted pixel, " << path.name);
+  }
+}
+
 // The mask may be the base itself, and the three may differ in size: the common area is blended.
 TEST(ColorEquivalence, MaskBlendSharedAndMismatchedBitmaps) {
   for (const MaskPath& path : kMaskPaths)
