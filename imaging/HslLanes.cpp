@@ -172,59 +172,6 @@ VEMLA_LANES inline void ExactHsl(__m256i ri, __m256i gi, __m256i bi, __m256i& H,
                                _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
 }
 
-// 16-bit lanes 8 k .. 8 k + 7 of v in 32-bit lanes.
-VEMLA_LANES inline __m256i Eight(__m512i v, int k) {
-  __m128i x;
-  switch (k) {
-    case 0:
-      x = _mm512_extracti32x4_epi32(v, 0);
-      break;
-    case 1:
-      x = _mm512_extracti32x4_epi32(v, 1);
-      break;
-    case 2:
-      x = _mm512_extracti32x4_epi32(v, 2);
-      break;
-    default:
-      x = _mm512_extracti32x4_epi32(v, 3);
-      break;
-  }
-  return _mm256_cvtepu16_epi32(x);
-}
-
-// Puts the hue and saturation of the double expression into the lanes of H and S set in half,
-// for the 32 colours r, g, b: the colours of those lanes are gathered to the front, worked eight
-// at a time and spread back.
-__attribute__((noinline)) VEMLA_LANES void SettleHalves(__m512i r, __m512i g, __m512i b,
-                                                        __mmask32 half, __m512i& H, __m512i& S) {
-  const __m512i rs = _mm512_maskz_compress_epi16(half, r);
-  const __m512i gs = _mm512_maskz_compress_epi16(half, g);
-  const __m512i bs = _mm512_maskz_compress_epi16(half, b);
-  const int n = __builtin_popcount(half);
-  __m512i hue = _mm512_setzero_si512(), sat = _mm512_setzero_si512();
-  for (int j = 0; j < n; j += 8) {
-    __m256i h, s;
-    ExactHsl(Eight(rs, j / 8), Eight(gs, j / 8), Eight(bs, j / 8), h, s);
-    const __m128i h16 = _mm256_cvtepi32_epi16(h), s16 = _mm256_cvtepi32_epi16(s);
-    switch (j / 8) {
-      case 0:
-        hue = _mm512_inserti32x4(hue, h16, 0), sat = _mm512_inserti32x4(sat, s16, 0);
-        break;
-      case 1:
-        hue = _mm512_inserti32x4(hue, h16, 1), sat = _mm512_inserti32x4(sat, s16, 1);
-        break;
-      case 2:
-        hue = _mm512_inserti32x4(hue, h16, 2), sat = _mm512_inserti32x4(sat, s16, 2);
-        break;
-      default:
-        hue = _mm512_inserti32x4(hue, h16, 3), sat = _mm512_inserti32x4(sat, s16, 3);
-        break;
-    }
-  }
-  H = _mm512_mask_expand_epi16(H, half, hue);
-  S = _mm512_mask_expand_epi16(S, half, sat);
-}
-
 // Lightness Round(sum * 100 / 510) of colours whose largest and smallest channels add up to sum;
 // never an exact half.
 VEMLA_LANES inline __m512i Lightness(__m512i sum) {
@@ -365,16 +312,6 @@ VEMLA_LANES inline void Colours(__m512i H, __m512i S, __m512i L, const __m512i o
       out[c] = SettleMissedHalves(out[c], k[c], st.L, halves[c] & st.missable);
 }
 
-// Writes 64 pixels of hue H, saturation S and lightness L (32 in each half).
-VEMLA_LANES inline void PutBlock(uint8_t* out, const __m512i H[2], const __m512i S[2],
-                                 const __m512i L[2], const __m512i off[3]) {
-  __m512i half[2][3];
-  for (int i = 0; i < 2; ++i) Colours(H[i], S[i], L[i], off, half[i]);
-  __m512i plane[3];
-  for (int c = 0; c < 3; ++c) plane[c] = _mm512_packus_epi16(half[0][c], half[1][c]);
-  StorePlanes(out, plane);
-}
-
 // Offsets of the blue, green and red channels: each rises from hue 120, 0 and 240 on.
 VEMLA_LANES inline void Offsets(int turn, __m512i off[3]) {
   const int rise[3] = {120, 0, 240};
@@ -386,72 +323,151 @@ VEMLA_LANES inline void AskAhead(const uint8_t* p) {
   for (int k = 0; k < 192; k += 64) __builtin_prefetch(p + kAhead + k);
 }
 
-VEMLA_LANES inline void ShiftBlock(const uint8_t* src, uint8_t* dst, const __m512i off[3]) {
-  __m512i plane[3];
-  LoadPlanes(src, plane);
-  __m512i H[2], S[2], L[2];
+// ---- Strips of blocks ----
+//
+// A row is worked in strips of up to kStrip pixels: first the hue, saturation and lightness of
+// every block of the strip, with the positions of the exact halves listed; then those halves by
+// the double expression, eight at a time; then the conversion back. The halves are few and
+// scattered, so gathering them over a whole strip keeps the double lanes full and the hot loop
+// free of their branch.
+constexpr int kStrip = 512;
+
+struct Strip {
+  // Hue, saturation and lightness in lane order: block by block, the 32 lanes of each half.
+  alignas(64) uint16_t H[kStrip], S[kStrip], L[kStrip];
+  // The blue, green and red planes of the colours, for the halves.
+  alignas(64) uint8_t plane[3][kStrip];
+  // Lane positions of the exact halves.
+  alignas(64) uint16_t halves[kStrip + 32];
+  int count;
+};
+
+// Lanes 0..31.
+alignas(64) constexpr uint16_t kLaneIndex[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                                 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                                 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+
+// Hue, saturation and lightness of the 64 colours of plane into the strip at lane position at;
+// the lightness from the colours of other when it is given.
+VEMLA_LANES inline void TakeBlock(Strip& st, int at, const __m512i plane[3], const __m512i* other) {
+  for (int c = 0; c < 3; ++c) _mm512_store_si512(st.plane[c] + at, plane[c]);
+  __m512i mx, mn;
+  if (other) {
+    mx = _mm512_max_epu8(other[0], _mm512_max_epu8(other[1], other[2]));
+    mn = _mm512_min_epu8(other[0], _mm512_min_epu8(other[1], other[2]));
+  }
   for (int i = 0; i < 2; ++i) {
     const __m512i b = Widen(plane[0], i), g = Widen(plane[1], i), r = Widen(plane[2], i);
-    __m512i sum;
-    if (const __mmask32 half = HueAndSaturation(r, g, b, H[i], S[i], sum)) [[unlikely]]
-      SettleHalves(r, g, b, half, H[i], S[i]);
-    L[i] = Lightness(sum);
+    __m512i H, S, sum;
+    const __mmask32 half = HueAndSaturation(r, g, b, H, S, sum);
+    if (other) sum = _mm512_add_epi16(Widen(mx, i), Widen(mn, i));
+    const int pos = at + 32 * i;
+    _mm512_store_si512(st.H + pos, H);
+    _mm512_store_si512(st.S + pos, S);
+    _mm512_store_si512(st.L + pos, Lightness(sum));
+    const __m512i where = _mm512_add_epi16(
+        _mm512_maskz_compress_epi16(half, _mm512_load_si512(kLaneIndex)), Word(pos));
+    _mm512_storeu_si512(st.halves + st.count, where);
+    st.count += __builtin_popcount(half);
   }
-  PutBlock(dst, H, S, L, off);
 }
 
-VEMLA_LANES inline void BlendBlock(uint8_t* d, const uint8_t* s, const __m512i off[3]) {
-  __m512i own[3], other[3];
-  LoadPlanes(d, own);
-  LoadPlanes(s, other);
-  const __m512i mx = _mm512_max_epu8(other[0], _mm512_max_epu8(other[1], other[2]));
-  const __m512i mn = _mm512_min_epu8(other[0], _mm512_min_epu8(other[1], other[2]));
-  __m512i H[2], S[2], L[2];
+// Puts the hue and saturation of the double expression at the listed halves.
+__attribute__((noinline)) VEMLA_LANES void SettleHalves(Strip& st) {
+  for (int j = 0; j < st.count; j += 8) {
+    const int n = st.count - j < 8 ? st.count - j : 8;
+    const __mmask8 live = static_cast<__mmask8>((1u << n) - 1);
+    const __m256i q = _mm256_cvtepu16_epi32(_mm_maskz_loadu_epi16(live, st.halves + j));
+    // The pixel of a lane: lane l of half c of a block holds byte 16 (l / 8) + 8 c + l % 8.
+    const __m256i p = _mm256_or_si256(
+        _mm256_or_si256(_mm256_and_si256(q, _mm256_set1_epi32(~63 | 7)),
+                        _mm256_slli_epi32(_mm256_and_si256(q, _mm256_set1_epi32(24)), 1)),
+        _mm256_srli_epi32(_mm256_and_si256(q, _mm256_set1_epi32(32)), 2));
+    __m256i rgb[3];
+    for (int c = 0; c < 3; ++c)
+      rgb[c] = _mm256_and_si256(
+          _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), live, p, st.plane[c], 1),
+          _mm256_set1_epi32(255));
+    __m256i h, s;
+    ExactHsl(rgb[2], rgb[1], rgb[0], h, s);
+    alignas(32) int32_t hv[8], sv[8], qv[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(hv), h);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(sv), s);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(qv), q);
+    for (int k = 0; k < n; ++k) {
+      st.H[qv[k]] = static_cast<uint16_t>(hv[k]);
+      st.S[qv[k]] = static_cast<uint16_t>(sv[k]);
+    }
+  }
+}
+
+// Writes the 64 pixels at lane position at of the strip.
+VEMLA_LANES inline void PutBlock(uint8_t* out, const Strip& st, int at, const __m512i off[3]) {
+  __m512i half[2][3];
   for (int i = 0; i < 2; ++i) {
-    const __m512i b = Widen(own[0], i), g = Widen(own[1], i), r = Widen(own[2], i);
-    __m512i sum;
-    if (const __mmask32 half = HueAndSaturation(r, g, b, H[i], S[i], sum)) [[unlikely]]
-      SettleHalves(r, g, b, half, H[i], S[i]);
-    L[i] = Lightness(_mm512_add_epi16(Widen(mx, i), Widen(mn, i)));
+    const int pos = at + 32 * i;
+    Colours(_mm512_load_si512(st.H + pos), _mm512_load_si512(st.S + pos),
+            _mm512_load_si512(st.L + pos), off, half[i]);
   }
-  PutBlock(d, H, S, L, off);
+  __m512i plane[3];
+  for (int c = 0; c < 3; ++c) plane[c] = _mm512_packus_epi16(half[0][c], half[1][c]);
+  StorePlanes(out, plane);
 }
 
-// Rows are worked 64 pixels at a time, the last few of a row through copies.
+// Works the n pixels of a row: own are the colours whose hue and saturation are kept (and whose
+// lightness, without other), out where the result goes; out may be own or other.
+VEMLA_LANES inline void Row(const uint8_t* own, const uint8_t* other, uint8_t* out, int n,
+                            const __m512i off[3]) {
+  Strip st;
+  for (int x0 = 0; x0 < n; x0 += kStrip) {
+    const int m = n - x0 < kStrip ? n - x0 : kStrip;
+    st.count = 0;
+    for (int at = 0; at < m; at += 64) {
+      const size_t from = 3 * size_t(x0 + at);
+      __m512i plane[3], oplane[3];
+      if (at + 64 <= m) {
+        AskAhead(own + from);
+        LoadPlanes(own + from, plane);
+        if (other) {
+          AskAhead(other + from);
+          LoadPlanes(other + from, oplane);
+        }
+      } else {
+        alignas(64) uint8_t tail[192] = {}, otail[192] = {};
+        const size_t bytes = 3 * size_t(m - at);
+        std::memcpy(tail, own + from, bytes);
+        LoadPlanes(tail, plane);
+        if (other) {
+          std::memcpy(otail, other + from, bytes);
+          LoadPlanes(otail, oplane);
+        }
+      }
+      TakeBlock(st, at, plane, other ? oplane : nullptr);
+    }
+    if (st.count) SettleHalves(st);
+    for (int at = 0; at < m; at += 64) {
+      const size_t to = 3 * size_t(x0 + at);
+      if (at + 64 <= m) {
+        PutBlock(out + to, st, at, off);
+      } else {
+        alignas(64) uint8_t tail[192];
+        PutBlock(tail, st, at, off);
+        std::memcpy(out + to, tail, 3 * size_t(m - at));
+      }
+    }
+  }
+}
+
 VEMLA_LANES void ShiftRowLanes(const uint8_t* src, uint8_t* dst, int n, int turn) {
   __m512i off[3];
   Offsets(turn, off);
-  int x = 0;
-  for (; x + 64 <= n; x += 64) {
-    AskAhead(src + 3 * x);
-    ShiftBlock(src + 3 * x, dst + 3 * x, off);
-  }
-  if (x < n) {
-    alignas(64) uint8_t tail[192] = {};
-    const size_t bytes = 3 * size_t(n - x);
-    std::memcpy(tail, src + 3 * x, bytes);
-    ShiftBlock(tail, tail, off);
-    std::memcpy(dst + 3 * x, tail, bytes);
-  }
+  Row(src, nullptr, dst, n, off);
 }
 
 VEMLA_LANES void BlendRowLanes(uint8_t* d, const uint8_t* s, int n) {
   __m512i off[3];
   Offsets(0, off);
-  int x = 0;
-  for (; x + 64 <= n; x += 64) {
-    AskAhead(d + 3 * x);
-    AskAhead(s + 3 * x);
-    BlendBlock(d + 3 * x, s + 3 * x, off);
-  }
-  if (x < n) {
-    alignas(64) uint8_t own[192] = {}, other[192] = {};
-    const size_t bytes = 3 * size_t(n - x);
-    std::memcpy(own, d + 3 * x, bytes);
-    std::memcpy(other, s + 3 * x, bytes);
-    BlendBlock(own, other, off);
-    std::memcpy(d + 3 * x, own, bytes);
-  }
+  Row(d, s, d, n, off);
 }
 
 bool HasLanes() {
