@@ -126,24 +126,22 @@ VEMLA_LANES inline __mmask32 HueAndSaturation(__m512i r, __m512i g, __m512i b, _
 
 // ---- Exact halves ----
 
-// k / 255 in double precision, as RGBToHSL divides each byte.
-struct Fractions {
-  double v[256];
-};
-constexpr Fractions MakeFractions() {
-  Fractions f{};
-  for (int k = 0; k < 256; ++k) f.v[k] = k / 255.0;
-  return f;
+// a / b rounded to nearest for a constant b, without a division: the product with the rounded
+// reciprocal of b, corrected once by the exact remainder. Right for every byte over 255 and every
+// hue over 6 that the colours meet, as the tests over every colour show.
+VEMLA_LANES inline __m512d Over(__m512d a, double b) {
+  const __m512d y = _mm512_set1_pd(1.0 / b);
+  const __m512d q = _mm512_mul_pd(a, y);
+  return _mm512_fmadd_pd(_mm512_fnmadd_pd(q, _mm512_set1_pd(b), a), y, q);
 }
-constexpr Fractions kFractions = MakeFractions();
 
 // H and S of eight colours (red, green and blue in 32-bit lanes) by the double expression of
 // RGBToHSL, operation by operation: where it chooses between two divisions, the operands are
 // chosen and divided once; halving is exact.
 VEMLA_LANES inline void ExactHsl(__m256i ri, __m256i gi, __m256i bi, __m256i& H, __m256i& S) {
-  const __m512d r = _mm512_i32gather_pd(ri, kFractions.v, 8);
-  const __m512d g = _mm512_i32gather_pd(gi, kFractions.v, 8);
-  const __m512d b = _mm512_i32gather_pd(bi, kFractions.v, 8);
+  const __m512d r = Over(_mm512_cvtepi32_pd(ri), 255.0);
+  const __m512d g = Over(_mm512_cvtepi32_pd(gi), 255.0);
+  const __m512d b = Over(_mm512_cvtepi32_pd(bi), 255.0);
   const __m512d mx = _mm512_max_pd(r, _mm512_max_pd(g, b));
   const __m512d mn = _mm512_min_pd(r, _mm512_min_pd(g, b));
   const __m512d two = _mm512_set1_pd(2.0);
@@ -161,7 +159,7 @@ VEMLA_LANES inline void ExactHsl(__m256i ri, __m256i gi, __m256i bi, __m256i& H,
   num = _mm512_mask_sub_pd(num, redMax, g, b);
   __m512d h = _mm512_div_pd(num, d);
   h = _mm512_mask_add_pd(h, static_cast<__mmask8>(~redMax), h, base);
-  h = _mm512_div_pd(h, _mm512_set1_pd(6.0));
+  h = Over(h, 6.0);
   h = _mm512_mask_add_pd(h, _mm512_cmp_pd_mask(h, _mm512_setzero_pd(), _CMP_LT_OQ), h,
                          _mm512_set1_pd(1.0));
   H = _mm512_cvt_roundpd_epi32(_mm512_mul_pd(h, _mm512_set1_pd(360.0)),
@@ -372,32 +370,32 @@ VEMLA_LANES inline void TakeBlock(Strip& st, int at, const __m512i plane[3], con
   }
 }
 
-// Puts the hue and saturation of the double expression at the listed halves.
+// Puts the hue and saturation of the double expression at the listed halves: their colours are
+// fetched first, then worked eight at a time, then put back, so that no step waits on the stores
+// of the one before.
 __attribute__((noinline)) VEMLA_LANES void SettleHalves(Strip& st) {
-  for (int j = 0; j < st.count; j += 8) {
-    const int n = st.count - j < 8 ? st.count - j : 8;
-    const __mmask8 live = static_cast<__mmask8>((1u << n) - 1);
-    const __m256i q = _mm256_cvtepu16_epi32(_mm_maskz_loadu_epi16(live, st.halves + j));
+  const int n = st.count, whole = (n + 7) & ~7;
+  alignas(32) uint8_t rgb[3][kStrip + 8];
+  alignas(32) uint16_t hue[kStrip + 8], sat[kStrip + 8];
+  for (int k = 0; k < n; ++k) {
     // The pixel of a lane: lane l of half c of a block holds byte 16 (l / 8) + 8 c + l % 8.
-    const __m256i p = _mm256_or_si256(
-        _mm256_or_si256(_mm256_and_si256(q, _mm256_set1_epi32(~63 | 7)),
-                        _mm256_slli_epi32(_mm256_and_si256(q, _mm256_set1_epi32(24)), 1)),
-        _mm256_srli_epi32(_mm256_and_si256(q, _mm256_set1_epi32(32)), 2));
-    __m256i rgb[3];
+    const int q = st.halves[k];
+    const int p = (q & ~56) | (q & 24) << 1 | (q & 32) >> 2;
+    for (int c = 0; c < 3; ++c) rgb[c][k] = st.plane[c][p];
+  }
+  for (int k = n; k < whole; ++k) rgb[0][k] = rgb[1][k] = rgb[2][k] = 0;
+  for (int j = 0; j < n; j += 8) {
+    __m256i v[3];
     for (int c = 0; c < 3; ++c)
-      rgb[c] = _mm256_and_si256(
-          _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), live, p, st.plane[c], 1),
-          _mm256_set1_epi32(255));
+      v[c] = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rgb[c] + j)));
     __m256i h, s;
-    ExactHsl(rgb[2], rgb[1], rgb[0], h, s);
-    alignas(32) int32_t hv[8], sv[8], qv[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(hv), h);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(sv), s);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(qv), q);
-    for (int k = 0; k < n; ++k) {
-      st.H[qv[k]] = static_cast<uint16_t>(hv[k]);
-      st.S[qv[k]] = static_cast<uint16_t>(sv[k]);
-    }
+    ExactHsl(v[2], v[1], v[0], h, s);
+    _mm_store_si128(reinterpret_cast<__m128i*>(hue + j), _mm256_cvtepi32_epi16(h));
+    _mm_store_si128(reinterpret_cast<__m128i*>(sat + j), _mm256_cvtepi32_epi16(s));
+  }
+  for (int k = 0; k < n; ++k) {
+    st.H[st.halves[k]] = hue[k];
+    st.S[st.halves[k]] = sat[k];
   }
 }
 
@@ -414,47 +412,64 @@ VEMLA_LANES inline void PutBlock(uint8_t* out, const Strip& st, int at, const __
   StorePlanes(out, plane);
 }
 
+// Hue, saturation and lightness of the m pixels at own (and other), with their halves listed.
+VEMLA_LANES inline void TakeStrip(Strip& st, const uint8_t* own, const uint8_t* other, int m) {
+  st.count = 0;
+  for (int at = 0; at < m; at += 64) {
+    const size_t from = 3 * size_t(at);
+    __m512i plane[3], oplane[3];
+    if (at + 64 <= m) {
+      AskAhead(own + from);
+      LoadPlanes(own + from, plane);
+      if (other) {
+        AskAhead(other + from);
+        LoadPlanes(other + from, oplane);
+      }
+    } else {
+      alignas(64) uint8_t tail[192] = {}, otail[192] = {};
+      const size_t bytes = 3 * size_t(m - at);
+      std::memcpy(tail, own + from, bytes);
+      LoadPlanes(tail, plane);
+      if (other) {
+        std::memcpy(otail, other + from, bytes);
+        LoadPlanes(otail, oplane);
+      }
+    }
+    TakeBlock(st, at, plane, other ? oplane : nullptr);
+  }
+}
+
+// Writes the m pixels of the strip to out.
+VEMLA_LANES inline void PutStrip(const Strip& st, uint8_t* out, int m, const __m512i off[3]) {
+  for (int at = 0; at < m; at += 64) {
+    const size_t to = 3 * size_t(at);
+    if (at + 64 <= m) {
+      PutBlock(out + to, st, at, off);
+    } else {
+      alignas(64) uint8_t tail[192];
+      PutBlock(tail, st, at, off);
+      std::memcpy(out + to, tail, 3 * size_t(m - at));
+    }
+  }
+}
+
 // Works the n pixels of a row: own are the colours whose hue and saturation are kept (and whose
-// lightness, without other), out where the result goes; out may be own or other.
+// lightness, without other), out where the result goes; out may be own or other. The halves of
+// a strip are settled while the next strip is taken, which does not wait for them, and only then
+// is the strip written: a strip is written after the next one is read, which is safe when out is
+// own or other, as the strips do not overlap.
 VEMLA_LANES inline void Row(const uint8_t* own, const uint8_t* other, uint8_t* out, int n,
                             const __m512i off[3]) {
-  Strip st;
-  for (int x0 = 0; x0 < n; x0 += kStrip) {
-    const int m = n - x0 < kStrip ? n - x0 : kStrip;
-    st.count = 0;
-    for (int at = 0; at < m; at += 64) {
-      const size_t from = 3 * size_t(x0 + at);
-      __m512i plane[3], oplane[3];
-      if (at + 64 <= m) {
-        AskAhead(own + from);
-        LoadPlanes(own + from, plane);
-        if (other) {
-          AskAhead(other + from);
-          LoadPlanes(other + from, oplane);
-        }
-      } else {
-        alignas(64) uint8_t tail[192] = {}, otail[192] = {};
-        const size_t bytes = 3 * size_t(m - at);
-        std::memcpy(tail, own + from, bytes);
-        LoadPlanes(tail, plane);
-        if (other) {
-          std::memcpy(otail, other + from, bytes);
-          LoadPlanes(otail, oplane);
-        }
-      }
-      TakeBlock(st, at, plane, other ? oplane : nullptr);
-    }
-    if (st.count) SettleHalves(st);
-    for (int at = 0; at < m; at += 64) {
-      const size_t to = 3 * size_t(x0 + at);
-      if (at + 64 <= m) {
-        PutBlock(out + to, st, at, off);
-      } else {
-        alignas(64) uint8_t tail[192];
-        PutBlock(tail, st, at, off);
-        std::memcpy(out + to, tail, 3 * size_t(m - at));
-      }
-    }
+  Strip st[2];
+  const auto size = [n](int x0) { return n - x0 < kStrip ? n - x0 : kStrip; };
+  TakeStrip(st[0], own, other, size(0));
+  for (int x0 = 0, k = 0; x0 < n; x0 += kStrip, k ^= 1) {
+    if (st[k].count) SettleHalves(st[k]);
+    const int next = x0 + kStrip;
+    if (next < n)
+      TakeStrip(st[k ^ 1], own + 3 * size_t(next), other ? other + 3 * size_t(next) : nullptr,
+                size(next));
+    PutStrip(st[k], out + 3 * size_t(x0), size(x0), off);
   }
 }
 
