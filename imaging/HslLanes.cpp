@@ -52,12 +52,11 @@ VEMLA_LANES inline __m512i Word(int v) {
   return x;
 }
 
-// Round(n / D), halves to the even neighbour, in 16-bit lanes; half gets the lanes that were an
-// exact half.
+// Round(n / D), halves to the even neighbour, in 16-bit lanes, from t = n + D / 2 (the callers
+// fold D / 2 into what they add anyway); half gets the lanes that were an exact half.
 template <int D, int M, int Shift>
-VEMLA_LANES inline __m512i RoundedQuotient(__m512i n, __mmask32& half) {
+VEMLA_LANES inline __m512i RoundedQuotient(__m512i t, __mmask32& half) {
   const __m512i one = Word(1);
-  const __m512i t = _mm512_add_epi16(n, Word(D / 2));
   __m512i q = _mm512_srli_epi16(_mm512_mulhi_epu16(t, Word(M)), Shift);
   const __m512i rem = _mm512_sub_epi16(t, _mm512_mullo_epi16(q, Word(D)));
   half = _mm512_cmpeq_epi16_mask(rem, _mm512_setzero_si512());
@@ -67,12 +66,28 @@ VEMLA_LANES inline __m512i RoundedQuotient(__m512i n, __mmask32& half) {
 
 // ---- RGB to HSL ----
 
+// The low 16-bit words of two vectors of 32-bit lanes, in the order packing them would give.
+struct LowWords {
+  alignas(64) uint16_t v[32];
+};
+constexpr LowWords MakeLowWords() {
+  LowWords w{};
+  for (int k = 0; k < 32; ++k) {
+    const int block = k / 8, j = k % 8;
+    w.v[k] = static_cast<uint16_t>(j < 4 ? 2 * (4 * block + j) : 32 + 2 * (4 * block + j - 4));
+  }
+  return w;
+}
+constexpr LowWords kLowWords = MakeLowWords();
+
 // q = Round(num / den) of 32 quotients of at most 100 in single precision: the reciprocal
 // estimate (relative error below 2^-14) with one refinement step leaves an error below 1e-4, far
 // smaller than the distance 1 / 510 from a half of every quotient that is not exactly one, so
-// q is right except at an exact half. There 2 num - 2 q den is den or -den, and elsewhere it lies
-// strictly between: those lanes are set in half, for the double expression. num and q den are at
-// most 25500 and differ by at most den / 2, so the 16-bit lanes hold the difference and twice it.
+// q is right except at an exact half. The last step adds 2^23, which leaves the rounded
+// quotient in the low word of each lane. At an exact half 2 num - 2 q den is den or -den, and
+// elsewhere it lies strictly between: those lanes are set in half, for the double expression.
+// num and q den are at most 25500 and differ by at most den / 2, so the 16-bit lanes hold the
+// difference and twice it.
 VEMLA_LANES inline __m512i Quotients(__m512i num, __m512i den, __mmask32& half) {
   const __m512i z = _mm512_setzero_si512();
   const __m512i nums[2] = {_mm512_unpacklo_epi16(num, z), _mm512_unpackhi_epi16(num, z)};
@@ -81,12 +96,11 @@ VEMLA_LANES inline __m512i Quotients(__m512i num, __m512i den, __mmask32& half) 
   for (int i = 0; i < 2; ++i) {
     const __m512 n = _mm512_cvtepi32_ps(nums[i]), m = _mm512_cvtepi32_ps(dens[i]);
     const __m512 r = _mm512_rcp14_ps(m);
-    const __m512 v =
-        _mm512_mul_ps(_mm512_mul_ps(n, r), _mm512_fnmadd_ps(m, r, _mm512_set1_ps(2.0f)));
-    q[i] = _mm512_cvt_roundps_epi32(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    q[i] = _mm512_castps_si512(_mm512_fmadd_ps(_mm512_mul_ps(n, r),
+                                               _mm512_fnmadd_ps(m, r, _mm512_set1_ps(2.0f)),
+                                               _mm512_set1_ps(8388608.0f)));
   }
-  // Packing undoes the unpacking: the lanes come back in their order.
-  const __m512i quotient = _mm512_packus_epi32(q[0], q[1]);
+  const __m512i quotient = _mm512_permutex2var_epi16(q[0], _mm512_load_si512(kLowWords.v), q[1]);
   const __m512i twice =
       _mm512_slli_epi16(_mm512_sub_epi16(num, _mm512_mullo_epi16(quotient, den)), 1);
   half = _mm512_cmpeq_epi16_mask(_mm512_abs_epi16(twice), den);
@@ -181,6 +195,8 @@ VEMLA_LANES inline __m512i Lightness(__m512i sum) {
 
 // What one channel needs of a pixel's saturation and lightness, shared by its three channels.
 struct Steps {
+  // Saturation S and lightness L; K and B what the saturation and lightness steps add, with the
+  // half of their divisors; A what the lightness step multiplies by.
   __m512i S, K, A, B, L;
   __mmask32 missable;  // a lightness with missed halves
 };
@@ -188,9 +204,10 @@ struct Steps {
 VEMLA_LANES inline Steps StepsOf(__m512i S, __m512i L) {
   Steps st;
   st.S = S;
-  st.K = _mm512_slli_epi16(_mm512_sub_epi16(Word(100), S), 7);
+  st.K = _mm512_add_epi16(_mm512_slli_epi16(_mm512_sub_epi16(Word(100), S), 7), Word(100 / 2));
   st.A = _mm512_min_epu16(L, _mm512_sub_epi16(Word(100), L));
-  st.B = _mm512_mullo_epi16(_mm512_subs_epu16(L, Word(50)), Word(255));
+  st.B =
+      _mm512_add_epi16(_mm512_mullo_epi16(_mm512_subs_epu16(L, Word(50)), Word(255)), Word(50 / 2));
   st.L = L;
   st.missable = 0;
   for (int l : kMissedLights) st.missable |= _mm512_cmpeq_epi16_mask(L, Word(l));
