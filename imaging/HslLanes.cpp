@@ -52,12 +52,11 @@ VEMLA_LANES inline __m512i Word(int v) {
   return x;
 }
 
-// Round(n / D), halves to the even neighbour, in 16-bit lanes; half gets the lanes that were an
-// exact half.
+// Round(n / D), halves to the even neighbour, in 16-bit lanes, from t = n + D / 2 (the callers
+// fold D / 2 into what they add anyway); half gets the lanes that were an exact half.
 template <int D, int M, int Shift>
-VEMLA_LANES inline __m512i RoundedQuotient(__m512i n, __mmask32& half) {
+VEMLA_LANES inline __m512i RoundedQuotient(__m512i t, __mmask32& half) {
   const __m512i one = Word(1);
-  const __m512i t = _mm512_add_epi16(n, Word(D / 2));
   __m512i q = _mm512_srli_epi16(_mm512_mulhi_epu16(t, Word(M)), Shift);
   const __m512i rem = _mm512_sub_epi16(t, _mm512_mullo_epi16(q, Word(D)));
   half = _mm512_cmpeq_epi16_mask(rem, _mm512_setzero_si512());
@@ -67,12 +66,28 @@ VEMLA_LANES inline __m512i RoundedQuotient(__m512i n, __mmask32& half) {
 
 // ---- RGB to HSL ----
 
+// The low 16-bit words of two vectors of 32-bit lanes, in the order packing them would give.
+struct LowWords {
+  alignas(64) uint16_t v[32];
+};
+constexpr LowWords MakeLowWords() {
+  LowWords w{};
+  for (int k = 0; k < 32; ++k) {
+    const int block = k / 8, j = k % 8;
+    w.v[k] = static_cast<uint16_t>(j < 4 ? 2 * (4 * block + j) : 32 + 2 * (4 * block + j - 4));
+  }
+  return w;
+}
+constexpr LowWords kLowWords = MakeLowWords();
+
 // q = Round(num / den) of 32 quotients of at most 100 in single precision: the reciprocal
 // estimate (relative error below 2^-14) with one refinement step leaves an error below 1e-4, far
 // smaller than the distance 1 / 510 from a half of every quotient that is not exactly one, so
-// q is right except at an exact half. There 2 num - 2 q den is den or -den, and elsewhere it lies
-// strictly between: those lanes are set in half, for the double expression. num and q den are at
-// most 25500 and differ by at most den / 2, so the 16-bit lanes hold the difference and twice it.
+// q is right except at an exact half. The last step adds 2^23, which leaves the rounded
+// quotient in the low word of each lane. At an exact half 2 num - 2 q den is den or -den, and
+// elsewhere it lies strictly between: those lanes are set in half, for the double expression.
+// num and q den are at most 25500 and differ by at most den / 2, so the 16-bit lanes hold the
+// difference and twice it.
 VEMLA_LANES inline __m512i Quotients(__m512i num, __m512i den, __mmask32& half) {
   const __m512i z = _mm512_setzero_si512();
   const __m512i nums[2] = {_mm512_unpacklo_epi16(num, z), _mm512_unpackhi_epi16(num, z)};
@@ -81,12 +96,11 @@ VEMLA_LANES inline __m512i Quotients(__m512i num, __m512i den, __mmask32& half) 
   for (int i = 0; i < 2; ++i) {
     const __m512 n = _mm512_cvtepi32_ps(nums[i]), m = _mm512_cvtepi32_ps(dens[i]);
     const __m512 r = _mm512_rcp14_ps(m);
-    const __m512 v =
-        _mm512_mul_ps(_mm512_mul_ps(n, r), _mm512_fnmadd_ps(m, r, _mm512_set1_ps(2.0f)));
-    q[i] = _mm512_cvt_roundps_epi32(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    q[i] = _mm512_castps_si512(_mm512_fmadd_ps(_mm512_mul_ps(n, r),
+                                               _mm512_fnmadd_ps(m, r, _mm512_set1_ps(2.0f)),
+                                               _mm512_set1_ps(8388608.0f)));
   }
-  // Packing undoes the unpacking: the lanes come back in their order.
-  const __m512i quotient = _mm512_packus_epi32(q[0], q[1]);
+  const __m512i quotient = _mm512_permutex2var_epi16(q[0], _mm512_load_si512(kLowWords.v), q[1]);
   const __m512i twice =
       _mm512_slli_epi16(_mm512_sub_epi16(num, _mm512_mullo_epi16(quotient, den)), 1);
   half = _mm512_cmpeq_epi16_mask(_mm512_abs_epi16(twice), den);
@@ -126,24 +140,22 @@ VEMLA_LANES inline __mmask32 HueAndSaturation(__m512i r, __m512i g, __m512i b, _
 
 // ---- Exact halves ----
 
-// k / 255 in double precision, as RGBToHSL divides each byte.
-struct Fractions {
-  double v[256];
-};
-constexpr Fractions MakeFractions() {
-  Fractions f{};
-  for (int k = 0; k < 256; ++k) f.v[k] = k / 255.0;
-  return f;
+// a / b rounded to nearest for a constant b, without a division: the product with the rounded
+// reciprocal of b, corrected once by the exact remainder. Right for every byte over 255 and every
+// hue over 6 that the colours meet, as the tests over every colour show.
+VEMLA_LANES inline __m512d Over(__m512d a, double b) {
+  const __m512d y = _mm512_set1_pd(1.0 / b);
+  const __m512d q = _mm512_mul_pd(a, y);
+  return _mm512_fmadd_pd(_mm512_fnmadd_pd(q, _mm512_set1_pd(b), a), y, q);
 }
-constexpr Fractions kFractions = MakeFractions();
 
 // H and S of eight colours (red, green and blue in 32-bit lanes) by the double expression of
 // RGBToHSL, operation by operation: where it chooses between two divisions, the operands are
 // chosen and divided once; halving is exact.
 VEMLA_LANES inline void ExactHsl(__m256i ri, __m256i gi, __m256i bi, __m256i& H, __m256i& S) {
-  const __m512d r = _mm512_i32gather_pd(ri, kFractions.v, 8);
-  const __m512d g = _mm512_i32gather_pd(gi, kFractions.v, 8);
-  const __m512d b = _mm512_i32gather_pd(bi, kFractions.v, 8);
+  const __m512d r = Over(_mm512_cvtepi32_pd(ri), 255.0);
+  const __m512d g = Over(_mm512_cvtepi32_pd(gi), 255.0);
+  const __m512d b = Over(_mm512_cvtepi32_pd(bi), 255.0);
   const __m512d mx = _mm512_max_pd(r, _mm512_max_pd(g, b));
   const __m512d mn = _mm512_min_pd(r, _mm512_min_pd(g, b));
   const __m512d two = _mm512_set1_pd(2.0);
@@ -161,7 +173,7 @@ VEMLA_LANES inline void ExactHsl(__m256i ri, __m256i gi, __m256i bi, __m256i& H,
   num = _mm512_mask_sub_pd(num, redMax, g, b);
   __m512d h = _mm512_div_pd(num, d);
   h = _mm512_mask_add_pd(h, static_cast<__mmask8>(~redMax), h, base);
-  h = _mm512_div_pd(h, _mm512_set1_pd(6.0));
+  h = Over(h, 6.0);
   h = _mm512_mask_add_pd(h, _mm512_cmp_pd_mask(h, _mm512_setzero_pd(), _CMP_LT_OQ), h,
                          _mm512_set1_pd(1.0));
   H = _mm512_cvt_roundpd_epi32(_mm512_mul_pd(h, _mm512_set1_pd(360.0)),
@@ -170,59 +182,6 @@ VEMLA_LANES inline void ExactHsl(__m256i ri, __m256i gi, __m256i bi, __m256i& H,
   H = _mm256_andnot_si256(_mm256_cmpeq_epi32(H, _mm256_set1_epi32(360)), H);
   S = _mm512_cvt_roundpd_epi32(_mm512_mul_pd(s, _mm512_set1_pd(100.0)),
                                _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-}
-
-// 16-bit lanes 8 k .. 8 k + 7 of v in 32-bit lanes.
-VEMLA_LANES inline __m256i Eight(__m512i v, int k) {
-  __m128i x;
-  switch (k) {
-    case 0:
-      x = _mm512_extracti32x4_epi32(v, 0);
-      break;
-    case 1:
-      x = _mm512_extracti32x4_epi32(v, 1);
-      break;
-    case 2:
-      x = _mm512_extracti32x4_epi32(v, 2);
-      break;
-    default:
-      x = _mm512_extracti32x4_epi32(v, 3);
-      break;
-  }
-  return _mm256_cvtepu16_epi32(x);
-}
-
-// Puts the hue and saturation of the double expression into the lanes of H and S set in half,
-// for the 32 colours r, g, b: the colours of those lanes are gathered to the front, worked eight
-// at a time and spread back.
-__attribute__((noinline)) VEMLA_LANES void SettleHalves(__m512i r, __m512i g, __m512i b,
-                                                        __mmask32 half, __m512i& H, __m512i& S) {
-  const __m512i rs = _mm512_maskz_compress_epi16(half, r);
-  const __m512i gs = _mm512_maskz_compress_epi16(half, g);
-  const __m512i bs = _mm512_maskz_compress_epi16(half, b);
-  const int n = __builtin_popcount(half);
-  __m512i hue = _mm512_setzero_si512(), sat = _mm512_setzero_si512();
-  for (int j = 0; j < n; j += 8) {
-    __m256i h, s;
-    ExactHsl(Eight(rs, j / 8), Eight(gs, j / 8), Eight(bs, j / 8), h, s);
-    const __m128i h16 = _mm256_cvtepi32_epi16(h), s16 = _mm256_cvtepi32_epi16(s);
-    switch (j / 8) {
-      case 0:
-        hue = _mm512_inserti32x4(hue, h16, 0), sat = _mm512_inserti32x4(sat, s16, 0);
-        break;
-      case 1:
-        hue = _mm512_inserti32x4(hue, h16, 1), sat = _mm512_inserti32x4(sat, s16, 1);
-        break;
-      case 2:
-        hue = _mm512_inserti32x4(hue, h16, 2), sat = _mm512_inserti32x4(sat, s16, 2);
-        break;
-      default:
-        hue = _mm512_inserti32x4(hue, h16, 3), sat = _mm512_inserti32x4(sat, s16, 3);
-        break;
-    }
-  }
-  H = _mm512_mask_expand_epi16(H, half, hue);
-  S = _mm512_mask_expand_epi16(S, half, sat);
 }
 
 // Lightness Round(sum * 100 / 510) of colours whose largest and smallest channels add up to sum;
@@ -236,6 +195,8 @@ VEMLA_LANES inline __m512i Lightness(__m512i sum) {
 
 // What one channel needs of a pixel's saturation and lightness, shared by its three channels.
 struct Steps {
+  // Saturation S and lightness L; K and B what the saturation and lightness steps add, with the
+  // half of their divisors; A what the lightness step multiplies by.
   __m512i S, K, A, B, L;
   __mmask32 missable;  // a lightness with missed halves
 };
@@ -243,9 +204,10 @@ struct Steps {
 VEMLA_LANES inline Steps StepsOf(__m512i S, __m512i L) {
   Steps st;
   st.S = S;
-  st.K = _mm512_slli_epi16(_mm512_sub_epi16(Word(100), S), 7);
+  st.K = _mm512_add_epi16(_mm512_slli_epi16(_mm512_sub_epi16(Word(100), S), 7), Word(100 / 2));
   st.A = _mm512_min_epu16(L, _mm512_sub_epi16(Word(100), L));
-  st.B = _mm512_mullo_epi16(_mm512_subs_epu16(L, Word(50)), Word(255));
+  st.B =
+      _mm512_add_epi16(_mm512_mullo_epi16(_mm512_subs_epu16(L, Word(50)), Word(255)), Word(50 / 2));
   st.L = L;
   st.missable = 0;
   for (int l : kMissedLights) st.missable |= _mm512_cmpeq_epi16_mask(L, Word(l));
@@ -365,16 +327,6 @@ VEMLA_LANES inline void Colours(__m512i H, __m512i S, __m512i L, const __m512i o
       out[c] = SettleMissedHalves(out[c], k[c], st.L, halves[c] & st.missable);
 }
 
-// Writes 64 pixels of hue H, saturation S and lightness L (32 in each half).
-VEMLA_LANES inline void PutBlock(uint8_t* out, const __m512i H[2], const __m512i S[2],
-                                 const __m512i L[2], const __m512i off[3]) {
-  __m512i half[2][3];
-  for (int i = 0; i < 2; ++i) Colours(H[i], S[i], L[i], off, half[i]);
-  __m512i plane[3];
-  for (int c = 0; c < 3; ++c) plane[c] = _mm512_packus_epi16(half[0][c], half[1][c]);
-  StorePlanes(out, plane);
-}
-
 // Offsets of the blue, green and red channels: each rises from hue 120, 0 and 240 on.
 VEMLA_LANES inline void Offsets(int turn, __m512i off[3]) {
   const int rise[3] = {120, 0, 240};
@@ -386,72 +338,168 @@ VEMLA_LANES inline void AskAhead(const uint8_t* p) {
   for (int k = 0; k < 192; k += 64) __builtin_prefetch(p + kAhead + k);
 }
 
-VEMLA_LANES inline void ShiftBlock(const uint8_t* src, uint8_t* dst, const __m512i off[3]) {
-  __m512i plane[3];
-  LoadPlanes(src, plane);
-  __m512i H[2], S[2], L[2];
+// ---- Strips of blocks ----
+//
+// A row is worked in strips of up to kStrip pixels: first the hue, saturation and lightness of
+// every block of the strip, with the positions of the exact halves listed; then those halves by
+// the double expression, eight at a time; then the conversion back. The halves are few and
+// scattered, so gathering them over a whole strip keeps the double lanes full and the hot loop
+// free of their branch.
+constexpr int kStrip = 512;
+
+struct Strip {
+  // Hue, saturation and lightness in lane order: block by block, the 32 lanes of each half.
+  alignas(64) uint16_t H[kStrip], S[kStrip], L[kStrip];
+  // The blue, green and red planes of the colours, for the halves.
+  alignas(64) uint8_t plane[3][kStrip];
+  // Lane positions of the exact halves.
+  alignas(64) uint16_t halves[kStrip + 32];
+  int count;
+};
+
+// Lanes 0..31.
+alignas(64) constexpr uint16_t kLaneIndex[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                                 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                                 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+
+// Hue, saturation and lightness of the 64 colours of plane into the strip at lane position at;
+// the lightness from the colours of other when it is given.
+VEMLA_LANES inline void TakeBlock(Strip& st, int at, const __m512i plane[3], const __m512i* other) {
+  for (int c = 0; c < 3; ++c) _mm512_store_si512(st.plane[c] + at, plane[c]);
+  __m512i mx, mn;
+  if (other) {
+    mx = _mm512_max_epu8(other[0], _mm512_max_epu8(other[1], other[2]));
+    mn = _mm512_min_epu8(other[0], _mm512_min_epu8(other[1], other[2]));
+  }
   for (int i = 0; i < 2; ++i) {
     const __m512i b = Widen(plane[0], i), g = Widen(plane[1], i), r = Widen(plane[2], i);
-    __m512i sum;
-    if (const __mmask32 half = HueAndSaturation(r, g, b, H[i], S[i], sum)) [[unlikely]]
-      SettleHalves(r, g, b, half, H[i], S[i]);
-    L[i] = Lightness(sum);
+    __m512i H, S, sum;
+    const __mmask32 half = HueAndSaturation(r, g, b, H, S, sum);
+    if (other) sum = _mm512_add_epi16(Widen(mx, i), Widen(mn, i));
+    const int pos = at + 32 * i;
+    _mm512_store_si512(st.H + pos, H);
+    _mm512_store_si512(st.S + pos, S);
+    _mm512_store_si512(st.L + pos, Lightness(sum));
+    const __m512i where = _mm512_add_epi16(
+        _mm512_maskz_compress_epi16(half, _mm512_load_si512(kLaneIndex)), Word(pos));
+    _mm512_storeu_si512(st.halves + st.count, where);
+    st.count += __builtin_popcount(half);
   }
-  PutBlock(dst, H, S, L, off);
 }
 
-VEMLA_LANES inline void BlendBlock(uint8_t* d, const uint8_t* s, const __m512i off[3]) {
-  __m512i own[3], other[3];
-  LoadPlanes(d, own);
-  LoadPlanes(s, other);
-  const __m512i mx = _mm512_max_epu8(other[0], _mm512_max_epu8(other[1], other[2]));
-  const __m512i mn = _mm512_min_epu8(other[0], _mm512_min_epu8(other[1], other[2]));
-  __m512i H[2], S[2], L[2];
+// Puts the hue and saturation of the double expression at the listed halves: their colours are
+// fetched first, then worked eight at a time, then put back, so that no step waits on the stores
+// of the one before.
+__attribute__((noinline)) VEMLA_LANES void SettleHalves(Strip& st) {
+  const int n = st.count, whole = (n + 7) & ~7;
+  alignas(32) uint8_t rgb[3][kStrip + 8];
+  alignas(32) uint16_t hue[kStrip + 8], sat[kStrip + 8];
+  for (int k = 0; k < n; ++k) {
+    // The pixel of a lane: lane l of half c of a block holds byte 16 (l / 8) + 8 c + l % 8.
+    const int q = st.halves[k];
+    const int p = (q & ~56) | (q & 24) << 1 | (q & 32) >> 2;
+    for (int c = 0; c < 3; ++c) rgb[c][k] = st.plane[c][p];
+  }
+  for (int k = n; k < whole; ++k) rgb[0][k] = rgb[1][k] = rgb[2][k] = 0;
+  for (int j = 0; j < n; j += 8) {
+    __m256i v[3];
+    for (int c = 0; c < 3; ++c)
+      v[c] = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rgb[c] + j)));
+    __m256i h, s;
+    ExactHsl(v[2], v[1], v[0], h, s);
+    _mm_store_si128(reinterpret_cast<__m128i*>(hue + j), _mm256_cvtepi32_epi16(h));
+    _mm_store_si128(reinterpret_cast<__m128i*>(sat + j), _mm256_cvtepi32_epi16(s));
+  }
+  for (int k = 0; k < n; ++k) {
+    st.H[st.halves[k]] = hue[k];
+    st.S[st.halves[k]] = sat[k];
+  }
+}
+
+// Writes the 64 pixels at lane position at of the strip.
+VEMLA_LANES inline void PutBlock(uint8_t* out, const Strip& st, int at, const __m512i off[3]) {
+  __m512i half[2][3];
   for (int i = 0; i < 2; ++i) {
-    const __m512i b = Widen(own[0], i), g = Widen(own[1], i), r = Widen(own[2], i);
-    __m512i sum;
-    if (const __mmask32 half = HueAndSaturation(r, g, b, H[i], S[i], sum)) [[unlikely]]
-      SettleHalves(r, g, b, half, H[i], S[i]);
-    L[i] = Lightness(_mm512_add_epi16(Widen(mx, i), Widen(mn, i)));
+    const int pos = at + 32 * i;
+    Colours(_mm512_load_si512(st.H + pos), _mm512_load_si512(st.S + pos),
+            _mm512_load_si512(st.L + pos), off, half[i]);
   }
-  PutBlock(d, H, S, L, off);
+  __m512i plane[3];
+  for (int c = 0; c < 3; ++c) plane[c] = _mm512_packus_epi16(half[0][c], half[1][c]);
+  StorePlanes(out, plane);
 }
 
-// Rows are worked 64 pixels at a time, the last few of a row through copies.
+// Hue, saturation and lightness of the m pixels at own (and other), with their halves listed.
+VEMLA_LANES inline void TakeStrip(Strip& st, const uint8_t* own, const uint8_t* other, int m) {
+  st.count = 0;
+  for (int at = 0; at < m; at += 64) {
+    const size_t from = 3 * size_t(at);
+    __m512i plane[3], oplane[3];
+    if (at + 64 <= m) {
+      AskAhead(own + from);
+      LoadPlanes(own + from, plane);
+      if (other) {
+        AskAhead(other + from);
+        LoadPlanes(other + from, oplane);
+      }
+    } else {
+      alignas(64) uint8_t tail[192] = {}, otail[192] = {};
+      const size_t bytes = 3 * size_t(m - at);
+      std::memcpy(tail, own + from, bytes);
+      LoadPlanes(tail, plane);
+      if (other) {
+        std::memcpy(otail, other + from, bytes);
+        LoadPlanes(otail, oplane);
+      }
+    }
+    TakeBlock(st, at, plane, other ? oplane : nullptr);
+  }
+}
+
+// Writes the m pixels of the strip to out.
+VEMLA_LANES inline void PutStrip(const Strip& st, uint8_t* out, int m, const __m512i off[3]) {
+  for (int at = 0; at < m; at += 64) {
+    const size_t to = 3 * size_t(at);
+    if (at + 64 <= m) {
+      PutBlock(out + to, st, at, off);
+    } else {
+      alignas(64) uint8_t tail[192];
+      PutBlock(tail, st, at, off);
+      std::memcpy(out + to, tail, 3 * size_t(m - at));
+    }
+  }
+}
+
+// Works the n pixels of a row: own are the colours whose hue and saturation are kept (and whose
+// lightness, without other), out where the result goes; out may be own or other. The halves of
+// a strip are settled while the next strip is taken, which does not wait for them, and only then
+// is the strip written: a strip is written after the next one is read, which is safe when out is
+// own or other, as the strips do not overlap.
+VEMLA_LANES inline void Row(const uint8_t* own, const uint8_t* other, uint8_t* out, int n,
+                            const __m512i off[3]) {
+  Strip st[2];
+  const auto size = [n](int x0) { return n - x0 < kStrip ? n - x0 : kStrip; };
+  TakeStrip(st[0], own, other, size(0));
+  for (int x0 = 0, k = 0; x0 < n; x0 += kStrip, k ^= 1) {
+    if (st[k].count) SettleHalves(st[k]);
+    const int next = x0 + kStrip;
+    if (next < n)
+      TakeStrip(st[k ^ 1], own + 3 * size_t(next), other ? other + 3 * size_t(next) : nullptr,
+                size(next));
+    PutStrip(st[k], out + 3 * size_t(x0), size(x0), off);
+  }
+}
+
 VEMLA_LANES void ShiftRowLanes(const uint8_t* src, uint8_t* dst, int n, int turn) {
   __m512i off[3];
   Offsets(turn, off);
-  int x = 0;
-  for (; x + 64 <= n; x += 64) {
-    AskAhead(src + 3 * x);
-    ShiftBlock(src + 3 * x, dst + 3 * x, off);
-  }
-  if (x < n) {
-    alignas(64) uint8_t tail[192] = {};
-    const size_t bytes = 3 * size_t(n - x);
-    std::memcpy(tail, src + 3 * x, bytes);
-    ShiftBlock(tail, tail, off);
-    std::memcpy(dst + 3 * x, tail, bytes);
-  }
+  Row(src, nullptr, dst, n, off);
 }
 
 VEMLA_LANES void BlendRowLanes(uint8_t* d, const uint8_t* s, int n) {
   __m512i off[3];
   Offsets(0, off);
-  int x = 0;
-  for (; x + 64 <= n; x += 64) {
-    AskAhead(d + 3 * x);
-    AskAhead(s + 3 * x);
-    BlendBlock(d + 3 * x, s + 3 * x, off);
-  }
-  if (x < n) {
-    alignas(64) uint8_t own[192] = {}, other[192] = {};
-    const size_t bytes = 3 * size_t(n - x);
-    std::memcpy(own, d + 3 * x, bytes);
-    std::memcpy(other, s + 3 * x, bytes);
-    BlendBlock(own, other, off);
-    std::memcpy(d + 3 * x, own, bytes);
-  }
+  Row(d, s, d, n, off);
 }
 
 bool HasLanes() {
