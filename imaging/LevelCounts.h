@@ -32,10 +32,10 @@ void CountEvery(const TBitmap& bmp, uint32_t count[3][256]);
 // the processor has the vector compares, else from CountEvery. Both give the levels of the walk
 // over the exact counts.
 void Clips(const TBitmap& bmp, Clip clip[3]);
-// The same from CountEvery on every processor.
+// The same from CountEvery on every processor (the picture non-empty here too).
 void ClipsPortable(const TBitmap& bmp, Clip clip[3]);
-// The counting around the sampled levels: false, with clip untouched, when this processor has no
-// such lanes.
+// The counting around the sampled levels, of a non-empty picture: false, with clip untouched,
+// when this processor has no such lanes.
 bool ClipsAroundSample(const TBitmap& bmp, Clip clip[3]);
 
 }  // namespace LevelCounts
