@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/ChannelMap.h"
+#include "imaging/LevelCounts.h"
 #include "imaging/UnitPhotoFunction.h"
 #include "imaging/tovFX.h"
 
@@ -92,6 +93,31 @@ POINT_BENCH(Darkness, upf::Darkness(bmp, -20))
 POINT_BENCH(Contrast, upf::Contrast(bmp, 20))
 POINT_BENCH(Brightness, upf::Brightness(bmp, 30))
 POINT_BENCH(AutoLevels, upf::AutoLevels(bmp))
+POINT_BENCH(AutoLevelsPortable, upf::AutoLevelsPortable(bmp))
+
+// The counting behind the automatic levels alone: around the sampled levels where the processor
+// has vector compares, and every level exactly.
+template <class Count>
+void LevelCounting(benchmark::State& state, const TBitmap& bmp, Count count) {
+  for (auto _ : state) {
+    LevelCounts::Clip clip[3];
+    count(bmp, clip);
+    benchmark::DoNotOptimize(clip);
+  }
+  state.SetBytesProcessed(state.iterations() * kBytes);
+}
+void BM_LevelClips(benchmark::State& state) {
+  LevelCounting(state, Photo(), LevelCounts::Clips);
+}
+BENCHMARK(BM_LevelClips)->Unit(benchmark::kMillisecond);
+void BM_LevelClipsNoise(benchmark::State& state) {
+  LevelCounting(state, Noise(), LevelCounts::Clips);
+}
+BENCHMARK(BM_LevelClipsNoise)->Unit(benchmark::kMillisecond);
+void BM_LevelClipsPortable(benchmark::State& state) {
+  LevelCounting(state, Photo(), LevelCounts::ClipsPortable);
+}
+BENCHMARK(BM_LevelClipsPortable)->Unit(benchmark::kMillisecond);
 
 // Three different channel tables, as the levels window makes them.
 struct LevelTables {

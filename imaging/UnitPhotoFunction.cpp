@@ -17,6 +17,7 @@
 
 #include "imaging/ChannelMap.h"
 #include "imaging/HslLanes.h"
+#include "imaging/LevelCounts.h"
 
 namespace UnitPhotoFunction {
 
@@ -301,66 +302,15 @@ void PairMapRow(uint8_t* p, int n, const uint16_t* const t[3]) {
 
 }  // namespace
 
-void AutoLevels(TBitmap& Bmp) {
-  if (Bmp.Empty()) return;
-  // Two pixels are six bytes, counted as three 16-bit pairs (blue and green of the first, red of
-  // the first and blue of the second, green and red of the second): half as many increments as
-  // bytes, spread over three tables. Each pair's two bytes then go to their channels' counters.
-  std::vector<uint32_t> pairs(3 * 65536);
-  uint32_t* const pair0 = pairs.data();
-  uint32_t* const pair1 = pair0 + 65536;
-  uint32_t* const pair2 = pair1 + 65536;
-  uint32_t hist[3][256] = {};
-  const int w = Bmp.Width();
-  for (int y = 0; y < Bmp.Height(); ++y) {
-    const uint8_t* p = Bmp.ScanLine(y);
-    int x = 0;
-    for (; x + 2 <= w; x += 2, p += 6) {
-      if (x % (kPiece / 3) == 0) AskAhead(p, 0, kPiece);
-      ++pair0[p[0] | p[1] << 8];
-      ++pair1[p[2] | p[3] << 8];
-      ++pair2[p[4] | p[5] << 8];
-    }
-    if (x < w) {
-      ++hist[0][p[0]];
-      ++hist[1][p[1]];
-      ++hist[2][p[2]];
-    }
-  }
-  for (int v = 0; v < 65536; ++v) {
-    const int lo = v & 255, hi = v >> 8;
-    hist[0][lo] += pair0[v];
-    hist[1][hi] += pair0[v];
-    hist[2][lo] += pair1[v];
-    hist[0][hi] += pair1[v];
-    hist[1][lo] += pair2[v];
-    hist[2][hi] += pair2[v];
-  }
+namespace {
+
+// Rewrites every channel through its stretch between its clipping levels: on the vector table
+// lookup where the processor has one and vectorMap is set, else two pixels at a time through
+// tables of byte pairs made from the channel tables (half as many lookups as bytes).
+void StretchLevels(TBitmap& Bmp, const LevelCounts::Clip clip[3], bool vectorMap) {
   uint8_t lut[3][256];
   for (int ch = 0; ch < 3; ++ch) {
-    const uint32_t* count = hist[ch];
-    int lo = 0, hi = 255;
-    while (count[lo] == 0) ++lo;
-    while (count[hi] == 0) --hi;
-    long double total = 0;
-    for (int i = lo; i <= hi; ++i) total += count[i];
-    long double sum = 0;
-    int low = hi;
-    for (int i = lo; i <= hi; ++i) {
-      sum += count[i];
-      if (sum >= total * 0.005L) {
-        low = i;
-        break;
-      }
-    }
-    int high = -1;
-    for (int i = low + 1; i <= hi; ++i) {
-      sum += count[i];
-      if (sum > total * 0.995L) {
-        high = i;
-        break;
-      }
-    }
+    const int low = clip[ch].low, high = clip[ch].high;
     const int range = high - low;
     for (int c = 0; c < 256; ++c) {
       if (c <= low || high < 0)
@@ -371,13 +321,10 @@ void AutoLevels(TBitmap& Bmp) {
         lut[ch][c] = 255;
     }
   }
-  if (ChannelMap::VectorRowMapper()) {
+  if (vectorMap && ChannelMap::VectorRowMapper()) {
     MapChannels(Bmp, Bmp, lut[0], lut[1], lut[2]);
     return;
   }
-  // Without a vector lookup the picture is rewritten two pixels at a time through tables of byte
-  // pairs made from the channel tables, in the pattern of the counting: half as many lookups as
-  // bytes.
   std::vector<uint16_t> pairMap(3 * 65536);
   uint16_t* const map = pairMap.data();
   const uint16_t* const tables[3] = {map, map + 65536, map + 2 * 65536};
@@ -388,12 +335,28 @@ void AutoLevels(TBitmap& Bmp) {
     map[2 * 65536 + v] = static_cast<uint16_t>(lut[1][lo] | lut[2][hi] << 8);
   }
   const uint8_t* const single[3] = {lut[0], lut[1], lut[2]};
-  const int even = 3 * (w & ~1);
+  const int w = Bmp.Width(), even = 3 * (w & ~1);
   for (int y = 0; y < Bmp.Height(); ++y) {
     uint8_t* p = Bmp.ScanLine(y);
     InPieces(even, {p}, [&](int i, int m) { PairMapRow(p + i, m, tables); });
     if (even < 3 * w) ChannelMap::MapRowPortable(p + even, p + even, 3, single);
   }
+}
+
+}  // namespace
+
+void AutoLevels(TBitmap& Bmp) {
+  if (Bmp.Empty()) return;
+  LevelCounts::Clip clip[3];
+  LevelCounts::Clips(Bmp, clip);
+  StretchLevels(Bmp, clip, true);
+}
+
+void AutoLevelsPortable(TBitmap& Bmp) {
+  if (Bmp.Empty()) return;
+  LevelCounts::Clip clip[3];
+  LevelCounts::ClipsPortable(Bmp, clip);
+  StretchLevels(Bmp, clip, false);
 }
 
 // ---- Blending ----

@@ -56,6 +56,9 @@ void Contrast(TBitmap& Bmp, int Amount);
 void Brightness(TBitmap& Bmp, int8_t Amount);
 // Per-channel histogram stretch clipping 0.5 % at each end.
 void AutoLevels(TBitmap& Bmp);
+// The same counted and rewritten on the portable paths, which processors without wide vector
+// lanes take.
+void AutoLevelsPortable(TBitmap& Bmp);
 
 // ---- Blending ----
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/ChannelMap.h"
+#include "imaging/LevelCounts.h"
 #include "imaging/UnitPhotoFunction.h"
 #include "tests/TestSupport.h"
 #include "tests/imaging/ColorReference.h"
@@ -222,8 +223,39 @@ TEST(ColorEquivalence, ChannelTablesOnRowsOfEveryLength) {
 
 // ---- Automatic levels ----
 
+// The automatic levels as chosen for this processor (counting around sampled levels where it has
+// wide byte compares) and on the portable path (counting every level), which the others take.
+struct LevelsPath {
+  const char* name;
+  void (*levels)(TBitmap&);
+};
+const LevelsPath kLevelsPaths[] = {{"chosen", upf::AutoLevels},
+                                   {"portable", upf::AutoLevelsPortable}};
+
+// Both paths give what the reference gives, and the counting around sampled levels finds the
+// clipping levels that counting every level finds.
+void ExpectLevelsAsBefore(const TBitmap& bmp, const std::string& name) {
+  TBitmap want = bmp;
+  ColorReference::AutoLevels(want);
+  for (const LevelsPath& path : kLevelsPaths) {
+    TBitmap got = bmp;
+    path.levels(got);
+    EXPECT_SAME(got, want, name + ", " + path.name);
+  }
+  LevelCounts::Clip around[3], every[3];
+  if (!LevelCounts::ClipsAroundSample(bmp, around)) return;  // no wide lanes here
+  LevelCounts::ClipsPortable(bmp, every);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(around[c].low, every[c].low) << name << ", channel " << c;
+    EXPECT_EQ(around[c].high, every[c].high) << name << ", channel " << c;
+  }
+}
+
 // Pictures whose histograms take each road of the rule: every colour (flat histograms), noise
-// with thin tails, a channel of one value, few values, and odd widths (a last pixel on its own).
+// with thin tails, a channel of one value, few values, odd widths (a last pixel on its own, rows
+// ending inside a vector block), a single pixel, and counts past what a byte or 16-bit counter
+// holds (in one level, and in one row longer than the vector counters go before they are added
+// up).
 TEST(ColorEquivalence, AutoLevelsOnPicturesOfEveryKind) {
   struct Case {
     std::string name;
@@ -252,12 +284,74 @@ TEST(ColorEquivalence, AutoLevelsOnPicturesOfEveryKind) {
     cases.push_back({"skewed", std::move(b)});
   }
   cases.push_back({"one pixel", Noise(1, 1, 9)});
-  for (Case& c : cases) {
-    TBitmap got = c.bmp, want = c.bmp;
-    upf::AutoLevels(got);
-    ColorReference::AutoLevels(want);
-    EXPECT_SAME(got, want, c.name);
+  cases.push_back({"one black pixel", Flat(1, 1, 0x000000)});
+  cases.push_back({"one white pixel", Flat(1, 1, 0xFFFFFF)});
+  cases.push_back({"channels of one value at both ends", Flat(67, 5, 0x80FF00)});
+  {
+    // 90,601 pixels, nearly all of one value in each channel, a few outliers either side.
+    TBitmap b = Flat(301, 301, 0x405060);
+    for (int k = 0; k < 600; ++k) b.ScanLine(k % 301)[3 * (k * 7 % 301) + k % 3] = uint8_t(k % 256);
+    cases.push_back({"one level past 65535 pixels", std::move(b)});
   }
+  {
+    // One row of 21,001 pixels: 328 blocks of 64 pixels, and a tail.
+    TBitmap b = Noise(21001, 1, 4);
+    for (int i = 0; i < 3 * 21001; ++i) b.ScanLine(0)[i] = uint8_t(100 + b.ScanLine(0)[i] % 3);
+    cases.push_back({"one long row of few values", std::move(b)});
+  }
+  {
+    TBitmap b = Noise(70, 2000, 6);  // rows of one block and a tail, far more than 255 of them
+    for (int y = 0; y < 2000; ++y)
+      for (int i = 0; i < 3 * 70; ++i) b.ScanLine(y)[i] = uint8_t(b.ScanLine(y)[i] % 5 + 200);
+    cases.push_back({"many short rows of few values", std::move(b)});
+  }
+  {
+    // The rows a sample would take (every 16th and more) dark, the others light.
+    TBitmap b = Noise(257, 130, 8);
+    for (int y = 0; y < b.Height(); ++y)
+      for (int i = 0; i < 3 * b.Width(); ++i) {
+        uint8_t& v = b.ScanLine(y)[i];
+        v = static_cast<uint8_t>(y % 16 == 0 ? v % 40 : 180 + v % 60);
+      }
+    cases.push_back({"sampled rows unlike the rest", std::move(b)});
+  }
+  for (const Case& c : cases) ExpectLevelsAsBefore(c.bmp, c.name);
+}
+
+// Pictures of 4000 pixels whose channels hold a few levels in given numbers: written row by row
+// in order (the low levels in the top rows, so that rows taken as a sample mislead) or scattered.
+using Runs = std::vector<std::pair<int, int>>;  // level, pixels
+TBitmap FromRuns(int w, int h, const Runs runs[3], bool scatter) {
+  TBitmap b(w, h);
+  std::vector<int> at(w * h);
+  for (int i = 0; i < w * h; ++i) at[i] = i;
+  if (scatter) {
+    System::SetRandSeed(w);
+    for (int i = w * h - 1; i > 0; --i) std::swap(at[i], at[System::Random(i + 1)]);
+  }
+  for (int c = 0; c < 3; ++c) {
+    int i = 0;
+    for (const auto& [level, n] : runs[c])
+      for (int k = 0; k < n; ++k, ++i) b.ScanLine(at[i] / w)[3 * (at[i] % w) + c] = uint8_t(level);
+  }
+  return b;
+}
+
+// The clipping levels on every level, with running counts right at 0.5 % and 99.5 % of the
+// pixels and a pixel either side of them, over picture shapes from one column to one row.
+TEST(ColorEquivalence, AutoLevelsWithTheClippingAtEveryLevel) {
+  const int shapes[][2] = {{125, 32}, {1, 4000}, {4000, 1}, {80, 50}, {160, 25}};
+  for (int v = 0; v < 256; ++v)
+    for (const bool scatter : {false, true}) {
+      const int up = v + (255 - v) / 2;  // between v and 255
+      const Runs runs[3] = {
+          {{v, 20}, {up, 3960}, {255, 20}},               // 0.5 % up to v, 99.5 % up to `up`
+          {{v, 21}, {up, 3958}, {255, 21}},               // a pixel past both
+          {{v / 3, 19}, {v, 1}, {up, 3959}, {255, 21}}};  // a pixel short of 0.5 % below v
+      const int* shape = shapes[(v + scatter) % 5];
+      ExpectLevelsAsBefore(FromRuns(shape[0], shape[1], runs, scatter),
+                           "level " + std::to_string(v) + (scatter ? ", scattered" : ", in order"));
+    }
 }
 
 // ---- Mask blend ----
