@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "imaging/PixelBlocks.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -21,17 +23,7 @@ inline uint64_t MapWord(uint64_t v, const uint8_t* t0, const uint8_t* t1, const 
 
 #if defined(__x86_64__)
 
-// The lanes of vector k of a block of 192 bytes that hold channel c: byte j is channel
-// (64 k + j) mod 3.
-constexpr uint64_t LaneMask(int k, int c) {
-  uint64_t m = 0;
-  for (int j = 0; j < 64; ++j)
-    if ((64 * k + j) % 3 == c) m |= uint64_t(1) << j;
-  return m;
-}
-constexpr uint64_t kLanes[3][3] = {{LaneMask(0, 0), LaneMask(0, 1), LaneMask(0, 2)},
-                                   {LaneMask(1, 0), LaneMask(1, 1), LaneMask(1, 2)},
-                                   {LaneMask(2, 0), LaneMask(2, 1), LaneMask(2, 2)}};
+using PixelBlocks::kLanes;
 
 // 64 bytes at a time with byte permutes over two registers: a table of 256 bytes is four
 // registers, its low and high halves each looked up by one permute (which reads the low seven

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/PixelBlocks.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -204,17 +206,7 @@ bool HasLanes() {
   return has;
 }
 
-// The lanes of vector k of a block of 192 bytes that hold channel c: byte j is channel
-// (64 k + j) mod 3.
-constexpr uint64_t LaneMask(int k, int c) {
-  uint64_t m = 0;
-  for (int j = 0; j < 64; ++j)
-    if ((64 * k + j) % 3 == c) m |= uint64_t(1) << j;
-  return m;
-}
-constexpr uint64_t kLanes[3][3] = {{LaneMask(0, 0), LaneMask(0, 1), LaneMask(0, 2)},
-                                   {LaneMask(1, 0), LaneMask(1, 1), LaneMask(1, 2)},
-                                   {LaneMask(2, 0), LaneMask(2, 1), LaneMask(2, 2)}};
+using PixelBlocks::kLanes;
 
 // below[c][t] := the pixels whose channel c is at most levels[c][t]. Rows go 192 bytes at a
 // time, three vectors whose lanes each hold a fixed channel: every lane is compared with its

@@ -363,18 +363,24 @@ struct MaskPath {
 };
 const MaskPath kMaskPaths[] = {{"chosen", upf::MaskBlend}, {"portable", upf::MaskBlendPortable}};
 
-// Every mask colour (its luma and the exact halves settled in extended precision), over noise.
-TEST(ColorEquivalence, MaskBlendOnEveryMaskColour) {
-  const TBitmap mask = AllColours();
-  const TBitmap base = Noise(mask.Width(), mask.Height(), 21);
-  const TBitmap overlay = Noise(mask.Width(), mask.Height(), 22);
+// Both paths give what the earlier code gives for these three pictures.
+void ExpectMaskBlendsAsBefore(const TBitmap& base, const TBitmap& overlay, const TBitmap& mask,
+                              const char* what) {
   TBitmap want = base;
   ColorReference::MaskBlend(want, overlay, mask);
   for (const MaskPath& path : kMaskPaths) {
     TBitmap got = base;
     path.blend(got, overlay, mask);
-    EXPECT_SAME(got, want, "every mask colour, " << path.name);
+    EXPECT_SAME(got, want, what << ", " << path.name);
   }
+}
+
+// Every mask colour (its luma and the exact halves settled in extended precision), over noise.
+TEST(ColorEquivalence, MaskBlendOnEveryMaskColour) {
+  const TBitmap mask = AllColours();
+  const TBitmap base = Noise(mask.Width(), mask.Height(), 21);
+  const TBitmap overlay = Noise(mask.Width(), mask.Height(), 22);
+  ExpectMaskBlendsAsBefore(base, overlay, mask, "every mask colour");
 }
 
 // Every weight with every pair of base and overlay bytes: a gray mask of each level m (whose
@@ -391,13 +397,7 @@ TEST(ColorEquivalence, MaskBlendOnEveryWeightAndBytePair) {
         mask.ScanLine(y)[3 * x + k] = static_cast<uint8_t>(i >> 16);
       }
     }
-  TBitmap want = base;
-  ColorReference::MaskBlend(want, overlay, mask);
-  for (const MaskPath& path : kMaskPaths) {
-    TBitmap got = base;
-    path.blend(got, overlay, mask);
-    EXPECT_SAME(got, want, "every weight and pair, " << path.name);
-  }
+  ExpectMaskBlendsAsBefore(base, overlay, mask, "every weight and pair");
 }
 
 // A wand's mask is black almost everywhere: rows where a single pixel, at every place in a
@@ -410,13 +410,7 @@ TEST(ColorEquivalence, MaskBlendOnBlackMasksWithOnePaintedPixel) {
     std::memset(mask.ScanLine(y) + 3 * (y % w), y < w ? 1 : 255, 3);
   }
   const TBitmap base = Noise(w, rows, 41), overlay = Noise(w, rows, 42);
-  TBitmap want = base;
-  ColorReference::MaskBlend(want, overlay, mask);
-  for (const MaskPath& path : kMaskPaths) {
-    TBitmap got = base;
-    path.blend(got, overlay, mask);
-    EXPECT_SAME(got, want, "one painted pixel, " << path.name);
-  }
+  ExpectMaskBlendsAsBefore(base, overlay, mask, "one painted pixel");
 }
 
 // The mask may be the base itself, and the three may differ in size: the common area is blended.
