@@ -466,6 +466,8 @@ __attribute__((noinline)) VEMLA_LANES void SettleHalves(Strip& st) {
 // Writes the 64 pixels at lane position at of the strip.
 VEMLA_LANES inline void PutBlock(uint8_t* out, const Strip& st, int at, const __m512i off[3]) {
   __m512i half[2][3];
+  // Unrolled, so that both halves stay in registers until they are packed.
+#pragma GCC unroll 2
   for (int i = 0; i < 2; ++i) {
     const int pos = at + 32 * i;
     Colours(_mm512_load_si512(st.H + pos), _mm512_load_si512(st.S + pos),
