@@ -257,7 +257,7 @@ struct Steps {
 VEMLA_LANES inline Steps StepsOf(__m512i S, __m512i L) {
   Steps st;
   st.S = S;
-  st.K = _mm512_add_epi16(_mm512_slli_epi16(_mm512_sub_epi16(Word(100), S), 7), Word(100 / 2));
+  st.K = _mm512_sub_epi16(Word(128 * 100 + 100 / 2), _mm512_slli_epi16(S, 7));
   st.A = _mm512_min_epu16(L, _mm512_sub_epi16(Word(100), L));
   st.B =
       _mm512_add_epi16(_mm512_mullo_epi16(_mm512_subs_epu16(L, Word(50)), Word(255)), Word(50 / 2));
@@ -297,13 +297,9 @@ constexpr Rise MakeRise() {
 }
 constexpr Rise kRise = MakeRise();
 
-// One channel of 32 pixels: x is the hue measured from where the channel starts to rise (0..719,
-// taken modulo 360). It rises over 0..60, stays 255 to 180, falls back to 0 at 240 as it rose
-// (Round((1020 - 17 (x - 180)) / 4) is the rise at 240 - x) and stays 0 to 360.
-VEMLA_LANES inline __m512i Channel(__m512i x, const Steps& st, __m512i& k, __mmask32& half) {
-  x = _mm512_min_epu16(x, _mm512_sub_epi16(x, Word(360)));
-  const __m512i y =
-      _mm512_min_epu16(_mm512_min_epu16(x, _mm512_subs_epu16(Word(240), x)), Word(63));
+// One channel of 32 pixels that has risen by y (0..63) degrees of its pure hue: a channel rises
+// and falls alike (Round((1020 - 17 (x - 180)) / 4), a fall at x, is the rise at 240 - x).
+VEMLA_LANES inline __m512i Channel(__m512i y, const Steps& st, __m512i& k, __mmask32& half) {
   const __m512i c =
       _mm512_permutex2var_epi16(_mm512_load_si512(kRise.v), y, _mm512_load_si512(kRise.v + 32));
   k = RoundedQuotient<100, 5243, 3>(_mm512_add_epi16(_mm512_mullo_epi16(c, st.S), st.K), half);
@@ -361,23 +357,27 @@ VEMLA_LANES inline void StorePlanes(uint8_t* p, const __m512i plane[3]) {
   }
 }
 
-// The blue, green and red channels of 32 pixels of hue H, saturation S and lightness L, the hue
-// turned by the channel offsets off.
-VEMLA_LANES inline void Colours(__m512i H, __m512i S, __m512i L, const __m512i off[3],
-                                __m512i out[3]) {
+// The blue, green and red channels of 32 pixels of hue H turned by turn (0..359), saturation S
+// and lightness L.
+VEMLA_LANES inline void Colours(__m512i H, __m512i S, __m512i L, __m512i turn, __m512i out[3]) {
   const Steps st = StepsOf(S, L);
+  // The turned hue, 0..359 (H may be 360, the same as 0), and how far each channel has risen
+  // there, 63 standing for 60 and beyond: green rises over 0..60 and falls over 180..240, blue
+  // rises over 120..180 and falls over 300..360, red falls over 60..120 and rises over 240..300.
+  __m512i x = _mm512_add_epi16(H, turn);
+  x = _mm512_min_epu16(x, _mm512_sub_epi16(x, Word(360)));
+  __m512i y[3];
+  y[0] = _mm512_min_epu16(
+      _mm512_min_epu16(_mm512_subs_epu16(x, Word(120)), _mm512_subs_epu16(Word(360), x)), Word(63));
+  y[1] = _mm512_min_epu16(_mm512_min_epu16(x, _mm512_subs_epu16(Word(240), x)), Word(63));
+  y[2] = _mm512_min_epu16(
+      _mm512_max_epu16(_mm512_subs_epu16(Word(120), x), _mm512_subs_epu16(x, Word(240))), Word(63));
   __m512i k[3];
   __mmask32 halves[3];
-  for (int c = 0; c < 3; ++c) out[c] = Channel(_mm512_add_epi16(H, off[c]), st, k[c], halves[c]);
+  for (int c = 0; c < 3; ++c) out[c] = Channel(y[c], st, k[c], halves[c]);
   if ((halves[0] | halves[1] | halves[2]) & st.missable) [[unlikely]]
     for (int c = 0; c < 3; ++c)
       out[c] = SettleMissedHalves(out[c], k[c], st.L, halves[c] & st.missable);
-}
-
-// Offsets of the blue, green and red channels: each rises from hue 120, 0 and 240 on.
-VEMLA_LANES inline void Offsets(int turn, __m512i off[3]) {
-  const int rise[3] = {120, 0, 240};
-  for (int c = 0; c < 3; ++c) off[c] = Word((((turn - rise[c]) % 360 + 360) % 360));
 }
 
 VEMLA_LANES inline void AskAhead(const uint8_t* p) {
@@ -464,14 +464,14 @@ __attribute__((noinline)) VEMLA_LANES void SettleHalves(Strip& st) {
 }
 
 // Writes the 64 pixels at lane position at of the strip.
-VEMLA_LANES inline void PutBlock(uint8_t* out, const Strip& st, int at, const __m512i off[3]) {
+VEMLA_LANES inline void PutBlock(uint8_t* out, const Strip& st, int at, __m512i turn) {
   __m512i half[2][3];
   // Unrolled, so that both halves stay in registers until they are packed.
 #pragma GCC unroll 2
   for (int i = 0; i < 2; ++i) {
     const int pos = at + 32 * i;
     Colours(_mm512_load_si512(st.H + pos), _mm512_load_si512(st.S + pos),
-            _mm512_load_si512(st.L + pos), off, half[i]);
+            _mm512_load_si512(st.L + pos), turn, half[i]);
   }
   __m512i plane[3];
   for (int c = 0; c < 3; ++c) plane[c] = _mm512_packus_epi16(half[0][c], half[1][c]);
@@ -506,14 +506,14 @@ VEMLA_LANES inline void TakeStrip(Strip& st, const uint8_t* own, const uint8_t* 
 }
 
 // Writes the m pixels of the strip to out.
-VEMLA_LANES inline void PutStrip(const Strip& st, uint8_t* out, int m, const __m512i off[3]) {
+VEMLA_LANES inline void PutStrip(const Strip& st, uint8_t* out, int m, __m512i turn) {
   for (int at = 0; at < m; at += 64) {
     const size_t to = 3 * size_t(at);
     if (at + 64 <= m) {
-      PutBlock(out + to, st, at, off);
+      PutBlock(out + to, st, at, turn);
     } else {
       alignas(64) uint8_t tail[192];
-      PutBlock(tail, st, at, off);
+      PutBlock(tail, st, at, turn);
       std::memcpy(out + to, tail, 3 * size_t(m - at));
     }
   }
@@ -525,7 +525,7 @@ VEMLA_LANES inline void PutStrip(const Strip& st, uint8_t* out, int m, const __m
 // is the strip written: a strip is written after the next one is read, which is safe when out is
 // own or other, as the strips do not overlap.
 VEMLA_LANES inline void Row(const uint8_t* own, const uint8_t* other, uint8_t* out, int n,
-                            const __m512i off[3]) {
+                            __m512i turn) {
   Strip st[2];
   const auto size = [n](int x0) { return n - x0 < kStrip ? n - x0 : kStrip; };
   TakeStrip(st[0], own, other, size(0));
@@ -535,20 +535,16 @@ VEMLA_LANES inline void Row(const uint8_t* own, const uint8_t* other, uint8_t* o
     if (next < n)
       TakeStrip(st[k ^ 1], own + 3 * size_t(next), other ? other + 3 * size_t(next) : nullptr,
                 size(next));
-    PutStrip(st[k], out + 3 * size_t(x0), size(x0), off);
+    PutStrip(st[k], out + 3 * size_t(x0), size(x0), turn);
   }
 }
 
 VEMLA_LANES void ShiftRowLanes(const uint8_t* src, uint8_t* dst, int n, int turn) {
-  __m512i off[3];
-  Offsets(turn, off);
-  Row(src, nullptr, dst, n, off);
+  Row(src, nullptr, dst, n, Word(turn));
 }
 
 VEMLA_LANES void BlendRowLanes(uint8_t* d, const uint8_t* s, int n) {
-  __m512i off[3];
-  Offsets(0, off);
-  Row(d, s, d, n, off);
+  Row(d, s, d, n, Word(0));
 }
 
 bool HasLanes() {
