@@ -310,9 +310,8 @@ VEMLA_LANES inline __m512i Channel(__m512i y, const Steps& st, __m512i& k, __mma
 
 struct Shuffles {
   // Planes from three vectors of 192 bytes: channel c of pixel p from the first two vectors, or
-  // (where upper is set) from the last two.
+  // (where upper is set) from the third, by the same index taken modulo 64.
   alignas(64) uint8_t first[3][64];
-  alignas(64) uint8_t last[3][64];
   uint64_t upper[3];
   // Back: byte j of vector k from the blue and green planes, or (where red is set) the red one.
   alignas(64) uint8_t back[3][64];
@@ -325,7 +324,6 @@ constexpr Shuffles MakeShuffles() {
     for (int p = 0; p < 64; ++p) {
       const int i = 3 * p + c;
       s.first[c][p] = static_cast<uint8_t>(i & 127);
-      s.last[c][p] = static_cast<uint8_t>((i - 64) & 127);
       if (i >= 128) s.upper[c] |= uint64_t(1) << p;
     }
   for (int k = 0; k < 3; ++k)
@@ -342,9 +340,9 @@ VEMLA_LANES inline void LoadPlanes(const uint8_t* p, __m512i plane[3]) {
   const __m512i v0 = _mm512_loadu_si512(p), v1 = _mm512_loadu_si512(p + 64);
   const __m512i v2 = _mm512_loadu_si512(p + 128);
   for (int c = 0; c < 3; ++c) {
-    const __m512i a = _mm512_permutex2var_epi8(v0, _mm512_load_si512(kShuffles.first[c]), v1);
-    const __m512i b = _mm512_permutex2var_epi8(v1, _mm512_load_si512(kShuffles.last[c]), v2);
-    plane[c] = _mm512_mask_blend_epi8(kShuffles.upper[c], a, b);
+    const __m512i idx = _mm512_load_si512(kShuffles.first[c]);
+    plane[c] = _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(v0, idx, v1),
+                                            kShuffles.upper[c], idx, v2);
   }
 }
 
@@ -375,9 +373,11 @@ VEMLA_LANES inline void Colours(__m512i H, __m512i S, __m512i L, __m512i turn, _
   __m512i k[3];
   __mmask32 halves[3];
   for (int c = 0; c < 3; ++c) out[c] = Channel(y[c], st, k[c], halves[c]);
-  if ((halves[0] | halves[1] | halves[2]) & st.missable) [[unlikely]]
-    for (int c = 0; c < 3; ++c)
-      out[c] = SettleMissedHalves(out[c], k[c], st.L, halves[c] & st.missable);
+  // Few pixels have such a lightness, so their halves are looked for only where there are some.
+  if (st.missable) [[unlikely]]
+    if ((halves[0] | halves[1] | halves[2]) & st.missable)
+      for (int c = 0; c < 3; ++c)
+        out[c] = SettleMissedHalves(out[c], k[c], st.L, halves[c] & st.missable);
 }
 
 VEMLA_LANES inline void AskAhead(const uint8_t* p) {
