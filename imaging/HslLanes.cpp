@@ -66,58 +66,109 @@ VEMLA_LANES inline __m512i RoundedQuotient(__m512i t, __mmask32& half) {
 
 // ---- RGB to HSL ----
 
-// The low 16-bit words of two vectors of 32-bit lanes, in the order packing them would give.
-struct LowWords {
-  alignas(64) uint16_t v[32];
+// Both quotients of the conversion, 100 d / folded for the saturation and 60 |diff| / d for the
+// hue, divide a numerator n of at most 100 D by a denominator D of 1..255, in 16-bit lanes:
+// with t = 2 n + D and the reciprocal R = ceil(2^15 / D), q = floor(t R / 2^16) exceeds
+// floor(t / 2D) by less than t / 2^16 < 1, so it is floor(t / 2D), the rounded quotient with
+// halves up, or one more, and it is exactly t / 2D where 2D divides t. The remainder t - 2D q
+// tells which: below zero q is one too many, and zero is an exact half.
+constexpr int Reciprocal(int D) {
+  return (32768 + D - 1) / D;
+}
+constexpr bool QuotientHolds(int n, int D) {
+  const int t = 2 * n + D, R = Reciprocal(D), q = (t * R) >> 16, rem = t - 2 * D * q;
+  return t <= 65535 && R <= 65535 && rem >= -2 * D && rem < 2 * D &&
+         (rem < 0 ? rem + 2 * D : rem) == t % (2 * D);
+}
+// Over the numerators the conversion meets: 100 d with d <= D, 60 |diff| with |diff| <= D.
+constexpr bool QuotientsHold() {
+  for (int D = 1; D <= 255; ++D)
+    for (int m = 0; m <= D; ++m)
+      if (!QuotientHolds(100 * m, D) || !QuotientHolds(60 * m, D)) return false;
+  return true;
+}
+static_assert(QuotientsHold(), "reciprocal quotients");
+
+// The reciprocals of D = 1..255 by D - 1, in the bytes of four vectors (low bytes) and two (high
+// bytes of D - 1 below 128; the others are 0).
+struct Reciprocals {
+  alignas(64) uint8_t low[256];
+  alignas(64) uint8_t high[128];
 };
-constexpr LowWords MakeLowWords() {
-  LowWords w{};
-  for (int k = 0; k < 32; ++k) {
-    const int block = k / 8, j = k % 8;
-    w.v[k] = static_cast<uint16_t>(j < 4 ? 2 * (4 * block + j) : 32 + 2 * (4 * block + j - 4));
+constexpr Reciprocals MakeReciprocals() {
+  Reciprocals r{};
+  for (int i = 0; i < 255; ++i) {
+    r.low[i] = static_cast<uint8_t>(Reciprocal(i + 1) & 255);
+    if (i < 128) r.high[i] = static_cast<uint8_t>(Reciprocal(i + 1) >> 8);
   }
-  return w;
+  return r;
 }
-constexpr LowWords kLowWords = MakeLowWords();
+constexpr Reciprocals kReciprocals = MakeReciprocals();
+static_assert(Reciprocal(129) < 256, "high bytes beyond the table");
 
-// q = Round(num / den) of 32 quotients of at most 100 in single precision: the reciprocal
-// estimate (relative error below 2^-14) with one refinement step leaves an error below 1e-4, far
-// smaller than the distance 1 / 510 from a half of every quotient that is not exactly one, so
-// q is right except at an exact half. The last step adds 2^23, which leaves the rounded
-// quotient in the low word of each lane. At an exact half 2 num - 2 q den is den or -den, and
-// elsewhere it lies strictly between: those lanes are set in half, for the double expression.
-// num and q den are at most 25500 and differ by at most den / 2, so the 16-bit lanes hold the
-// difference and twice it.
-VEMLA_LANES inline __m512i Quotients(__m512i num, __m512i den, __mmask32& half) {
+// The reciprocals of the denominators of 64 lanes of bytes (1..255), as the 16-bit lanes of the
+// two halves, in the order Widen gives.
+VEMLA_LANES inline void Reciprocals64(__m512i den, __m512i R[2]) {
+  const __m512i i = _mm512_subs_epu8(den, _mm512_set1_epi8(1));
+  const __mmask64 big = _mm512_movepi8_mask(i);
+  const __m512i* low = reinterpret_cast<const __m512i*>(kReciprocals.low);
+  const __m512i* high = reinterpret_cast<const __m512i*>(kReciprocals.high);
+  const __m512i lo = _mm512_mask_blend_epi8(big, _mm512_permutex2var_epi8(low[0], i, low[1]),
+                                            _mm512_permutex2var_epi8(low[2], i, low[3]));
+  const __m512i hi = _mm512_maskz_permutex2var_epi8(~big, high[0], i, high[1]);
+  R[0] = _mm512_unpacklo_epi8(lo, hi);
+  R[1] = _mm512_unpackhi_epi8(lo, hi);
+}
+
+// Round(n / D) from t = 2 n + D and the reciprocal R of D, right except at an exact half, whose
+// lanes are set in half.
+VEMLA_LANES inline __m512i Quotient(__m512i t, __m512i D, __m512i R, __mmask32& half) {
+  const __m512i q = _mm512_mulhi_epu16(t, R);
+  const __m512i rem = _mm512_sub_epi16(t, _mm512_mullo_epi16(q, _mm512_add_epi16(D, D)));
+  half = _mm512_cmpeq_epi16_mask(rem, _mm512_setzero_si512());
+  return _mm512_mask_sub_epi16(q, _mm512_movepi16_mask(rem), q, Word(1));
+}
+
+// What the conversion of 64 colours needs of their largest and smallest channels, worked on
+// bytes: d = max - min, the denominators of the saturation (the smaller of max + min and
+// 510 - max - min, at most 255) and of the hue (d), each at least 1, and their reciprocals.
+struct Spans {
+  __m512i mx, mn, d, satDen, hueDen;
+  __m512i satR[2], hueR[2];
+};
+
+VEMLA_LANES inline Spans SpansOf(const __m512i plane[3]) {
+  Spans s;
+  const __m512i one = _mm512_set1_epi8(1);
+  s.mx = _mm512_max_epu8(plane[2], _mm512_max_epu8(plane[1], plane[0]));
+  s.mn = _mm512_min_epu8(plane[2], _mm512_min_epu8(plane[1], plane[0]));
+  s.d = _mm512_sub_epi8(s.mx, s.mn);
+  // max + min capped at 255, less what max + min exceeds 255 by.
+  const __m512i over = _mm512_subs_epu8(s.mx, _mm512_sub_epi8(_mm512_set1_epi8(-1), s.mn));
+  const __m512i folded = _mm512_sub_epi8(_mm512_adds_epu8(s.mx, s.mn), over);
+  s.satDen = _mm512_max_epu8(folded, one);
+  s.hueDen = _mm512_max_epu8(s.d, one);
+  Reciprocals64(s.satDen, s.satR);
+  Reciprocals64(s.hueDen, s.hueR);
+  return s;
+}
+
+// The 16-bit lanes of one half of a plane of bytes, and the plane again from both halves.
+VEMLA_LANES inline __m512i Widen(__m512i plane, int half) {
+  return half ? _mm512_unpackhi_epi8(plane, _mm512_setzero_si512())
+              : _mm512_unpacklo_epi8(plane, _mm512_setzero_si512());
+}
+
+// Hue (0..360, where 360 is 0) and saturation of the 32 colours of half i of a block in 16-bit
+// lanes, as RGBToHSL gives them except at an exact half, where its double expression decides:
+// the lanes of those are returned. sum gets the sum of each colour's largest and smallest
+// channels.
+VEMLA_LANES inline __mmask32 HueAndSaturation(const __m512i plane[3], const Spans& sp, int i,
+                                              __m512i& H, __m512i& S, __m512i& sum) {
   const __m512i z = _mm512_setzero_si512();
-  const __m512i nums[2] = {_mm512_unpacklo_epi16(num, z), _mm512_unpackhi_epi16(num, z)};
-  const __m512i dens[2] = {_mm512_unpacklo_epi16(den, z), _mm512_unpackhi_epi16(den, z)};
-  __m512i q[2];
-  for (int i = 0; i < 2; ++i) {
-    const __m512 n = _mm512_cvtepi32_ps(nums[i]), m = _mm512_cvtepi32_ps(dens[i]);
-    const __m512 r = _mm512_rcp14_ps(m);
-    q[i] = _mm512_castps_si512(_mm512_fmadd_ps(_mm512_mul_ps(n, r),
-                                               _mm512_fnmadd_ps(m, r, _mm512_set1_ps(2.0f)),
-                                               _mm512_set1_ps(8388608.0f)));
-  }
-  const __m512i quotient = _mm512_permutex2var_epi16(q[0], _mm512_load_si512(kLowWords.v), q[1]);
-  const __m512i twice =
-      _mm512_slli_epi16(_mm512_sub_epi16(num, _mm512_mullo_epi16(quotient, den)), 1);
-  half = _mm512_cmpeq_epi16_mask(_mm512_abs_epi16(twice), den);
-  return quotient;
-}
-
-// Hue (0..360, where 360 is 0) and saturation of 32 colours in 16-bit lanes, as RGBToHSL gives
-// them except at an exact half, where its double expression decides: the lanes of those are
-// returned. sum gets the sum of each colour's largest and smallest channels.
-VEMLA_LANES inline __mmask32 HueAndSaturation(__m512i r, __m512i g, __m512i b, __m512i& H,
-                                              __m512i& S, __m512i& sum) {
-  const __m512i z = _mm512_setzero_si512(), one = Word(1);
-  const __m512i mx = _mm512_max_epu16(r, _mm512_max_epu16(g, b));
-  const __m512i mn = _mm512_min_epu16(r, _mm512_min_epu16(g, b));
-  const __m512i d = _mm512_sub_epi16(mx, mn);
-  sum = _mm512_add_epi16(mx, mn);
-  const __m512i folded = _mm512_min_epu16(sum, _mm512_sub_epi16(Word(510), sum));
+  const __m512i b = Widen(plane[0], i), g = Widen(plane[1], i), r = Widen(plane[2], i);
+  const __m512i mx = Widen(sp.mx, i), d = Widen(sp.d, i);
+  sum = _mm512_add_epi16(mx, Widen(sp.mn, i));
   const __mmask32 redMax = _mm512_cmpeq_epi16_mask(r, mx);
   const __mmask32 greenMax = _mm512_mask_cmpeq_epi16_mask(~redMax, g, mx);
   __m512i diff = _mm512_sub_epi16(r, g);
@@ -129,10 +180,12 @@ VEMLA_LANES inline __mmask32 HueAndSaturation(__m512i r, __m512i g, __m512i b, _
   base = _mm512_mask_mov_epi16(base, redMax, z);
   const __m512i below = _mm512_mask_mov_epi16(base, redMax, Word(360));
   __mmask32 halfS, halfH;
-  // A gray (d = 0) divides 0 by at least 1.
-  S = Quotients(_mm512_mullo_epi16(d, Word(100)), _mm512_max_epu16(folded, one), halfS);
-  const __m512i q = Quotients(_mm512_mullo_epi16(_mm512_abs_epi16(diff), Word(60)),
-                              _mm512_max_epu16(d, one), halfH);
+  const __m512i satDen = Widen(sp.satDen, i), hueDen = Widen(sp.hueDen, i);
+  S = Quotient(_mm512_add_epi16(_mm512_mullo_epi16(d, Word(200)), satDen), satDen, sp.satR[i],
+               halfS);
+  const __m512i q =
+      Quotient(_mm512_add_epi16(_mm512_mullo_epi16(_mm512_abs_epi16(diff), Word(120)), hueDen),
+               hueDen, sp.hueR[i], halfH);
   H = _mm512_add_epi16(base, q);
   H = _mm512_mask_sub_epi16(H, neg, below, q);
   return halfS | halfH;
@@ -204,7 +257,7 @@ struct Steps {
 VEMLA_LANES inline Steps StepsOf(__m512i S, __m512i L) {
   Steps st;
   st.S = S;
-  st.K = _mm512_add_epi16(_mm512_slli_epi16(_mm512_sub_epi16(Word(100), S), 7), Word(100 / 2));
+  st.K = _mm512_sub_epi16(Word(128 * 100 + 100 / 2), _mm512_slli_epi16(S, 7));
   st.A = _mm512_min_epu16(L, _mm512_sub_epi16(Word(100), L));
   st.B =
       _mm512_add_epi16(_mm512_mullo_epi16(_mm512_subs_epu16(L, Word(50)), Word(255)), Word(50 / 2));
@@ -244,13 +297,9 @@ constexpr Rise MakeRise() {
 }
 constexpr Rise kRise = MakeRise();
 
-// One channel of 32 pixels: x is the hue measured from where the channel starts to rise (0..719,
-// taken modulo 360). It rises over 0..60, stays 255 to 180, falls back to 0 at 240 as it rose
-// (Round((1020 - 17 (x - 180)) / 4) is the rise at 240 - x) and stays 0 to 360.
-VEMLA_LANES inline __m512i Channel(__m512i x, const Steps& st, __m512i& k, __mmask32& half) {
-  x = _mm512_min_epu16(x, _mm512_sub_epi16(x, Word(360)));
-  const __m512i y =
-      _mm512_min_epu16(_mm512_min_epu16(x, _mm512_subs_epu16(Word(240), x)), Word(63));
+// One channel of 32 pixels that has risen by y (0..63) degrees of its pure hue: a channel rises
+// and falls alike (Round((1020 - 17 (x - 180)) / 4), a fall at x, is the rise at 240 - x).
+VEMLA_LANES inline __m512i Channel(__m512i y, const Steps& st, __m512i& k, __mmask32& half) {
   const __m512i c =
       _mm512_permutex2var_epi16(_mm512_load_si512(kRise.v), y, _mm512_load_si512(kRise.v + 32));
   k = RoundedQuotient<100, 5243, 3>(_mm512_add_epi16(_mm512_mullo_epi16(c, st.S), st.K), half);
@@ -261,9 +310,8 @@ VEMLA_LANES inline __m512i Channel(__m512i x, const Steps& st, __m512i& k, __mma
 
 struct Shuffles {
   // Planes from three vectors of 192 bytes: channel c of pixel p from the first two vectors, or
-  // (where upper is set) from the last two.
+  // (where upper is set) from the third, by the same index taken modulo 64.
   alignas(64) uint8_t first[3][64];
-  alignas(64) uint8_t last[3][64];
   uint64_t upper[3];
   // Back: byte j of vector k from the blue and green planes, or (where red is set) the red one.
   alignas(64) uint8_t back[3][64];
@@ -276,7 +324,6 @@ constexpr Shuffles MakeShuffles() {
     for (int p = 0; p < 64; ++p) {
       const int i = 3 * p + c;
       s.first[c][p] = static_cast<uint8_t>(i & 127);
-      s.last[c][p] = static_cast<uint8_t>((i - 64) & 127);
       if (i >= 128) s.upper[c] |= uint64_t(1) << p;
     }
   for (int k = 0; k < 3; ++k)
@@ -293,9 +340,9 @@ VEMLA_LANES inline void LoadPlanes(const uint8_t* p, __m512i plane[3]) {
   const __m512i v0 = _mm512_loadu_si512(p), v1 = _mm512_loadu_si512(p + 64);
   const __m512i v2 = _mm512_loadu_si512(p + 128);
   for (int c = 0; c < 3; ++c) {
-    const __m512i a = _mm512_permutex2var_epi8(v0, _mm512_load_si512(kShuffles.first[c]), v1);
-    const __m512i b = _mm512_permutex2var_epi8(v1, _mm512_load_si512(kShuffles.last[c]), v2);
-    plane[c] = _mm512_mask_blend_epi8(kShuffles.upper[c], a, b);
+    const __m512i idx = _mm512_load_si512(kShuffles.first[c]);
+    plane[c] = _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(v0, idx, v1),
+                                            kShuffles.upper[c], idx, v2);
   }
 }
 
@@ -308,29 +355,29 @@ VEMLA_LANES inline void StorePlanes(uint8_t* p, const __m512i plane[3]) {
   }
 }
 
-// The 16-bit lanes of one half of a plane of bytes, and the plane again from both halves.
-VEMLA_LANES inline __m512i Widen(__m512i plane, int half) {
-  return half ? _mm512_unpackhi_epi8(plane, _mm512_setzero_si512())
-              : _mm512_unpacklo_epi8(plane, _mm512_setzero_si512());
-}
-
-// The blue, green and red channels of 32 pixels of hue H, saturation S and lightness L, the hue
-// turned by the channel offsets off.
-VEMLA_LANES inline void Colours(__m512i H, __m512i S, __m512i L, const __m512i off[3],
-                                __m512i out[3]) {
+// The blue, green and red channels of 32 pixels of hue H turned by turn (0..359), saturation S
+// and lightness L.
+VEMLA_LANES inline void Colours(__m512i H, __m512i S, __m512i L, __m512i turn, __m512i out[3]) {
   const Steps st = StepsOf(S, L);
+  // The turned hue, 0..359 (H may be 360, the same as 0), and how far each channel has risen
+  // there, 63 standing for 60 and beyond: green rises over 0..60 and falls over 180..240, blue
+  // rises over 120..180 and falls over 300..360, red falls over 60..120 and rises over 240..300.
+  __m512i x = _mm512_add_epi16(H, turn);
+  x = _mm512_min_epu16(x, _mm512_sub_epi16(x, Word(360)));
+  __m512i y[3];
+  y[0] = _mm512_min_epu16(
+      _mm512_min_epu16(_mm512_subs_epu16(x, Word(120)), _mm512_subs_epu16(Word(360), x)), Word(63));
+  y[1] = _mm512_min_epu16(_mm512_min_epu16(x, _mm512_subs_epu16(Word(240), x)), Word(63));
+  y[2] = _mm512_min_epu16(
+      _mm512_max_epu16(_mm512_subs_epu16(Word(120), x), _mm512_subs_epu16(x, Word(240))), Word(63));
   __m512i k[3];
   __mmask32 halves[3];
-  for (int c = 0; c < 3; ++c) out[c] = Channel(_mm512_add_epi16(H, off[c]), st, k[c], halves[c]);
-  if ((halves[0] | halves[1] | halves[2]) & st.missable) [[unlikely]]
-    for (int c = 0; c < 3; ++c)
-      out[c] = SettleMissedHalves(out[c], k[c], st.L, halves[c] & st.missable);
-}
-
-// Offsets of the blue, green and red channels: each rises from hue 120, 0 and 240 on.
-VEMLA_LANES inline void Offsets(int turn, __m512i off[3]) {
-  const int rise[3] = {120, 0, 240};
-  for (int c = 0; c < 3; ++c) off[c] = Word((((turn - rise[c]) % 360 + 360) % 360));
+  for (int c = 0; c < 3; ++c) out[c] = Channel(y[c], st, k[c], halves[c]);
+  // Few pixels have such a lightness, so their halves are looked for only where there are some.
+  if (st.missable) [[unlikely]]
+    if ((halves[0] | halves[1] | halves[2]) & st.missable)
+      for (int c = 0; c < 3; ++c)
+        out[c] = SettleMissedHalves(out[c], k[c], st.L, halves[c] & st.missable);
 }
 
 VEMLA_LANES inline void AskAhead(const uint8_t* p) {
@@ -371,10 +418,10 @@ VEMLA_LANES inline void TakeBlock(Strip& st, int at, const __m512i plane[3], con
     mx = _mm512_max_epu8(other[0], _mm512_max_epu8(other[1], other[2]));
     mn = _mm512_min_epu8(other[0], _mm512_min_epu8(other[1], other[2]));
   }
+  const Spans sp = SpansOf(plane);
   for (int i = 0; i < 2; ++i) {
-    const __m512i b = Widen(plane[0], i), g = Widen(plane[1], i), r = Widen(plane[2], i);
     __m512i H, S, sum;
-    const __mmask32 half = HueAndSaturation(r, g, b, H, S, sum);
+    const __mmask32 half = HueAndSaturation(plane, sp, i, H, S, sum);
     if (other) sum = _mm512_add_epi16(Widen(mx, i), Widen(mn, i));
     const int pos = at + 32 * i;
     _mm512_store_si512(st.H + pos, H);
@@ -417,12 +464,14 @@ __attribute__((noinline)) VEMLA_LANES void SettleHalves(Strip& st) {
 }
 
 // Writes the 64 pixels at lane position at of the strip.
-VEMLA_LANES inline void PutBlock(uint8_t* out, const Strip& st, int at, const __m512i off[3]) {
+VEMLA_LANES inline void PutBlock(uint8_t* out, const Strip& st, int at, __m512i turn) {
   __m512i half[2][3];
+  // Unrolled, so that both halves stay in registers until they are packed.
+#pragma GCC unroll 2
   for (int i = 0; i < 2; ++i) {
     const int pos = at + 32 * i;
     Colours(_mm512_load_si512(st.H + pos), _mm512_load_si512(st.S + pos),
-            _mm512_load_si512(st.L + pos), off, half[i]);
+            _mm512_load_si512(st.L + pos), turn, half[i]);
   }
   __m512i plane[3];
   for (int c = 0; c < 3; ++c) plane[c] = _mm512_packus_epi16(half[0][c], half[1][c]);
@@ -457,14 +506,14 @@ VEMLA_LANES inline void TakeStrip(Strip& st, const uint8_t* own, const uint8_t* 
 }
 
 // Writes the m pixels of the strip to out.
-VEMLA_LANES inline void PutStrip(const Strip& st, uint8_t* out, int m, const __m512i off[3]) {
+VEMLA_LANES inline void PutStrip(const Strip& st, uint8_t* out, int m, __m512i turn) {
   for (int at = 0; at < m; at += 64) {
     const size_t to = 3 * size_t(at);
     if (at + 64 <= m) {
-      PutBlock(out + to, st, at, off);
+      PutBlock(out + to, st, at, turn);
     } else {
       alignas(64) uint8_t tail[192];
-      PutBlock(tail, st, at, off);
+      PutBlock(tail, st, at, turn);
       std::memcpy(out + to, tail, 3 * size_t(m - at));
     }
   }
@@ -476,7 +525,7 @@ VEMLA_LANES inline void PutStrip(const Strip& st, uint8_t* out, int m, const __m
 // is the strip written: a strip is written after the next one is read, which is safe when out is
 // own or other, as the strips do not overlap.
 VEMLA_LANES inline void Row(const uint8_t* own, const uint8_t* other, uint8_t* out, int n,
-                            const __m512i off[3]) {
+                            __m512i turn) {
   Strip st[2];
   const auto size = [n](int x0) { return n - x0 < kStrip ? n - x0 : kStrip; };
   TakeStrip(st[0], own, other, size(0));
@@ -486,20 +535,16 @@ VEMLA_LANES inline void Row(const uint8_t* own, const uint8_t* other, uint8_t* o
     if (next < n)
       TakeStrip(st[k ^ 1], own + 3 * size_t(next), other ? other + 3 * size_t(next) : nullptr,
                 size(next));
-    PutStrip(st[k], out + 3 * size_t(x0), size(x0), off);
+    PutStrip(st[k], out + 3 * size_t(x0), size(x0), turn);
   }
 }
 
 VEMLA_LANES void ShiftRowLanes(const uint8_t* src, uint8_t* dst, int n, int turn) {
-  __m512i off[3];
-  Offsets(turn, off);
-  Row(src, nullptr, dst, n, off);
+  Row(src, nullptr, dst, n, Word(turn));
 }
 
 VEMLA_LANES void BlendRowLanes(uint8_t* d, const uint8_t* s, int n) {
-  __m512i off[3];
-  Offsets(0, off);
-  Row(d, s, d, n, off);
+  Row(d, s, d, n, Word(0));
 }
 
 bool HasLanes() {
