@@ -225,7 +225,7 @@ void LumaRow(const uint8_t* p, uint8_t* out, int w) {
   }
 }
 
-void LumaGrayRow(uint8_t* p, int w) {
+void LumaGrayRowPortable(uint8_t* p, int w) {
   uint8_t g[kLumaChunk];
   for (int x0 = 0; x0 < w; x0 += kLumaChunk) {
     const int n = std::min(kLumaChunk, w - x0);
@@ -445,26 +445,19 @@ __attribute__((target("avx2"))) inline __m256i WeightedLanes(__m256i b, __m256i 
                                            _mm256_unpackhi_epi8(b, z), _mm256_unpackhi_epi8(r, z)));
 }
 
-// The mask blend of the first w pixels of a row, 32 at a time (returns how many): the mask's
-// weights by byte permutes, the blend beside them. The blue and green and the red bytes of the
-// mask pixels are gathered into 16-bit lanes, weighted by multiply-adds (at most 70 x 255, no
-// saturation), v = 30 red + 59 green + 11 blue divided as (v + 50) div 100 by a multiply-high;
-// where v ends in exactly 50 the extended expression decides, as in Luma. The weights are spread
-// back to three bytes per pixel and the 96 bytes blended; the mask is read before the base is
-// written, as it may be the base itself.
-__attribute__((target("avx512f,avx512bw,avx512vbmi,avx2"))) int MaskBlendVbmi(uint8_t* b,
-                                                                              const uint8_t* o,
-                                                                              const uint8_t* p,
-                                                                              int w) {
-  const __m512i bg = _mm512_loadu_si512(kWeightIndex.blueGreen);
-  const __m512i rr = _mm512_loadu_si512(kWeightIndex.red);
-  const __m512i s0 = _mm512_loadu_si512(kWeightIndex.spread[0]);
-  const __m512i s1 = _mm512_loadu_si512(kWeightIndex.spread[1]);
-  const __m512i wbg = _mm512_set1_epi16(59 << 8 | 11), wr = _mm512_set1_epi16(30);
-  alignas(64) uint16_t lanes[32];
-  int x = 0;
-  for (; x + 32 <= w; x += 32) {
-    const uint8_t* q = p + 3 * x;
+// The Luma of 32 pixels (96 bytes) in the low bytes of 16-bit lanes. The blue and green and the
+// red bytes are gathered into 16-bit lanes by byte permutes, weighted by multiply-adds (at most
+// 70 x 255, no saturation), v = 30 red + 59 green + 11 blue divided as (v + 50) div 100 by a
+// multiply-high; where v ends in exactly 50 the extended expression decides, as in Luma.
+struct LumaLanes {
+  __m512i bg, rr, wbg, wr;
+  __attribute__((target("avx512f,avx512bw,avx512vbmi"))) LumaLanes()
+      : bg(_mm512_loadu_si512(kWeightIndex.blueGreen)),
+        rr(_mm512_loadu_si512(kWeightIndex.red)),
+        wbg(_mm512_set1_epi16(59 << 8 | 11)),
+        wr(_mm512_set1_epi16(30)) {}
+  __attribute__((target("avx512f,avx512bw,avx512vbmi,avx2"))) __m512i operator()(
+      const uint8_t* q) const {
     const __m512i v0 = _mm512_loadu_si512(q);
     const __m512i v1 = _mm512_castsi256_si512(_mm256_loadu_si256((const __m256i*)(q + 64)));
     const __m512i v =
@@ -473,7 +466,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,avx2"))) int MaskBlendVbmi(ui
     const __m512i up = _mm512_add_epi16(v, _mm512_set1_epi16(50));
     __m512i g = _mm512_srli_epi16(_mm512_mulhi_epu16(up, _mm512_set1_epi16(5243)), 3);
     uint32_t half = _mm512_cmpeq_epi16_mask(_mm512_mullo_epi16(g, _mm512_set1_epi16(100)), up);
-    if (half) {
+    if (half) [[unlikely]] {
+      alignas(64) uint16_t lanes[32];
       _mm512_store_si512(lanes, g);
       for (; half; half &= half - 1) {
         const int j = __builtin_ctz(half);
@@ -482,6 +476,41 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,avx2"))) int MaskBlendVbmi(ui
       }
       g = _mm512_load_si512(lanes);
     }
+    return g;
+  }
+};
+
+// Every pixel of the first w of a row := its Luma in all three channels, 32 at a time (returns
+// how many); each block is read whole before it is written.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx2"))) int LumaGrayVbmi(uint8_t* p, int w) {
+  const LumaLanes luma;
+  const __m512i s0 = _mm512_loadu_si512(kWeightIndex.spread[0]);
+  const __m512i s1 = _mm512_loadu_si512(kWeightIndex.spread[1]);
+  int x = 0;
+  for (; x + 32 <= w; x += 32) {
+    uint8_t* q = p + 3 * x;
+    if (x % 224 == 0) AskAhead(q, 0, 3 * 224);
+    const __m512i g = luma(q);
+    _mm512_storeu_si512(q, _mm512_permutexvar_epi8(s0, g));
+    _mm256_storeu_si256((__m256i*)(q + 64), _mm512_castsi512_si256(_mm512_permutexvar_epi8(s1, g)));
+  }
+  return x;
+}
+
+// The mask blend of the first w pixels of a row, 32 at a time (returns how many): the mask's
+// weights in lanes, the blend beside them. The weights are spread back to three bytes per pixel
+// and the 96 bytes blended; the mask is read before the base is written, as it may be the base
+// itself.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx2"))) int MaskBlendVbmi(uint8_t* b,
+                                                                              const uint8_t* o,
+                                                                              const uint8_t* p,
+                                                                              int w) {
+  const LumaLanes luma;
+  const __m512i s0 = _mm512_loadu_si512(kWeightIndex.spread[0]);
+  const __m512i s1 = _mm512_loadu_si512(kWeightIndex.spread[1]);
+  int x = 0;
+  for (; x + 32 <= w; x += 32) {
+    const __m512i g = luma(p + 3 * x);
     // Where the mask is black the base stays as it is: nothing is read of the overlay and
     // nothing written, which spares the memory traffic over the unpainted part of a wand's mask.
     if (_mm512_test_epi16_mask(g, g) == 0) continue;
@@ -499,16 +528,40 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,avx2"))) int MaskBlendVbmi(ui
 
 #endif
 
+// Whether the processor has the wide byte permutes the luma lanes work with.
+bool HasBytePermutes() {
+#if defined(__x86_64__)
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi");
+  return has;
+#else
+  return false;
+#endif
+}
+
 // The vector mask blend where the processor has it.
 using MaskBlendRow = int (*)(uint8_t*, const uint8_t*, const uint8_t*, int);
 MaskBlendRow VectorMaskBlend() {
 #if defined(__x86_64__)
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vbmi");
-  if (has) return MaskBlendVbmi;
+  if (HasBytePermutes()) return MaskBlendVbmi;
 #endif
   return nullptr;
 }
+
+}  // namespace
+
+void LumaGrayRow(uint8_t* p, int w) {
+#if defined(__x86_64__)
+  if (HasBytePermutes()) {
+    const int done = LumaGrayVbmi(p, w);
+    p += 3 * done;
+    w -= done;
+  }
+#endif
+  LumaGrayRowPortable(p, w);
+}
+
+namespace {
 
 // The mask blend through the vector rows given, or the portable path where there are none.
 void MaskBlendOn(TBitmap& Base, const TBitmap& Overlay, const TBitmap& Mask, MaskBlendRow vector) {

@@ -36,6 +36,8 @@ inline uint8_t Luma(int r, int g, int b) {
 void LumaRow(const uint8_t* p, uint8_t* out, int w);
 // Every pixel of a row of w pixels := its Luma in all three channels.
 void LumaGrayRow(uint8_t* p, int w);
+// The same on the portable path, which processors without wide byte permutes take.
+void LumaGrayRowPortable(uint8_t* p, int w);
 
 // dst := src with blue, green and red each mapped through its own table of 256 bytes, over the
 // area both cover; dst may be src.

@@ -61,6 +61,32 @@ std::string FirstDifference(const TBitmap& a, const TBitmap& b) {
 // Widths around the vector and word steps (tails of every length) and an odd height.
 const int kWidths[] = {1, 2, 3, 7, 8, 21, 63, 64, 65, 66, 127, 128, 129, 680, 681, 1000};
 
+// ---- Grayscale ----
+
+// Each luma row path turns every pixel into its Luma in all three channels: over every colour,
+// and over rows whose tails after the vector steps have every length, in place.
+TEST(ColorEquivalence, LumaGrayRowsOnEveryColourAndRowLength) {
+  const struct {
+    const char* name;
+    void (*row)(uint8_t*, int);
+  } paths[] = {{"chosen", upf::LumaGrayRow}, {"portable", upf::LumaGrayRowPortable}};
+  std::vector<TBitmap> pictures = {AllColours()};
+  for (int w : kWidths) pictures.push_back(Noise(w, 3, 50 + w));
+  for (const TBitmap& src : pictures) {
+    TBitmap want = src;
+    for (int y = 0; y < want.Height(); ++y) {
+      uint8_t* p = want.ScanLine(y);
+      for (int x = 0; x < want.Width(); ++x, p += 3)
+        p[0] = p[1] = p[2] = upf::Luma(p[2], p[1], p[0]);
+    }
+    for (const auto& path : paths) {
+      TBitmap got = src;
+      for (int y = 0; y < got.Height(); ++y) path.row(got.ScanLine(y), got.Width());
+      EXPECT_SAME(got, want, path.name << ", width " << src.Width());
+    }
+  }
+}
+
 // ---- Channels ----
 
 TEST(ColorEquivalence, MergeChannelsOnEveryColour) {
