@@ -1247,21 +1247,146 @@ VEMLA_ROW_LOOP void SaturationChunk16(const uint8_t* s, uint8_t* d, int n, uint1
   }
 }
 
-}  // namespace
+#if defined(__x86_64__)
 
-void Saturation(TBitmap& Dst, const TBitmap& Src, int Amount) {
+// The sum of a pixel's channels (at most 765) divided by 3 as the high half of its product with
+// 21846, which is 2^16 / 3 rounded up.
+constexpr bool ThirdByMultiplyHighIsExact() {
+  for (uint32_t s = 0; s <= 765; ++s)
+    if (((s * 21846) >> 16) != s / 3) return false;
+  return true;
+}
+static_assert(ThirdByMultiplyHighIsExact());
+
+// Byte indices between 64 pixels (192 bytes in three vectors) and their blue, green and red planes.
+struct PlaneIndex {
+  // Channel c of pixel p is byte 3p + c: from the first two vectors by index (3p + c) mod 128, or,
+  // where upper is set, from the third by the same index taken mod 64.
+  uint8_t from[3][64];
+  uint64_t upper[3];
+  // Byte j of vector k back from the blue (index p) or green (64 + p) plane, or, where red is
+  // set, from the red one (index p).
+  uint8_t back[3][64];
+  uint64_t red[3];
+  constexpr PlaneIndex() : from(), upper(), back(), red() {
+    for (int c = 0; c < 3; ++c)
+      for (int p = 0; p < 64; ++p) {
+        const int i = 3 * p + c;
+        from[c][p] = static_cast<uint8_t>(i & 127);
+        if (i >= 128) upper[c] |= uint64_t(1) << p;
+      }
+    for (int k = 0; k < 3; ++k)
+      for (int j = 0; j < 64; ++j) {
+        const int i = 64 * k + j, p = i / 3, c = i % 3;
+        back[k][j] = static_cast<uint8_t>(c == 1 ? 64 + p : p);
+        if (c == 2) red[k] |= uint64_t(1) << j;
+      }
+  }
+};
+constexpr PlaneIndex kPlaneIndex;
+
+// SaturationChunk16 on 32 pixels whose channels are in the 16-bit lanes b, g and r; the results
+// in the same lanes. Each channel's sum lies in -253..763, and the signed saturation of the later
+// pack to bytes is the clamp to 0..255.
+__attribute__((target("avx512f,avx512bw"))) inline void SaturationWords(__m512i& b, __m512i& g,
+                                                                        __m512i& r, __m512i f) {
+  const __m512i m =
+      _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_add_epi16(b, g), r), _mm512_set1_epi16(21846));
+  const __m512i t = _mm512_sub_epi16(m, _mm512_mulhi_epu16(_mm512_slli_epi16(m, 8), f));
+  b = _mm512_add_epi16(_mm512_mulhi_epu16(_mm512_slli_epi16(b, 8), f), t);
+  g = _mm512_add_epi16(_mm512_mulhi_epu16(_mm512_slli_epi16(g, 8), f), t);
+  r = _mm512_add_epi16(_mm512_mulhi_epu16(_mm512_slli_epi16(r, 8), f), t);
+}
+
+// SaturationChunk16 on the first w pixels of a row, 64 at a time (returns how many): each block
+// of 192 bytes is read whole before it is written, so d may be s.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int SaturationVbmi(const uint8_t* s,
+                                                                          uint8_t* d, int w,
+                                                                          uint16_t factor) {
+  const __m512i f = _mm512_set1_epi16(static_cast<short>(factor)), z = _mm512_setzero_si512();
+  int x = 0;
+  for (; x + 64 <= w; x += 64) {
+    const uint8_t* q = s + 3 * size_t(x);
+    uint8_t* o = d + 3 * size_t(x);
+    AskAhead(q, 0, 192);
+    AskAhead(o, 0, 192);
+    const __m512i v0 = _mm512_loadu_si512(q), v1 = _mm512_loadu_si512(q + 64);
+    const __m512i v2 = _mm512_loadu_si512(q + 128);
+    __m512i plane[3];
+    for (int c = 0; c < 3; ++c) {
+      const __m512i idx = _mm512_loadu_si512(kPlaneIndex.from[c]);
+      plane[c] = _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(v0, idx, v1),
+                                              kPlaneIndex.upper[c], idx, v2);
+    }
+    // Unpacking and packing work within the same 128-bit lanes, so the pack restores the order.
+    __m512i lo[3], hi[3];
+    for (int c = 0; c < 3; ++c) {
+      lo[c] = _mm512_unpacklo_epi8(plane[c], z);
+      hi[c] = _mm512_unpackhi_epi8(plane[c], z);
+    }
+    SaturationWords(lo[0], lo[1], lo[2], f);
+    SaturationWords(hi[0], hi[1], hi[2], f);
+    for (int c = 0; c < 3; ++c) plane[c] = _mm512_packus_epi16(lo[c], hi[c]);
+    for (int k = 0; k < 3; ++k) {
+      const __m512i idx = _mm512_loadu_si512(kPlaneIndex.back[k]);
+      const __m512i v = _mm512_mask_permutexvar_epi8(
+          _mm512_permutex2var_epi8(plane[0], idx, plane[1]), kPlaneIndex.red[k], idx, plane[2]);
+      _mm512_storeu_si512(o + 64 * k, v);
+    }
+  }
+  return x;
+}
+
+#endif
+
+// The 16-bit saturation rows in vector lanes where the processor has them.
+using SaturationRow = int (*)(const uint8_t*, uint8_t*, int, uint16_t);
+SaturationRow VectorSaturation() {
+#if defined(__x86_64__)
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi");
+  if (has) return SaturationVbmi;
+#endif
+  return nullptr;
+}
+
+void SaturationOn(TBitmap& Dst, const TBitmap& Src, int Amount, SaturationRow vector) {
   // Amount + 255 must stay positive.
   const int64_t factor = std::max(Amount, -254) + int64_t(255);
-  if (factor <= 510) {
-    const uint16_t f = static_cast<uint16_t>(factor);
+  if (factor > 510) {
+    const uint32_t f = static_cast<uint32_t>(factor & 0xFFFFFF);
+    ChunksInPlace(Src, Dst,
+                  [f](const uint8_t* in, uint8_t* out, int n) { SaturationChunk(in, out, n, f); });
+    return;
+  }
+  const uint16_t f = static_cast<uint16_t>(factor);
+  if (!vector) {
     ChunksInPlace(Src, Dst, [f](const uint8_t* in, uint8_t* out, int n) {
       SaturationChunk16(in, out, n, f);
     });
     return;
   }
-  const uint32_t f = static_cast<uint32_t>(factor & 0xFFFFFF);
-  ChunksInPlace(Src, Dst,
-                [f](const uint8_t* in, uint8_t* out, int n) { SaturationChunk(in, out, n, f); });
+  const int w = CommonWidth(Src, Dst), h = CommonHeight(Src, Dst);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = Src.ScanLine(y);
+    uint8_t* d = Dst.ScanLine(y);
+    const int done = vector(s, d, w, f);
+    if (done == w) continue;
+    // The last few pixels (below 64), copied out first as d may be s.
+    uint8_t in[192];
+    const size_t at = 3 * size_t(done), bytes = 3 * size_t(w - done);
+    std::memcpy(in, s + at, bytes);
+    SaturationChunk16(in, d + at, w - done, f);
+  }
+}
+
+}  // namespace
+
+void Saturation(TBitmap& Dst, const TBitmap& Src, int Amount) {
+  SaturationOn(Dst, Src, Amount, VectorSaturation());
+}
+void SaturationPortable(TBitmap& Dst, const TBitmap& Src, int Amount) {
+  SaturationOn(Dst, Src, Amount, nullptr);
 }
 
 namespace {

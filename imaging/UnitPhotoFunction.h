@@ -142,6 +142,8 @@ void HueShiftPortable(TBitmap& Dst, const TBitmap& Src, int Degrees);
 void ColorBlendPortable(TBitmap& Dst, const TBitmap& Src);
 // Pushes channels away from (Amount > 0) or toward (Amount < 0) each pixel's mean; Dst may be Src.
 void Saturation(TBitmap& Dst, const TBitmap& Src, int Amount);
+// The same on the portable path, which processors without wide vector lanes take.
+void SaturationPortable(TBitmap& Dst, const TBitmap& Src, int Amount);
 // Dst := Src with the deltas added per channel, clamped to 0..255.
 void ColorBalance(const TBitmap& Src, TBitmap& Dst, int DeltaRed, int DeltaGreen, int DeltaBlue);
 void GreenToGray(TBitmap& Bmp);

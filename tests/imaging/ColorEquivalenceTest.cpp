@@ -132,16 +132,27 @@ TEST(ColorEquivalence, MergeChannelsWithSharedAndMismatchedBitmaps) {
 
 // ---- Saturation ----
 
+// Saturation as chosen for this processor and on the portable path, which the others take.
+struct SaturationPath {
+  const char* name;
+  void (*saturate)(TBitmap&, const TBitmap&, int);
+};
+const SaturationPath kSaturationPaths[] = {{"chosen", upf::Saturation},
+                                           {"portable", upf::SaturationPortable}};
+
 // Every colour for amounts at and around each end of the 16-bit lanes, the callers' amounts and
 // amounts past them (clamped at the bottom, 32-bit products at the top).
 TEST(ColorEquivalence, SaturationOnEveryColour) {
   const TBitmap all = AllColours();
   for (int amount : {INT_MIN, -1000, -255, -254, -253, -150, -40, -1,   0,     1,
                      40,      100,   200,  254,  255,  256,  257, 1000, 70000, INT_MAX}) {
-    TBitmap got(all.Width(), all.Height()), want(all.Width(), all.Height());
-    upf::Saturation(got, all, amount);
+    TBitmap want(all.Width(), all.Height());
     ColorReference::Saturation(want, all, amount);
-    EXPECT_SAME(got, want, "amount " << amount);
+    for (const SaturationPath& path : kSaturationPaths) {
+      TBitmap got(all.Width(), all.Height());
+      path.saturate(got, all, amount);
+      EXPECT_SAME(got, want, path.name << ", amount " << amount);
+    }
   }
 }
 
@@ -150,13 +161,46 @@ TEST(ColorEquivalence, SaturationOnEveryColour) {
 TEST(ColorEquivalence, SaturationEveryAmountInPlace) {
   const TBitmap src = Noise(261, 37, 5);
   for (int amount = -256; amount <= 258; ++amount) {
-    TBitmap got = src, want = src, into(261, 37);
-    upf::Saturation(got, got, amount);
+    TBitmap want = src;
     ColorReference::Saturation(want, want, amount);
-    EXPECT_SAME(got, want, "amount " << amount << " in place");
-    upf::Saturation(into, src, amount);
-    EXPECT_SAME(into, want, "amount " << amount << " into another bitmap");
+    for (const SaturationPath& path : kSaturationPaths) {
+      TBitmap got = src, into(261, 37);
+      path.saturate(got, got, amount);
+      EXPECT_SAME(got, want, path.name << ", amount " << amount << " in place");
+      path.saturate(into, src, amount);
+      EXPECT_SAME(into, want, path.name << ", amount " << amount << " into another bitmap");
+    }
   }
+}
+
+// Widths with tails of every kind, in place, into a bitmap of the same size and into one of
+// another size (the common area is worked, the rest of the destination left alone).
+TEST(ColorEquivalence, SaturationWidthsAndSizes) {
+  for (const SaturationPath& path : kSaturationPaths)
+    for (int w : kWidths)
+      for (int amount : {-150, 100, 1000}) {
+        const TBitmap src = Noise(w, 5, 51);
+        TBitmap want = src;
+        ColorReference::Saturation(want, want, amount);
+        TBitmap got = src, into(w, 5);
+        path.saturate(got, got, amount);
+        EXPECT_SAME(got, want, path.name << ", in place, width " << w << ", amount " << amount);
+        path.saturate(into, src, amount);
+        EXPECT_SAME(into, want,
+                    path.name << ", into another, width " << w << ", amount " << amount);
+        // A destination wider and lower than the source, and one narrower and higher.
+        const TBitmap wide = Noise(w + 70, 3, 52);
+        TBitmap wider = wide, widerWant = wide;
+        path.saturate(wider, src, amount);
+        ColorReference::Saturation(widerWant, src, amount);
+        EXPECT_SAME(wider, widerWant,
+                    path.name << ", wider destination, width " << w << ", amount " << amount);
+        TBitmap narrower = src, narrowerWant = src;
+        path.saturate(narrower, wide, amount);
+        ColorReference::Saturation(narrowerWant, wide, amount);
+        EXPECT_SAME(narrower, narrowerWant,
+                    path.name << ", wider source, width " << w << ", amount " << amount);
+      }
 }
 
 // ---- Dodge and burn ----
