@@ -528,7 +528,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,avx2"))) int MaskBlendVbmi(ui
 
 #endif
 
-// Whether the processor has the wide byte permutes the luma lanes work with.
+// Whether the processor has the wide byte permutes the vector rows of this file work with.
 bool HasBytePermutes() {
 #if defined(__x86_64__)
   static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -751,9 +751,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void ModeRowVector(uint8_
 // processor has them.
 ModeRow FastestRow(int mode, bool reversed, ModeRow portable) {
 #if defined(__x86_64__)
-  static const bool vector = __builtin_cpu_supports("avx512f") &&
-                             __builtin_cpu_supports("avx512bw") &&
-                             __builtin_cpu_supports("avx512vbmi");
+  const bool vector = HasBytePermutes();
   if (vector && mode == static_cast<int>(TBlendMode::Dodge))
     return reversed ? ModeRowVector<true, true> : ModeRowVector<true, false>;
   if (vector && mode == static_cast<int>(TBlendMode::Burn))
@@ -1343,9 +1341,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int SaturationVbmi(const 
 using SaturationRow = int (*)(const uint8_t*, uint8_t*, int, uint16_t);
 SaturationRow VectorSaturation() {
 #if defined(__x86_64__)
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vbmi");
-  if (has) return SaturationVbmi;
+  if (HasBytePermutes()) return SaturationVbmi;
 #endif
   return nullptr;
 }
