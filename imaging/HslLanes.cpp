@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "imaging/PixelBlocks.h"
 #include "imaging/UnitPhotoFunction.h"
 
 #if defined(__x86_64__)
@@ -308,52 +309,8 @@ VEMLA_LANES inline __m512i Channel(__m512i y, const Steps& st, __m512i& k, __mma
 
 // ---- Blocks of 64 pixels ----
 
-struct Shuffles {
-  // Planes from three vectors of 192 bytes: channel c of pixel p from the first two vectors, or
-  // (where upper is set) from the third, by the same index taken modulo 64.
-  alignas(64) uint8_t first[3][64];
-  uint64_t upper[3];
-  // Back: byte j of vector k from the blue and green planes, or (where red is set) the red one.
-  alignas(64) uint8_t back[3][64];
-  uint64_t red[3];
-};
-
-constexpr Shuffles MakeShuffles() {
-  Shuffles s{};
-  for (int c = 0; c < 3; ++c)
-    for (int p = 0; p < 64; ++p) {
-      const int i = 3 * p + c;
-      s.first[c][p] = static_cast<uint8_t>(i & 127);
-      if (i >= 128) s.upper[c] |= uint64_t(1) << p;
-    }
-  for (int k = 0; k < 3; ++k)
-    for (int j = 0; j < 64; ++j) {
-      const int i = 64 * k + j, p = i / 3, c = i % 3;
-      s.back[k][j] = static_cast<uint8_t>(c == 1 ? 64 + p : p);
-      if (c == 2) s.red[k] |= uint64_t(1) << j;
-    }
-  return s;
-}
-constexpr Shuffles kShuffles = MakeShuffles();
-
-VEMLA_LANES inline void LoadPlanes(const uint8_t* p, __m512i plane[3]) {
-  const __m512i v0 = _mm512_loadu_si512(p), v1 = _mm512_loadu_si512(p + 64);
-  const __m512i v2 = _mm512_loadu_si512(p + 128);
-  for (int c = 0; c < 3; ++c) {
-    const __m512i idx = _mm512_load_si512(kShuffles.first[c]);
-    plane[c] = _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(v0, idx, v1),
-                                            kShuffles.upper[c], idx, v2);
-  }
-}
-
-VEMLA_LANES inline void StorePlanes(uint8_t* p, const __m512i plane[3]) {
-  for (int k = 0; k < 3; ++k) {
-    const __m512i idx = _mm512_load_si512(kShuffles.back[k]);
-    __m512i v = _mm512_permutex2var_epi8(plane[0], idx, plane[1]);
-    v = _mm512_mask_permutexvar_epi8(v, kShuffles.red[k], idx, plane[2]);
-    _mm512_storeu_si512(p + 64 * k, v);
-  }
-}
+using PixelBlocks::LoadPlanes;
+using PixelBlocks::StorePlanes;
 
 // The blue, green and red channels of 32 pixels of hue H turned by turn (0..359), saturation S
 // and lightness L.

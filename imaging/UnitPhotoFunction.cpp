@@ -18,6 +18,7 @@
 #include "imaging/ChannelMap.h"
 #include "imaging/HslLanes.h"
 #include "imaging/LevelCounts.h"
+#include "imaging/PixelBlocks.h"
 
 namespace UnitPhotoFunction {
 
@@ -1256,33 +1257,6 @@ constexpr bool ThirdByMultiplyHighIsExact() {
 }
 static_assert(ThirdByMultiplyHighIsExact());
 
-// Byte indices between 64 pixels (192 bytes in three vectors) and their blue, green and red planes.
-struct PlaneIndex {
-  // Channel c of pixel p is byte 3p + c: from the first two vectors by index (3p + c) mod 128, or,
-  // where upper is set, from the third by the same index taken mod 64.
-  uint8_t from[3][64];
-  uint64_t upper[3];
-  // Byte j of vector k back from the blue (index p) or green (64 + p) plane, or, where red is
-  // set, from the red one (index p).
-  uint8_t back[3][64];
-  uint64_t red[3];
-  constexpr PlaneIndex() : from(), upper(), back(), red() {
-    for (int c = 0; c < 3; ++c)
-      for (int p = 0; p < 64; ++p) {
-        const int i = 3 * p + c;
-        from[c][p] = static_cast<uint8_t>(i & 127);
-        if (i >= 128) upper[c] |= uint64_t(1) << p;
-      }
-    for (int k = 0; k < 3; ++k)
-      for (int j = 0; j < 64; ++j) {
-        const int i = 64 * k + j, p = i / 3, c = i % 3;
-        back[k][j] = static_cast<uint8_t>(c == 1 ? 64 + p : p);
-        if (c == 2) red[k] |= uint64_t(1) << j;
-      }
-  }
-};
-constexpr PlaneIndex kPlaneIndex;
-
 // SaturationChunk16 on 32 pixels whose channels are in the 16-bit lanes b, g and r; the results
 // in the same lanes. Each channel's sum lies in -253..763, and the signed saturation of the later
 // pack to bytes is the clamp to 0..255.
@@ -1308,14 +1282,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int SaturationVbmi(const 
     uint8_t* o = d + 3 * size_t(x);
     AskAhead(q, 0, 192);
     AskAhead(o, 0, 192);
-    const __m512i v0 = _mm512_loadu_si512(q), v1 = _mm512_loadu_si512(q + 64);
-    const __m512i v2 = _mm512_loadu_si512(q + 128);
     __m512i plane[3];
-    for (int c = 0; c < 3; ++c) {
-      const __m512i idx = _mm512_loadu_si512(kPlaneIndex.from[c]);
-      plane[c] = _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(v0, idx, v1),
-                                              kPlaneIndex.upper[c], idx, v2);
-    }
+    PixelBlocks::LoadPlanes(q, plane);
     // Unpacking and packing work within the same 128-bit lanes, so the pack restores the order.
     __m512i lo[3], hi[3];
     for (int c = 0; c < 3; ++c) {
@@ -1325,12 +1293,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int SaturationVbmi(const 
     SaturationWords(lo[0], lo[1], lo[2], f);
     SaturationWords(hi[0], hi[1], hi[2], f);
     for (int c = 0; c < 3; ++c) plane[c] = _mm512_packus_epi16(lo[c], hi[c]);
-    for (int k = 0; k < 3; ++k) {
-      const __m512i idx = _mm512_loadu_si512(kPlaneIndex.back[k]);
-      const __m512i v = _mm512_mask_permutexvar_epi8(
-          _mm512_permutex2var_epi8(plane[0], idx, plane[1]), kPlaneIndex.red[k], idx, plane[2]);
-      _mm512_storeu_si512(o + 64 * k, v);
-    }
+    PixelBlocks::StorePlanes(o, plane);
   }
   return x;
 }
