@@ -88,9 +88,8 @@ TRegistry& Registry() {
   return registry;
 }
 
-std::unique_ptr<TGraphic> LoadGraphic(const std::string& fileName) {
-  TMemoryStream stream;
-  stream.LoadFromFile(fileName);
+std::unique_ptr<TGraphic> LoadGraphic(const std::string& fileName, TMemoryStream& stream) {
+  stream.SetPosition(0);
   const std::string type =
       PictureFileType(fileName, stream.Memory(), static_cast<size_t>(stream.Size()));
   std::unique_ptr<TGraphic> graphic = type.empty() ? nullptr : TPicture::CreateGraphic(type);
@@ -99,6 +98,12 @@ std::unique_ptr<TGraphic> LoadGraphic(const std::string& fileName) {
                     "\" is not a picture file that Vemla can open.");
   graphic->LoadFromStream(stream);
   return graphic;
+}
+
+std::unique_ptr<TGraphic> LoadGraphic(const std::string& fileName) {
+  TMemoryStream stream;
+  stream.LoadFromFile(fileName);
+  return LoadGraphic(fileName, stream);
 }
 
 }  // namespace
@@ -147,6 +152,10 @@ void TPicture::SaveToFile(const std::string& fileName) {
 
 void LoadPictureFile(const std::string& fileName, TBitmap& bmp) {
   LoadGraphic(fileName)->AssignTo(bmp);
+}
+
+void LoadPictureStream(const std::string& fileName, TMemoryStream& stream, TBitmap& bmp) {
+  LoadGraphic(fileName, stream)->AssignTo(bmp);
 }
 
 void SavePictureFile(const TBitmap& bmp, const std::string& fileName, const std::string& fileType) {

@@ -99,6 +99,10 @@ class TPicture {
 // Decodes a picture file into bmp through the class of its type; bmp takes the picture's size,
 // transparent pixels show bmp's canvas brush colour. On failure bmp is unchanged.
 void LoadPictureFile(const std::string& fileName, TBitmap& bmp);
+// LoadPictureFile for a file already read whole into stream, for a caller that needs more of the
+// file than its picture and reads it only once; fileName gives the type when the bytes carry no
+// signature.
+void LoadPictureStream(const std::string& fileName, TMemoryStream& stream, TBitmap& bmp);
 // Writes bmp to fileName with the class registered for fileType ("jpg", "bmp", "png", "gif")
 // and its default options; atomic like TGraphic::SaveToFile. An unregistered type throws
 // Exception.
