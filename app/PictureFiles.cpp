@@ -1,7 +1,6 @@
 #include "app/PictureFiles.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <new>
 
 #include "formats/Ucompress.h"
@@ -22,17 +21,9 @@ std::string SaveTypeOf(const std::string& fileName) {
 
 // Whether the file starts with the signature of a format the program reads. A file without one is
 // tried by its name's ending, and when that fails it was no picture to begin with.
-bool HasPictureSignature(const std::string& fileName) {
-  uint8_t head[8] = {};
-  ssize_t n = 0;
-  try {
-    const int fd = OpenRegularFile(fileName);
-    n = ::read(fd, head, sizeof head);
-    ::close(fd);
-  } catch (const EFileError&) {
-    return false;
-  }
-  return n > 0 && !PictureFileType("", head, static_cast<size_t>(n)).empty();
+bool HasPictureSignature(const TMemoryStream& Bytes) {
+  const size_t n = static_cast<size_t>(std::min<int64_t>(Bytes.Size(), 8));
+  return n > 0 && !PictureFileType("", Bytes.Memory(), n).empty();
 }
 
 // Whether a decoder's message is the size refusal that every decoder words the same way.
@@ -44,19 +35,23 @@ bool IsTooLargeMessage(const std::string& text) {
 }  // namespace
 
 void FileToBmp(const std::string& fileName, TBitmap& Bmp) {
+  TMemoryStream bytes;
+  bytes.LoadFromFile(fileName);  // missing or unreadable: the message names the file and why
+  BytesToBmp(fileName, bytes, Bmp);
+}
+
+void BytesToBmp(const std::string& fileName, TMemoryStream& Bytes, TBitmap& Bmp) {
   // The decoders speak of markers and chunks; the user hears which file and what is wrong with
   // it, and the decoder's words follow on their own line for whoever wants them.
   const std::string name = ExtractFileName(fileName);
   TBitmap decoded;
   try {
-    LoadPictureFile(fileName, decoded);
+    LoadPictureStream(fileName, Bytes, decoded);
   } catch (const std::bad_alloc&) {
     throw;
-  } catch (const EFileError&) {
-    throw;  // missing or unreadable: the message names the file and the reason
   } catch (const std::exception& e) {
     if (IsTooLargeMessage(e.what())) throw Exception(name + " can't be opened.\n" + e.what());
-    if (!HasPictureSignature(fileName))
+    if (!HasPictureSignature(Bytes))
       throw Exception(name + " is not a picture that this program can open.");
     throw Exception(name + " is damaged and can't be opened.\n" + e.what());
   }

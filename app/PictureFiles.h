@@ -6,11 +6,16 @@
 
 #include <string>
 
+#include "platform/Classes.h"
 #include "platform/Graphics.h"
 
 // Decodes a picture file into Bmp; the type comes from the file's first bytes, then its name.
 // Throws with a message the user can read when the file is no picture or is damaged.
 void FileToBmp(const std::string& fileName, TBitmap& Bmp);
+// FileToBmp for a file already read whole into Bytes, for a caller that needs more of the file than
+// its picture (the date a photo was taken) and so reads it only once; fileName names the file in
+// the messages.
+void BytesToBmp(const std::string& fileName, TMemoryStream& Bytes, TBitmap& Bmp);
 
 // Writes Bmp to the file in the format named by its ending; throws when it can't.
 void SaveImage(const TBitmap& Bmp, const std::string& fileName);

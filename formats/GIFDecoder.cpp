@@ -1296,7 +1296,10 @@ void TGIFSubImage::Import24(const TBitmap& Source) {
 void TGIFSubImage::Assign(const TBitmap& Source) {
   Clear();
   if (Source.Empty()) return;
-  CheckSavable(Source.Width(), Source.Height());
+  if (Source.Width() > 65535 || Source.Height() > 65535 ||
+      int64_t(Source.Width()) * Source.Height() > kGifMaxPixels)
+    throw GIFException(
+        PictureTooLargeToSaveMessage("GIF", Source.Width(), Source.Height(), 65535, kGifMaxPixels));
   SetBounds(0, 0, Source.Width(), Source.Height());
   const int method = FImage ? FImage->ColorReduction : GIFDefaultColorReduction;
   const int dither = FImage ? FImage->DitherMode : GIFDefaultDitherMode;

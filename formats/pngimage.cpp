@@ -207,7 +207,8 @@ void TPNGObject::AssignPNG(const TPNGObject& source) {
 void TPNGObject::AssignFromBitmap(const TBitmap& source) {
   if (int64_t(source.Width()) * source.Height() > kPngMaxPixels || source.Width() >= 65536 ||
       source.Height() >= 65536)
-    throw EPNGSizeExceeds(EPNGSizeExceedsText);
+    throw EPNGSizeExceeds(
+        PictureTooLargeToSaveMessage("PNG", source.Width(), source.Height(), 65535, kPngMaxPixels));
   ClearChunks();
   InterlaceMethod = 0;
   auto header = std::make_unique<TChunkIHDR>(this);

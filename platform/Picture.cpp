@@ -44,6 +44,29 @@ std::string PictureTooLargeMessage(int64_t width, int64_t height) {
          std::to_string(height) + " pixels).";
 }
 
+namespace {
+
+// 268435456 -> "268,435,456".
+std::string WithThousands(int64_t n) {
+  std::string digits = std::to_string(n);
+  for (int i = static_cast<int>(digits.size()) - 3; i > (digits[0] == '-' ? 1 : 0); i -= 3)
+    digits.insert(static_cast<size_t>(i), ",");
+  return digits;
+}
+
+}  // namespace
+
+std::string PictureTooLargeToSaveMessage(const std::string& format, int64_t width, int64_t height,
+                                         int64_t maxSide, int64_t maxPixels) {
+  const std::string size = std::to_string(width) + "\xC3\x97" + std::to_string(height);
+  if (width > maxSide || height > maxSide)
+    return "The picture is too large to save as " + format + " (" + size + " pixels): a side " +
+           "can be at most " + std::to_string(maxSide) + " pixels long.";
+  return "The picture is too large to save as " + format + " (" + size + " pixels, " +
+         WithThousands(width * height) + " in all): at most " + WithThousands(maxPixels) +
+         " pixels can be saved as " + format + ".";
+}
+
 // ---- file types ----
 
 std::string FileTypeFromName(const std::string& fileName) {
@@ -88,9 +111,8 @@ TRegistry& Registry() {
   return registry;
 }
 
-std::unique_ptr<TGraphic> LoadGraphic(const std::string& fileName) {
-  TMemoryStream stream;
-  stream.LoadFromFile(fileName);
+std::unique_ptr<TGraphic> LoadGraphic(const std::string& fileName, TMemoryStream& stream) {
+  stream.SetPosition(0);
   const std::string type =
       PictureFileType(fileName, stream.Memory(), static_cast<size_t>(stream.Size()));
   std::unique_ptr<TGraphic> graphic = type.empty() ? nullptr : TPicture::CreateGraphic(type);
@@ -99,6 +121,12 @@ std::unique_ptr<TGraphic> LoadGraphic(const std::string& fileName) {
                     "\" is not a picture file that Vemla can open.");
   graphic->LoadFromStream(stream);
   return graphic;
+}
+
+std::unique_ptr<TGraphic> LoadGraphic(const std::string& fileName) {
+  TMemoryStream stream;
+  stream.LoadFromFile(fileName);
+  return LoadGraphic(fileName, stream);
 }
 
 }  // namespace
@@ -147,6 +175,10 @@ void TPicture::SaveToFile(const std::string& fileName) {
 
 void LoadPictureFile(const std::string& fileName, TBitmap& bmp) {
   LoadGraphic(fileName)->AssignTo(bmp);
+}
+
+void LoadPictureStream(const std::string& fileName, TMemoryStream& stream, TBitmap& bmp) {
+  LoadGraphic(fileName, stream)->AssignTo(bmp);
 }
 
 void SavePictureFile(const TBitmap& bmp, const std::string& fileName, const std::string& fileType) {

@@ -51,6 +51,10 @@ using TGraphicFactory = std::unique_ptr<TGraphic> (*)();
 // Size checks shared by the decoders, made before any pixel memory is allocated.
 bool PictureSizeAllowed(int64_t width, int64_t height);
 std::string PictureTooLargeMessage(int64_t width, int64_t height);
+// Why a picture is too large for a format to save: a side longer than maxSide, or more pixels in
+// all than maxPixels; the picture's size and the limit it passes are named.
+std::string PictureTooLargeToSaveMessage(const std::string& format, int64_t width, int64_t height,
+                                         int64_t maxSide, int64_t maxPixels);
 
 // The file type of a picture: "bmp", "jpg", "png" or "gif" from the first bytes when they carry
 // one of these signatures, otherwise from the name's ending in lower case (".jpeg" counts as
@@ -99,6 +103,10 @@ class TPicture {
 // Decodes a picture file into bmp through the class of its type; bmp takes the picture's size,
 // transparent pixels show bmp's canvas brush colour. On failure bmp is unchanged.
 void LoadPictureFile(const std::string& fileName, TBitmap& bmp);
+// LoadPictureFile for a file already read whole into stream, for a caller that needs more of the
+// file than its picture and reads it only once; fileName gives the type when the bytes carry no
+// signature.
+void LoadPictureStream(const std::string& fileName, TMemoryStream& stream, TBitmap& bmp);
 // Writes bmp to fileName with the class registered for fileType ("jpg", "bmp", "png", "gif")
 // and its default options; atomic like TGraphic::SaveToFile. An unregistered type throws
 // Exception.

@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
+#include "app/PictureFiles.h"
+#include "controls/AACtrls.h"
 #include "controls/ColorSwatch.h"
 #include "controls/TFlatCheckBoxUnit.h"
 #include "controls/TFlatColorComboBoxUnit.h"
@@ -18,8 +21,8 @@
 #include "controls/TFlatGroupBoxUnit.h"
 #include "controls/TFlatRadioButtonUnit.h"
 #include "controls/TFlatSpeedButtonUnit.h"
-#include "controls/AACtrls.h"
 #include "imaging/AAFont.h"
+#include "platform/Classes.h"
 #include "platform/Services.h"
 
 TFormbatchDate* FormbatchDate = nullptr;
@@ -127,8 +130,10 @@ void TFormbatchDate::LabelColorBClick() {
   if (Services().ChooseColor(c)) LabelColorB->SetColor(c);
 }
 
-bool TFormbatchDate::ReadExifDate(const std::string& FileName, TExifDate& Date) {
-  ExifData* data = exif_data_new_from_file(FileName.c_str());
+bool TFormbatchDate::ReadExifDate(const uint8_t* Bytes, size_t Size, TExifDate& Date) {
+  // libexif takes the size as an unsigned int; a file larger than that has no date here.
+  if (!Bytes || Size == 0 || Size > std::numeric_limits<unsigned int>::max()) return false;
+  ExifData* data = exif_data_new_from_data(Bytes, static_cast<unsigned int>(Size));
   if (!data) return false;
   struct Where {
     ExifIfd ifd;
@@ -197,17 +202,24 @@ void TFormbatchDate::BtnOKClick() {
   const TColor color = ColorComboBox1->Value();
   const bool gradient = CheckBoxGradient->Checked();
   const TColor a = LabelColorA->Color(), b = LabelColorB->Color();
+  // Each file is read once: the picture and its date come from the same bytes, so a file that
+  // changes between two reads (or is swapped for something that is no file) can't stall the run
+  // or give one picture another's date.
+  std::string text = custom;
+  const TPictureLoad load = [&](const std::string& Source, TBitmap& Bmp) {
+    TMemoryStream bytes;
+    bytes.LoadFromFile(Source);
+    BytesToBmp(Source, bytes, Bmp);
+    if (!exif) return;
+    TExifDate date;
+    if (!ReadExifDate(bytes.Memory(), static_cast<size_t>(bytes.Size()), date))
+      throw Exception("the photo has no date in its EXIF data");
+    text = ShortDateText(date);
+  };
   RunPictureTool(
       "",
-      [&](TBitmap& Bmp, const std::string& Source) {
-        std::string text = custom;
-        if (exif) {
-          TExifDate date;
-          if (!ReadExifDate(Source, date))
-            throw Exception("the photo has no date in its EXIF data");
-          text = ShortDateText(date);
-        }
+      [&](TBitmap& Bmp, const std::string&) {
         StampText(Bmp, text, font, position, size, color, gradient, a, b);
       },
-      " images dated!", "Dated Over");
+      " images dated!", "Dated Over", load);
 }

@@ -3,6 +3,8 @@
 // date typed in; three sizes relative to the picture's height, a colour or a gradient.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "app/batch/BatchForm.h"
@@ -50,9 +52,9 @@ class TFormbatchDate : public TBatchForm {
   void LabelColorBClick();
   void BtnOKClick() override;
 
-  // The date the photo was taken, from its EXIF data (the original date, else the digitised one,
-  // else the file's date); false when it has none that reads as a date.
-  static bool ReadExifDate(const std::string& FileName, TExifDate& Date);
+  // The date the photo was taken, from the EXIF data in the bytes of its file (the original date,
+  // else the digitised one, else the file's date); false when it has none that reads as a date.
+  static bool ReadExifDate(const uint8_t* Bytes, size_t Size, TExifDate& Date);
   // A date as the system writes dates in short.
   static std::string ShortDateText(const TExifDate& Date);
   // Draws Text into a corner of Bmp (Position 0 bottom right, 1 bottom left, 2 top right, 3 top

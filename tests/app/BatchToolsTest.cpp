@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <sys/fsuid.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -1005,11 +1006,11 @@ TEST_F(BatchToolsTest, DateStampFromExifOrSkippedAndNamedWithoutIt) {
   const std::vector<uint8_t> without = JpegWithExifDate(photo, "");
   WriteFileAtomic(Path("plain.jpg"), without.data(), without.size());
   TExifDate date;
-  ASSERT_TRUE(TFormbatchDate::ReadExifDate(Path("dated.jpg"), date));
+  ASSERT_TRUE(TFormbatchDate::ReadExifDate(withDate.data(), withDate.size(), date));
   EXPECT_EQ(date.Year, 2021);
   EXPECT_EQ(date.Month, 7);
   EXPECT_EQ(date.Day, 14);
-  EXPECT_FALSE(TFormbatchDate::ReadExifDate(Path("plain.jpg"), date));
+  EXPECT_FALSE(TFormbatchDate::ReadExifDate(without.data(), without.size(), date));
 
   Date({Path("dated.jpg"), Path("plain.jpg")}, [&] {
     EXPECT_TRUE(FormbatchDate->CheckExif->Checked());
@@ -1038,6 +1039,29 @@ TEST_F(BatchToolsTest, DateStampFromExifOrSkippedAndNamedWithoutIt) {
   TBitmap stamped;
   LoadPictureFile(Path("custom/plain.jpg"), stamped);
   EXPECT_EQ(stamped.Width(), 320);
+}
+
+TEST_F(BatchToolsTest, DateStampReadsEachPhotoOnce) {
+  // The picture and its date come from one read of the file: a second open could meet another
+  // file, or a FIFO put in its place, that holds the run.
+  const std::vector<uint8_t> dated = JpegWithExifDate(Landscape(160, 120), "2021:07:14 10:20:30");
+  WriteFileAtomic(Path("once.jpg"), dated.data(), dated.size());
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  // Closes are watched too: the kernel merges an event into an unread one just like it.
+  ASSERT_GE(inotify_add_watch(watch, Path("once.jpg").c_str(), IN_OPEN | IN_CLOSE), 0);
+  Date({Path("once.jpg")}, [&] { NewFolder(FormbatchDate, Path("out")); });
+  EXPECT_EQ(Message(), "1 images dated!");
+  int opens = 0;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+    for (char* p = events; p < events + n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(p);
+      opens += (e->mask & IN_OPEN) != 0;
+      p += sizeof(inotify_event) + e->len;
+    }
+  ::close(watch);
+  EXPECT_EQ(opens, 1);
 }
 
 TEST_F(BatchToolsTest, DateStampLandsInTheChosenCornerInPlace) {
