@@ -295,14 +295,20 @@ void TEffectPreviewPanel::ImgBtnTrackMouseUp() {
   ThumbDragging = false;
 }
 
-void TEffectPreviewPanel::BeginFill(int Category) {
+void TEffectPreviewPanel::BeginFill(int Category, bool KeepPlace) {
   TGradientPanel* tabs[3] = {P1, P2, P3};
   for (int i = 0; i < 3; ++i)
     tabs[i]->SetGradientEndColor(i + 1 == Category ? kTabActive : kTabIdle);
   EffectPanelRows = (FamilyCount(Category) + 1) / 2 + 1;
   ImgBtnTrackResize(EffectPanelRows);
-  ImgBtnTrack->move(ImgBtnTrack->x(), 20);
-  PanelMove->move(PanelMove->x(), 0);
+  if (KeepPlace) {
+    // The thumb stays, kept on the track should the window have changed height, and the sheet
+    // follows it.
+    MoveThumbTo(ImgBtnTrack->y());
+  } else {
+    ImgBtnTrack->move(ImgBtnTrack->x(), 20);
+    PanelMove->move(PanelMove->x(), 0);
+  }
 }
 
 void TEffectPreviewPanel::ShowRows(int Category) {
@@ -325,11 +331,19 @@ struct TFillScope {
 }  // namespace
 
 void TEffectPreviewPanel::FillLive(int Category) {
+  Fill(Category, false);
+}
+
+void TEffectPreviewPanel::RefreshLive() {
+  Fill(EffectPanelCategory, true);
+}
+
+void TEffectPreviewPanel::Fill(int Category, bool KeepPlace) {
   if (filling_) return;
   EffectPanelCategory = Category;
   if (Category < 1 || Category > 3) return;
   TFillScope scope(filling_);
-  BeginFill(Category);
+  BeginFill(Category, KeepPlace);
   const int count = FamilyCount(Category);
   const bool art = Category == 2;
   const bool cached = art && !ArtPreviewsStale;
@@ -367,7 +381,7 @@ void TEffectPreviewPanel::FillStock(int Category) {
   EffectPanelCategory = Category;
   if (Category < 1 || Category > 3) return;
   TFillScope scope(filling_);
-  BeginFill(Category);
+  BeginFill(Category, false);
   const int count = FamilyCount(Category);
   for (int i = 0; i < count; ++i) {
     const char* caption = Entry(Category, i).PanelCaption;

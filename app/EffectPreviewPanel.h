@@ -62,9 +62,12 @@ class TEffectPreviewPanel : public TFlatPanel {
   TImgBtn* ImgBtnArrowDown = nullptr;
   TImgBtn* ImgBtnTrack = nullptr;
 
-  // Live previews of family 1, 2 or 3 on ThumbSourceBmp (another value only records it). Art
-  // previews come from the cache while it is fresh.
+  // Live previews of family 1, 2 or 3 on ThumbSourceBmp (another value only records it), the
+  // sheet at its top. Art previews come from the cache while it is fresh.
   void FillLive(int Category);
+  // The live previews of the family shown made again after the picture changed: the sheet stays
+  // where it was scrolled, so the picture just clicked stays in view.
+  void RefreshLive();
   // Stock pictures of family 1, 2 or 3 from "source/thumbnail/".
   void FillStock(int Category);
   // The images at the thumbnail's size, centred in their frames.
@@ -89,7 +92,9 @@ class TEffectPreviewPanel : public TFlatPanel {
   void ImgBtnTrackMouseUp();
   // The thumb to Top, kept on the track, and the sheet with it.
   void MoveThumbTo(int Top);
-  void BeginFill(int Category);
+  void Fill(int Category, bool KeepPlace);
+  // The tabs and the thumb for the family; the sheet back at its top unless KeepPlace.
+  void BeginFill(int Category, bool KeepPlace);
   void ShowRows(int Category);
   void ArrangeScrollBar();
 

@@ -613,7 +613,7 @@ void TFormMain::RefreshPreviews() {
   // missing) is told and leaves its frame empty, and the command that changed the picture goes on.
   try {
     SetBMPthumbnail();
-    PanelEffectTypeClick(EffectPanelCategory);
+    panelRight_->RefreshLive();
   } catch (const std::bad_alloc&) {
     ShowError("There is not enough memory for the effect previews.");
   } catch (const std::exception& e) {

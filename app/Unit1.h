@@ -72,8 +72,8 @@ class TFormMain : public QMainWindow {
   // Pushes FullBmp (and the geometry log) onto the undo ring. Every change of the picture ends
   // here, so the effect thumbnails are refreshed from the picture now shown.
   void SetUndoRedo();
-  // Rebuilds the thumbnail from ViewBmp and fills the preview panel's family with it again: after
-  // every change of the picture, Undo and Redo included.
+  // Rebuilds the thumbnail from ViewBmp and fills the preview panel's family with it again, the
+  // panel scrolled where it was: after every change of the picture, Undo and Redo included.
   void RefreshPreviews();
   // Writes FullBmp's size into status panel 1.
   void ShowSizeText();

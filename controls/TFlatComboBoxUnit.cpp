@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <algorithm>
@@ -26,6 +27,9 @@ TFlatComboBox::TFlatComboBox(QWidget* parent) : QComboBox(parent) {
   setItemDelegate(new TItemHeightDelegate(this));
   SetStyle(csDropDown);
   setMaxVisibleItems(8);
+  // A plain list with a scroll bar, DropDownCount rows high, for every style: the style's own
+  // popup would stand over the box with scroll arrows instead.
+  setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
   connect(this, &QComboBox::activated, this, [this](int) { Click(); });
 }
 
@@ -108,9 +112,36 @@ void TFlatComboBox::showPopup() {
   droppedDown_ = true;
   emit onDropDown();
   QComboBox::showPopup();
-  if (QWidget* container = view() ? view()->window() : nullptr; container && container != window())
-    container->resize(container->width(), ListHeight());
+  PlacePopup();
   update();
+}
+
+void TFlatComboBox::PlacePopup() {
+  QAbstractItemView* list = view();
+  QWidget* container = list ? list->window() : nullptr;
+  if (!container || container == window()) return;
+  // Under the box at the list's own height, or above the box when the screen has no room below
+  // it; with room enough on neither side, on the roomier side, as high as that side allows.
+  const QRect box(mapToGlobal(QPoint(0, 0)), size());
+  int w = std::max(container->width(), width()), h = ListHeight();
+  int x = box.left(), y = box.bottom() + 1;
+  if (const QScreen* where = screen()) {
+    const QRect area = where->availableGeometry();
+    const int below = area.bottom() - box.bottom(), above = box.top() - area.top();
+    if (h > below && (h <= above || above > below)) {
+      h = std::min(h, above);
+      y = box.top() - h;
+    } else {
+      h = std::min(h, below);
+    }
+    w = std::min(w, area.width());
+    x = std::clamp(x, area.left(), area.right() + 1 - w);
+  }
+  container->setGeometry(x, y, w, std::max(h, 1));
+  // The chosen item, which the list shows selected, scrolled into view.
+  if (currentIndex() >= 0)
+    list->scrollTo(model()->index(currentIndex(), modelColumn(), rootModelIndex()),
+                   QAbstractItemView::EnsureVisible);
 }
 
 void TFlatComboBox::hidePopup() {

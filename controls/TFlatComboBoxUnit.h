@@ -76,6 +76,9 @@ class TFlatComboBox : public QComboBox {
   void PaintButton(QPainter& canvas);
   TRect ButtonRect() const;
   void PlaceEditor();
+  // The dropped list at its height under the box (above it without room below), on the screen,
+  // its chosen item in view.
+  void PlacePopup();
   bool Active() const;
 
   TComboBoxStyle style_ = csDropDown;

@@ -7,6 +7,7 @@
 #include "controls/ShadowBtn2.h"
 #include "controls/TFlatComboBoxUnit.h"
 #include "controls/tovTracker.h"
+#include "platform/Services.h"
 #include "platform/SysUtils.h"
 
 TFormTexture* FormTexture = nullptr;
@@ -71,11 +72,17 @@ void TFormTexture::SetText(const char* Text) {
   ComboBox1->setEditText(QString::fromUtf8(Text));
 }
 
+bool TFormTexture::NamesTexture(const std::string& Name) {
+  // Resource files are found whatever the case of their names, and so are the textures.
+  const std::string wanted = LowerCase(Name);
+  for (const char* name : kTextureNames)
+    if (LowerCase(name) == wanted) return true;
+  return false;
+}
+
 TEffectSettings TFormTexture::Settings(const std::string& Name) {
+  if (!NamesTexture(Name)) throw Exception("There is no texture named \"" + Name + "\".");
   resource_ = "source/texture/" + Name + ".ssl";
-  // Only a plain name: the box must not reach files outside the textures' folder.
-  if (Name.find('/') != std::string::npos)
-    throw Exception("The resource file \"" + resource_ + "\" is missing.");
   TEffectSettings s = EffectRecord(TEffect::Texture).Defaults;
   s.Resource = resource_.c_str();
   return s;
@@ -119,13 +126,16 @@ void TFormTexture::ComboBox1Change() {
     chooseAgain_ = true;
     return;
   }
+  // A name being typed that names no texture yet changes nothing: the preview stays on the
+  // texture last shown, and nothing is said until OK.
+  if (!NamesTexture(ComboBox1->currentText().toStdString())) return;
   choosing_ = true;
-  // A name that loads nothing keeps the window open: the user may type or pick another.
+  // A texture whose file is gone keeps the window open: the user may type or pick another.
   FormMain->Guard([&] {
     FormMain->BusyOn();
     do {
       chooseAgain_ = false;
-      Choose();
+      if (NamesTexture(ComboBox1->currentText().toStdString())) Choose();
     } while (chooseAgain_ && isVisible());
     FormMain->BusyOff();
   });
@@ -147,12 +157,17 @@ void TFormTexture::QorvShadowButton1Click() {
 }
 
 void TFormTexture::QorvShadowButton2Click() {
+  // A name typed that names no texture is told, and the window stays open for another.
+  TEffectSettings settings;
+  try {
+    settings = Settings(ComboBox1->currentText().toStdString());
+  } catch (const Exception& e) {
+    ShowError(e.what());
+    return;
+  }
   // The texture the box names is loaded again for the full picture, which receives it at its own
-  // size. A name that loads nothing is reported and the window closes as if cancelled.
-  Guarded([&] {
-    const TEffectSettings settings = Settings(ComboBox1->currentText().toStdString());
-    ApplyToFullBmp(EffectRecord(TEffect::Texture), TrackBar1->Value(), settings);
-  });
+  // size. A texture whose file is gone is reported and the window closes as if cancelled.
+  Guarded([&] { ApplyToFullBmp(EffectRecord(TEffect::Texture), TrackBar1->Value(), settings); });
 }
 
 void TFormTexture::QorvShadowButton3Click() {

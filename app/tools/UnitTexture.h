@@ -1,9 +1,11 @@
 // The texture window: one of fifteen textures overlaid on the picture at a chosen strength. The
 // box is editable: it opens on the text "Canvas A" with no item chosen, and every change of its
-// text (a choice from the list, or typing, which completes to the first name it starts) loads the
-// texture that the text names. A name without a texture behind it is reported by the resource
-// loader; the window stays open and the preview keeps the texture last loaded, while the box and
-// the caption keep the name typed. OK loads the texture the box names again, for the full picture.
+// text (a choice from the list, or typing, which completes to the first name it starts) that names
+// one of the textures, whatever its case, loads that texture. A text that names none (a name half
+// typed) changes nothing and says nothing: the preview keeps the texture last shown. A texture
+// whose file is gone is reported by the resource loader; the window stays open on the texture last
+// loaded, while the box and the caption keep the name. OK loads the texture the box names again,
+// for the full picture; OK while the box names no texture tells so and leaves the window open.
 #pragma once
 
 #include <string>
@@ -47,8 +49,10 @@ class TFormTexture : public TToolForm {
   void FormShow() override;
 
  private:
+  // True when Name is one of the textures' names, whatever its case.
+  static bool NamesTexture(const std::string& Name);
   // The record's settings with the texture of that name; the resource path is kept in resource_.
-  // A name holding a path separator names no texture (it throws as a missing file would).
+  // Throws, saying so, when Name names no texture: the box must not reach other files.
   TEffectSettings Settings(const std::string& Name);
   // The texture the box names overlaid on BackupBmp into EffectBmp, after the caption follows the
   // box and the slider goes back to DefaultLevel; the preview shown. False, or an exception, when

@@ -40,11 +40,17 @@ class LomoTextureWindowsTest : public ToolWindowFixture {
     emit box->activated(Index);
     QApplication::processEvents();
   }
-  // Typing into the texture box over its whole text, one key at a time.
+  // Typing into the texture box over its whole text, one key at a time, the box's changes taken
+  // after each key as they are when a person types.
   static void Type(const char* text) {
+    // The box completes what is typed only while it has the focus, as it has under the keys.
+    QApplication::setActiveWindow(FormTexture);
+    FormTexture->ComboBox1->setFocus(Qt::OtherFocusReason);
     FormTexture->ComboBox1->lineEdit()->selectAll();
-    QTest::keyClicks(FormTexture->ComboBox1, text);
-    QApplication::processEvents();
+    for (const char* c = text; *c; ++c) {
+      QTest::keyClicks(FormTexture->ComboBox1, QString(QChar(*c)));
+      QApplication::processEvents();
+    }
   }
   // A name pasted into the texture box over its whole text: one change.
   static void Paste(const char* text) {
@@ -266,7 +272,81 @@ TEST_F(LomoTextureWindowsTest, TextureBoxLoadsWhatItsTextNamesAndOkAppliesAtFull
   EXPECT_TRUE(fake_.messages.empty());
 }
 
-TEST_F(LomoTextureWindowsTest, ANameWithoutATextureIsReportedAndTheWindowStaysUsable) {
+// While a name is typed, one that names no texture changes nothing and says nothing: the preview
+// stays on the texture last shown until the text names one. OK with such a name tells there is no
+// texture of that name and leaves the window open for another.
+TEST_F(LomoTextureWindowsTest, TypingANameOfNoTextureSaysNothingAndOkTellsThereIsNone) {
+  OpenLarge();
+  Trigger("texture1");
+  ASSERT_NE(FormTexture, nullptr);
+  TFormTexture& w = *FormTexture;
+  MoveSlider(w.TrackBar1, 60);
+  const TBitmap canvasA60 = ViewBmp;
+  const struct {
+    const char* how;
+    std::function<void()> name;
+    const char* text;
+  } cases[] = {
+      {"a letter", [] { Type("z"); }, "z"},
+      {"two letters", [] { Type("zz"); }, "zz"},
+      // The mask beside the textures' folder is a picture, but no texture.
+      {"a path pasted", [] { Paste("../lomo"); }, "../lomo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    c.name();
+    EXPECT_TRUE(fake_.messages.empty());
+    ExpectOpen(&w);
+    EXPECT_FALSE(form_->Animate1()->isVisible());
+    EXPECT_EQ(w.ComboBox1->currentText().toStdString(), c.text);
+    EXPECT_EQ(w.windowTitle(), "Texture:  Canvas A");
+    EXPECT_EQ(w.TrackBar1->Value(), 60);
+    EXPECT_TRUE(ViewBmp.SamePixels(canvasA60));
+  }
+  // A texture's name typed letter by letter previews it, whatever its case.
+  Type("sandstone b");
+  EXPECT_TRUE(fake_.messages.empty());
+  EXPECT_EQ(w.Shown(), "sandstone b");
+  EXPECT_EQ(w.windowTitle(), "Texture:  sandstone b");
+  TBitmap expected = viewBefore_;
+  SE::TextureOverlay(expected, Resource("source/texture/Sandstone B.ssl"));
+  EXPECT_TRUE(ViewBmp.SamePixels(expected));
+  // A name that leaves the textures' names on its last letters keeps the last one it named.
+  Type("Brick Z");
+  EXPECT_TRUE(fake_.messages.empty());
+  EXPECT_EQ(w.ComboBox1->currentText(), "Brick Z");
+  EXPECT_EQ(w.Shown(), "Brick A");
+  expected = viewBefore_;
+  SE::TextureOverlay(expected, Resource("source/texture/Brick A.ssl"));
+  EXPECT_TRUE(ViewBmp.SamePixels(expected));
+
+  // OK: told that there is no such texture, without a path; nothing applied, the window open over
+  // the disabled main window, the preview as it was.
+  Click(w.QorvShadowButton2);
+  ASSERT_EQ(fake_.Errors().size(), 1u);
+  const std::string told = fake_.Errors()[0];
+  EXPECT_NE(told.find("no texture"), std::string::npos) << told;
+  EXPECT_NE(told.find("\"Brick Z\""), std::string::npos) << told;
+  EXPECT_EQ(told.find('/'), std::string::npos) << told;
+  EXPECT_EQ(told.find(".ssl"), std::string::npos) << told;
+  ExpectOpen(&w);
+  EXPECT_FALSE(form_->Animate1()->isVisible());
+  EXPECT_TRUE(FullBmp.SamePixels(fullBefore_));
+  EXPECT_EQ(UndoStates(), states_);
+  EXPECT_TRUE(ViewBmp.SamePixels(expected));
+  EXPECT_EQ(w.ComboBox1->currentText(), "Brick Z");
+  // Another name, and OK applies it.
+  Type("Tile B");
+  Click(w.QorvShadowButton2);
+  EXPECT_EQ(fake_.Errors().size(), 1u);
+  expected = fullBefore_;
+  SE::TextureOverlay(expected, Resource("source/texture/Tile B.ssl"));
+  ExpectAppliedThenUndo(expected);
+}
+
+// A texture of the list whose file is gone is a damaged installation: that is told, naming the
+// file looked for.
+TEST_F(LomoTextureWindowsTest, ATextureWhoseFileIsGoneIsReportedAndTheWindowStaysUsable) {
   OpenLarge();
   std::filesystem::remove(Path("source/texture/Canvas B.ssl"));
   TBitmap canvasA = viewBefore_;
@@ -276,10 +356,8 @@ TEST_F(LomoTextureWindowsTest, ANameWithoutATextureIsReportedAndTheWindowStaysUs
     std::function<void()> name;
     const char* text;
   } cases[] = {
-      {"typed, starting no name", [] { Type("x"); }, "x"},
-      {"chosen, its file gone", [] { Pick(1); }, "Canvas B"},
-      // The mask beside the textures' folder is a picture, but no texture.
-      {"pasted, a path", [] { Paste("../lomo"); }, "../lomo"},
+      {"chosen", [] { Pick(1); }, "Canvas B"},
+      {"pasted", [] { Paste("canvas b"); }, "canvas b"},
   };
   Trigger("texture1");
   ASSERT_NE(FormTexture, nullptr);
@@ -315,11 +393,12 @@ TEST_F(LomoTextureWindowsTest, ANameWithoutATextureIsReportedAndTheWindowStaysUs
   SE::TextureOverlay(expected, Resource("source/texture/Tile B.ssl"));
   ExpectAppliedThenUndo(expected);
 
-  // OK while the box names no texture: told, nothing applied, the window closes as if cancelled.
+  // OK on a texture whose file is gone: told, nothing applied, the window closes as if cancelled.
   Trigger("texture1");
-  Type("x");
+  Paste("Canvas B");
+  ASSERT_EQ(fake_.Errors().size(), ++errors);
   Click(w.QorvShadowButton2);
-  EXPECT_EQ(fake_.Errors().size(), errors + 2);
+  EXPECT_EQ(fake_.Errors().size(), errors + 1);
   EXPECT_FALSE(DialogApplied);
   ExpectClosed(&w);
   ExpectUnchanged();
@@ -328,14 +407,14 @@ TEST_F(LomoTextureWindowsTest, ANameWithoutATextureIsReportedAndTheWindowStaysUs
   Trigger("texture1");
   std::filesystem::remove(Path("source/texture/Canvas A.ssl"));
   Click(w.QorvShadowButton2);
-  EXPECT_EQ(fake_.Errors().size(), errors + 3);
+  EXPECT_EQ(fake_.Errors().size(), errors + 2);
   EXPECT_FALSE(DialogApplied);
   ExpectClosed(&w);
   ExpectUnchanged();
 
   // Without its first texture the window does not open; that is told once too.
   Trigger("texture1");
-  EXPECT_EQ(fake_.Errors().size(), errors + 4);
+  EXPECT_EQ(fake_.Errors().size(), errors + 3);
   ExpectClosed(&w);
   ExpectUnchanged();
 }

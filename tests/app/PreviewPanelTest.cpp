@@ -323,6 +323,55 @@ TEST_F(PreviewPanelTest, TheWheelScrollsTheSheetARowANotchWithinTheTrack) {
   EXPECT_EQ(Panel()->PanelMove->y(), 0);
 }
 
+// The previews made again after the picture changed are the same family: the sheet stays where
+// the user scrolled it, so the picture just clicked is still in view. Another family starts at
+// the top.
+TEST_F(PreviewPanelTest, ARefreshKeepsTheSheetWhereItWasScrolled) {
+  Start(1006, 706);
+  OpenPattern(200, 150);
+  form_->P1Click();
+  TImgBtn* thumb = Panel()->ImgBtnTrack;
+  ASSERT_LT(thumb->height(), Panel()->imgLine->height());
+  Wheel(Panel()->img[6], -120);
+  const int thumbTop = thumb->y(), sheetTop = Panel()->PanelMove->y();
+  ASSERT_GT(thumbTop, 20);
+  ASSERT_LT(sheetTop, 0);
+  QWidget* negative = Panel()->img[7];  // colour family, row 4: applied at once
+  const struct {
+    const char* step;
+    std::function<void()> run;
+    int undoStates;
+  } steps[] = {
+      {"a click on a picture further down",
+       [&] {
+         SendMouse(negative, QEvent::MouseButtonPress, 5);
+         SendMouse(negative, QEvent::MouseButtonRelease, 5);
+       },
+       2},
+      {"undo", [&] { Trigger("Undo1"); }, 1},
+      {"redo", [&] { Trigger("Redo1"); }, 2},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    const TBitmap before = ThumbSourceBmp;
+    s.run();
+    QApplication::processEvents();
+    EXPECT_EQ(UndoStates(), s.undoStates);
+    EXPECT_FALSE(ThumbSourceBmp.SamePixels(before));  // the previews were made again
+    TBitmap olive = ThumbSourceBmp;
+    SE::Olive(olive);
+    EXPECT_TRUE(Shown(2).SamePixels(olive));
+    EXPECT_EQ(thumb->y(), thumbTop);
+    EXPECT_EQ(Panel()->PanelMove->y(), sheetTop);
+    ExpectSheetFollowsThumb();
+  }
+  EXPECT_TRUE(fake_.messages.empty());
+  // Another family starts at the top.
+  form_->P2Click();
+  EXPECT_EQ(thumb->y(), 20);
+  EXPECT_EQ(Panel()->PanelMove->y(), 0);
+}
+
 TEST_F(PreviewPanelTest, ThumbPicturesAreRebuiltFromTheOriginals) {
   Start();
   form_->ImgBtnTrackResize(5);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <deque>
 #include <memory>
@@ -274,5 +276,73 @@ TEST_F(FlatComboBoxTest, AQuickClickOpensTheListAndLeavesItOpen) {
     EXPECT_TRUE(combo->DroppedDown());
     EXPECT_EQ(combo->currentIndex(), 0);
     combo->hidePopup();
+  }
+}
+
+// A dropped list stands under its box (above it only when there is no room below), whole on the
+// screen's available area, with the chosen item selected and in view: the colour combos choose
+// white, the last named colour, out of the first rows.
+TEST_F(FlatComboBoxTest, DroppedListOpensUnderItsBoxWithTheChosenItemInView) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct Case {
+    const char* name;
+    TComboBoxStyle style;  // csOwnerDrawFixed: the colour combo
+    int chosen;
+    bool nearBottom;
+  } cases[] = {
+      {"colour, room below", csOwnerDrawFixed, 15, false},
+      {"colour, near the screen's bottom", csOwnerDrawFixed, 15, true},
+      {"colour, first colour", csOwnerDrawFixed, 0, false},
+      {"drop-down list", csDropDownList, 12, false},
+      {"drop-down list, near the bottom", csDropDownList, 12, true},
+      {"editable", csDropDown, 12, false},
+      {"editable, near the bottom", csDropDown, 12, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget top;
+    top.resize(300, 120);
+    top.move(screen.left() + 100, c.nearBottom ? screen.bottom() - 120 - 40 : screen.top() + 60);
+    std::unique_ptr<TFlatComboBox> owned;
+    if (c.style == csOwnerDrawFixed) {
+      auto* colour = new TFlatColorComboBox(&top);
+      colour->SetValue(colour->ItemColor(c.chosen));
+      owned.reset(colour);
+    } else {
+      owned = std::make_unique<TFlatComboBox>(&top);
+      owned->SetStyle(c.style);
+      for (int i = 0; i < 16; ++i) owned->addItem(QString("Item %1").arg(i));
+      owned->setCurrentIndex(c.chosen);
+    }
+    TFlatComboBox& combo = *owned;
+    combo.SetItemHeight(14);
+    combo.setGeometry(20, 60, 97, 19);
+    top.show();
+    ASSERT_TRUE(WaitFor([&] { return top.isVisible(); }));
+    combo.showPopup();
+    QApplication::processEvents();
+    QAbstractItemView* view = combo.view();
+    ASSERT_NE(view, nullptr);
+    QWidget* list = view->window();
+    ASSERT_NE(list, &top);
+    ASSERT_TRUE(list->isVisible());
+    const QRect box(combo.mapToGlobal(QPoint(0, 0)), combo.size());
+    const QRect drop = list->frameGeometry();
+    EXPECT_TRUE(screen.contains(drop))
+        << drop.x() << "," << drop.y() << " " << drop.width() << "x" << drop.height();
+    EXPECT_EQ(drop.left(), box.left());
+    EXPECT_GE(drop.width(), box.width());
+    if (c.nearBottom)
+      EXPECT_EQ(drop.bottom() + 1, box.top());
+    else
+      EXPECT_EQ(drop.top(), box.bottom() + 1);
+    EXPECT_EQ(drop.height(), combo.ListHeight());
+    EXPECT_EQ(view->currentIndex().row(), c.chosen);
+    EXPECT_TRUE(view->selectionModel()->isRowSelected(c.chosen, QModelIndex()));
+    const QRect item = view->visualRect(view->model()->index(c.chosen, 0));
+    EXPECT_TRUE(view->viewport()->rect().contains(item))
+        << item.y() << " in " << view->viewport()->height();
+    combo.hidePopup();
+    owned.reset();
   }
 }
