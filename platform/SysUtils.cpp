@@ -99,6 +99,7 @@ std::string FinalPath(const std::string& path) {
 bool IsReadOnlyFile(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return false;
+  if ((st.st_mode & S_IWUSR) == 0) return true;
   // AT_EACCESS checks with the effective (file-system) user, the one that would do the write.
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }

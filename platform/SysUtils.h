@@ -42,9 +42,11 @@ std::string IncludeTrailingPathDelimiter(const std::string& path);
 // exist yet (a link to a file about to be written). A path that is no link comes back as it is.
 // Writing through the result changes the picture a link points to and keeps the link.
 std::string FinalPath(const std::string& path);
-// True when a file exists at path and its permissions forbid this user to write it. A program
-// that replaces or deletes a file asks first, since a rename over a file needs only the folder's
-// permission and would replace a file its owner protected.
+// True when a file exists at path and it is read-only: its owner has no write bit, which binds
+// every user, root included (root may write anything, so the bit is the owner's only word), or
+// its permissions forbid this user to write it. A program that replaces or deletes a file asks
+// first, since a rename over a file needs only the folder's permission and would replace a file
+// its owner protected.
 bool IsReadOnlyFile(const std::string& path);
 
 // Opens a file for reading when it is a regular file, and only then. The open never waits: a FIFO
@@ -57,7 +59,7 @@ int OpenRegularFile(const std::string& path);
 // or when it is larger than maxBytes.
 std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes);
 // Throws EFileError("<name> is read-only.") when the file path finally names (FinalPath) exists
-// and this user may not write it; name is the name in path.
+// and is read-only (IsReadOnlyFile); name is the name in path.
 void RefuseReadOnlyFile(const std::string& path);
 // Writes the bytes to a temporary file with a short name in the target's folder and renames it
 // over the target only when everything was written and flushed; on failure the old file is left

@@ -3,6 +3,7 @@
 // link stays, a name as long as a name can be is saved, and a save that fails midway tells the
 // user the file on disk is unchanged. Every refusal leaves the document unsaved.
 #include <filesystem>
+#include <optional>
 
 #include "platform/Picture.h"
 #include "tests/app/AppFixture.h"
@@ -25,11 +26,13 @@ class SavingSafelyTest : public AppFixture {
     Trigger("FlipHorizental1");
     ASSERT_TRUE(UndoRing.Modified());
   }
-  // Triggers the action as the ordinary user; the error shown, "" when none was.
-  std::string AsUser(const char* action) {
+  // Triggers the action as the ordinary user, or with Ordinary false as whoever runs the tests
+  // (root on a fresh machine); the error shown, "" when none was.
+  std::string AsUser(const char* action, bool Ordinary = true) {
     const size_t errors = fake_.Errors().size();
     {
-      TAsOrdinaryUser user;
+      std::optional<TAsOrdinaryUser> user;
+      if (Ordinary) user.emplace();
       Trigger(action);
     }
     return fake_.Errors().size() > errors ? fake_.Errors().back() : "";
@@ -52,19 +55,22 @@ TEST_F(SavingSafelyTest, SaveRefusesAFileTheUserMayNotWriteAndTheDocumentStaysUn
   fs::create_symlink("photo.bmp", Path("link.bmp"));
   const std::vector<uint8_t> before = ReadFileBytes(path, 1 << 20);
   fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  for (const char* name : {"photo.bmp", "link.bmp"}) {
-    SCOPED_TRACE(name);
-    OpenAndChange(Path(name));
-    EXPECT_EQ(AsUser("Save1"), std::string(name) + " is read-only.");
+  // Root too: the file system lets root write anything, the missing write bit says no.
+  for (bool ordinary : {true, false}) {
+    for (const char* name : {"photo.bmp", "link.bmp"}) {
+      SCOPED_TRACE(std::string(name) + (ordinary ? " (ordinary user)" : " (the tests' user)"));
+      OpenAndChange(Path(name));
+      EXPECT_EQ(AsUser("Save1", ordinary), std::string(name) + " is read-only.");
+      EXPECT_EQ(ReadFileBytes(path, 1 << 20), before);
+      EXPECT_TRUE(UndoRing.Modified());
+      EXPECT_TRUE(fs::is_symlink(Path("link.bmp")));
+    }
+    // Save as over it, after the question, is refused the same way.
+    fake_.saveAnswers.push_back({Path("photo.bmp")});
+    fake_.confirmAnswers.push_back(true);
+    EXPECT_EQ(AsUser("Saveas1", ordinary), "photo.bmp is read-only.");
     EXPECT_EQ(ReadFileBytes(path, 1 << 20), before);
-    EXPECT_TRUE(UndoRing.Modified());
-    EXPECT_TRUE(fs::is_symlink(Path("link.bmp")));
   }
-  // Save as over it, after the question, is refused the same way.
-  fake_.saveAnswers.push_back({Path("photo.bmp")});
-  fake_.confirmAnswers.push_back(true);
-  EXPECT_EQ(AsUser("Saveas1"), "photo.bmp is read-only.");
-  EXPECT_EQ(ReadFileBytes(path, 1 << 20), before);
 }
 
 TEST_F(SavingSafelyTest, SaveThroughALinkWritesThePictureItPointsToAndKeepsTheLink) {

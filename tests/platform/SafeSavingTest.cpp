@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,12 @@ class SafeSavingTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  // The message of what Save threw, "" when it threw nothing.
-  static std::string SaveAs(const std::string& path, const std::string& text) {
-    TAsOrdinaryUser user;
+  // The message of what Save threw, "" when it threw nothing; by the ordinary user unless
+  // Ordinary is false (then by whoever runs the tests, root on a fresh machine).
+  static std::string SaveAs(const std::string& path, const std::string& text,
+                            bool Ordinary = true) {
+    std::optional<TAsOrdinaryUser> user;
+    if (Ordinary) user.emplace();
     try {
       WriteFileAtomic(path, text.data(), text.size());
     } catch (const EFileError& e) {
@@ -66,21 +70,24 @@ TEST_F(SafeSavingTest, AFileTheUserMayNotWriteIsRefusedAndNothingIsWritten) {
       {"a writable file", "open.png", ""},
       {"a link to a writable file", "open link.png", ""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    Put("locked.png", "old", readOnly);
-    Put("open.png", "old");
-    fs::remove(Path("link.png"));
-    fs::remove(Path("open link.png"));
-    fs::create_symlink("locked.png", Path("link.png"));
-    fs::create_symlink("open.png", Path("open link.png"));
-    const std::vector<std::string> before = Names();
-    EXPECT_EQ(SaveAs(Path(c.save), "new"), c.refused);
-    EXPECT_EQ(Names(), before);  // no temporary file left, no link replaced
-    EXPECT_EQ(Text("locked.png"), "old");
-    EXPECT_EQ(Text("open.png"), c.refused.empty() ? "new" : "old");
-    EXPECT_EQ(fs::status(Path("locked.png")).permissions(), readOnly);
-  }
+  // Root may write any file, so for root the missing write bit is what says no.
+  for (bool ordinary : {true, false})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.label + (ordinary ? " (ordinary user)" : " (the user the tests run as)"));
+      Put("locked.png", "old", readOnly);
+      Put("open.png", "old");
+      fs::remove(Path("link.png"));
+      fs::remove(Path("open link.png"));
+      fs::create_symlink("locked.png", Path("link.png"));
+      fs::create_symlink("open.png", Path("open link.png"));
+      const std::vector<std::string> before = Names();
+      EXPECT_EQ(SaveAs(Path(c.save), "new", ordinary), c.refused);
+      EXPECT_EQ(Names(), before);  // no temporary file left, no link replaced
+      EXPECT_EQ(Text("locked.png"), "old");
+      EXPECT_EQ(Text("open.png"), c.refused.empty() ? "new" : "old");
+      EXPECT_EQ(fs::status(Path("locked.png")).permissions(), readOnly);
+      fs::permissions(Path("locked.png"), fs::perms::all);  // so Put may rewrite it
+    }
 }
 
 TEST_F(SafeSavingTest, SavingThroughALinkWritesItsFinalTargetAndKeepsTheLink) {
