@@ -1,7 +1,10 @@
 // Save and Save as from the main window, as an ordinary user: a file its owner protected is never
-// replaced, a picture opened through a link is saved into the file the link points to and the
-// link stays, a name as long as a name can be is saved, and a save that fails midway tells the
-// user the file on disk is unchanged. Every refusal leaves the document unsaved.
+// replaced (nor by root), nor is what is no file or a loop of links; a picture opened through a
+// link is saved into the file the link points to and the link stays, a name as long as a name can
+// be is saved, and a save that fails midway tells the user the file on disk is unchanged. Every
+// refusal leaves the document unsaved.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 
@@ -71,6 +74,50 @@ TEST_F(SavingSafelyTest, SaveRefusesAFileTheUserMayNotWriteAndTheDocumentStaysUn
     EXPECT_EQ(AsUser("Saveas1", ordinary), "photo.bmp is read-only.");
     EXPECT_EQ(ReadFileBytes(path, 1 << 20), before);
   }
+}
+
+// A FIFO bearing the picture's name, behind the link it was opened through or chosen in Save as,
+// and a loop of links are left as they are, and the message says what is wrong with them.
+TEST_F(SavingSafelyTest, SaveRefusesWhatIsNoFileAndALoopOfLinks) {
+  fs::create_directory(Path("photos"));
+  fs::permissions(Path("photos"), fs::perms::all);
+  WriteOwnPicture("photos/photo.bmp", 60, 40);
+  fs::create_symlink("photos/photo.bmp", Path("link.bmp"));
+  ASSERT_EQ(::mkfifo(Path("fifo.bmp").c_str(), 0666), 0);
+  fs::create_symlink("loop2.bmp", Path("loop.bmp"));
+  fs::create_symlink("loop.bmp", Path("loop2.bmp"));
+  OpenAndChange(Path("link.bmp"));
+  // The picture the link points to is replaced by a FIFO after it was opened.
+  fs::remove(Path("photos/photo.bmp"));
+  ASSERT_EQ(::mkfifo(Path("photos/photo.bmp").c_str(), 0666), 0);
+  const struct {
+    const char* label;
+    const char* action;
+    const char* saveAs;  // the name chosen in Save as
+    std::string message;
+  } cases[] = {
+      {"Save through a link to a FIFO", "Save1", "", "link.bmp is not a picture file."},
+      {"Save as onto a FIFO", "Saveas1", "fifo.bmp", "fifo.bmp is not a picture file."},
+      {"Save as onto a loop of links", "Saveas1", "loop.bmp",
+       "loop.bmp is a link that leads back to itself."},
+  };
+  for (bool ordinary : {true, false})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.label) + (ordinary ? " (ordinary user)" : " (the tests' user)"));
+      fake_.saveAnswers = {{*c.saveAs ? Path(c.saveAs) : "", 2}};
+      fake_.confirmAnswers = {true};
+      TFifoDeadline deadline(Path("fifo.bmp"));
+      TFifoDeadline deadline2(Path("photos/photo.bmp"));
+      EXPECT_EQ(AsUser(c.action, ordinary), c.message);
+      EXPECT_FALSE(deadline.Passed() || deadline2.Passed()) << "the save waited on a FIFO";
+      EXPECT_TRUE(UndoRing.Modified());
+      EXPECT_EQ(CurrentFile, Path("link.bmp"));
+      for (const char* fifo : {"fifo.bmp", "photos/photo.bmp"})
+        EXPECT_EQ(fs::symlink_status(Path(fifo)).type(), fs::file_type::fifo) << fifo;
+      EXPECT_EQ(fs::read_symlink(Path("link.bmp")), "photos/photo.bmp");
+      EXPECT_EQ(fs::read_symlink(Path("loop.bmp")), "loop2.bmp");
+      EXPECT_EQ(fs::read_symlink(Path("loop2.bmp")), "loop.bmp");
+    }
 }
 
 TEST_F(SavingSafelyTest, SaveThroughALinkWritesThePictureItPointsToAndKeepsTheLink) {
