@@ -140,22 +140,28 @@ void TFormMain::Saveas1Click() {
   params.FilterIndex = g_saveFilterIndex;
   params.FileName = name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();
   params.InitialDir = ExtractFilePath(CurrentFile);
-  std::string chosen;
-  if (!Services().SaveFile(params, chosen)) return;
-  if (params.FilterIndex >= 1 && params.FilterIndex <= 4) g_saveFilterIndex = params.FilterIndex;
-  ProcessMessages();
-  std::string f = chosen;
-  const std::string chosenTail = LastFourLower(f);
-  for (const char* ext : kSaveExtensions)
-    if (chosenTail == ext) {
-      f = f.substr(0, f.size() - 4);
+  std::string f;
+  for (;;) {
+    std::string chosen;
+    if (!Services().SaveFile(params, chosen)) return;
+    if (params.FilterIndex >= 1 && params.FilterIndex <= 4) g_saveFilterIndex = params.FilterIndex;
+    ProcessMessages();
+    f = chosen;
+    const std::string chosenTail = LastFourLower(f);
+    for (const char* ext : kSaveExtensions)
+      if (chosenTail == ext) {
+        f = f.substr(0, f.size() - 4);
+        break;
+      }
+    f += kSaveExtensions[g_saveFilterIndex - 1];
+    if (!FileExists(f) || Services().Confirm("\"" + ExtractFileName(f) +
+                                                 "\" already exists.\nDo you want to replace it?",
+                                             "Save Picture As"))
       break;
-    }
-  f += kSaveExtensions[g_saveFilterIndex - 1];
-  if (FileExists(f) && !Services().Confirm("\"" + ExtractFileName(f) +
-                                               "\" already exists.\nDo you want to replace it?",
-                                           "Save Picture As"))
-    return;
+    // Not that file: back to the dialog, with the name just typed, to choose another.
+    params.InitialDir = ExtractFilePath(chosen);
+    params.FileName = ExtractFileName(chosen);
+  }
   BusyOn();
   SaveImage(FullBmp, f);
   // The document is the file just written from now on: Save writes there, the question about

@@ -2,7 +2,8 @@
 // replaced (nor by root), nor is what is no file or a loop of links; a picture opened through a
 // link is saved into the file the link points to and the link stays, a name as long as a name can
 // be is saved, and a save that fails midway tells the user the file on disk is unchanged. Every
-// refusal leaves the document unsaved.
+// refusal leaves the document unsaved. Save as asks before replacing a file, and "No" leads back
+// to the dialog.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -118,6 +119,52 @@ TEST_F(SavingSafelyTest, SaveRefusesWhatIsNoFileAndALoopOfLinks) {
       EXPECT_EQ(fs::read_symlink(Path("loop.bmp")), "loop2.bmp");
       EXPECT_EQ(fs::read_symlink(Path("loop2.bmp")), "loop.bmp");
     }
+}
+
+// "No" to replacing a file is no answer to Save as: the dialog comes back with the name just
+// typed, until a free name is chosen, "Yes" is answered or the dialog is cancelled.
+TEST_F(SavingSafelyTest, SaveAsAnsweredNoToReplacingShowsTheDialogAgain) {
+  const std::string photo = WriteOwnPicture("photo.bmp", 60, 40);
+  const std::string taken = WriteOwnPicture("taken.bmp", 30, 20);
+  const std::vector<uint8_t> takenBytes = ReadFileBytes(taken, 1 << 20);
+  OpenAndChange(photo);
+
+  // No, then cancel: nothing is written.
+  fake_.saveAnswers = {{Path("taken.bmp"), 2}, {""}};
+  fake_.confirmAnswers = {false};
+  EXPECT_EQ(AsUser("Saveas1"), "");
+  ASSERT_EQ(fake_.saveRequests.size(), 2u);
+  EXPECT_EQ(fake_.saveRequests[1].FileName, "taken.bmp");
+  EXPECT_EQ(fake_.saveRequests[1].InitialDir, dir_);
+  EXPECT_EQ(fake_.saveRequests[1].FilterIndex, 2);
+  EXPECT_EQ(ReadFileBytes(taken, 1 << 20), takenBytes);
+  EXPECT_EQ(CurrentFile, photo);
+  EXPECT_TRUE(UndoRing.Modified());
+
+  // No twice, then a free name: saved there, and asked only about the taken name.
+  fake_.saveRequests.clear();
+  fake_.messages.clear();
+  fake_.saveAnswers = {{Path("taken"), 2}, {Path("taken.bmp"), 0}, {Path("fresh"), 0}};
+  fake_.confirmAnswers = {false, false};
+  EXPECT_EQ(AsUser("Saveas1"), "");
+  ASSERT_EQ(fake_.saveRequests.size(), 3u);
+  EXPECT_EQ(fake_.saveRequests[1].FileName, "taken");
+  EXPECT_EQ(fake_.saveRequests[2].FileName, "taken.bmp");
+  EXPECT_EQ(fake_.messages.size(), 2u);
+  EXPECT_EQ(ReadFileBytes(taken, 1 << 20), takenBytes);
+  EXPECT_EQ(CurrentFile, Path("fresh.bmp"));
+  EXPECT_TRUE(Decoded(Path("fresh.bmp")).SamePixels(FullBmp));
+  EXPECT_FALSE(UndoRing.Modified());
+
+  // No, then Yes to the same name: replaced after all.
+  Trigger("FlipHorizental1");
+  fake_.saveRequests.clear();
+  fake_.saveAnswers = {{Path("taken"), 2}, {Path("taken"), 0}};
+  fake_.confirmAnswers = {false, true};
+  EXPECT_EQ(AsUser("Saveas1"), "");
+  EXPECT_EQ(fake_.saveRequests.size(), 2u);
+  EXPECT_TRUE(Decoded(taken).SamePixels(FullBmp));
+  EXPECT_EQ(CurrentFile, taken);
 }
 
 TEST_F(SavingSafelyTest, SaveThroughALinkWritesThePictureItPointsToAndKeepsTheLink) {
