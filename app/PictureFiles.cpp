@@ -65,8 +65,9 @@ void SaveImage(const TBitmap& Bmp, const std::string& fileName) {
   if (type != "bmp" && type != "jpg" && type != "png" && type != "gif")
     throw Exception("\"" + ExtractFileName(fileName) +
                     "\" has no picture ending (.jpg, .bmp, .png or .gif), so it can't be saved.");
-  // Told before the picture is encoded, which for a large one takes a while.
-  RefuseReadOnlyFile(fileName);
+  // Told before the picture is encoded, which for a large one takes a while: a read-only file,
+  // something that is no file, a loop of links. The writer checks again for every other caller.
+  SaveTarget(fileName);
   SavePictureFile(Bmp, fileName, type);
 }
 

@@ -260,9 +260,13 @@ class TFormMain : public QMainWindow {
                     int Short);
   void QuickAdjust(void (*operation)(TBitmap&, int), int Amount);
   void QuickSaturation(int Amount);
-  // Copy to and Move to: the file copied into a chosen folder; the target's name, or empty when
-  // nothing was copied.
-  std::string CopyCurrentFileTo(const std::string& title);
+  // Copy to and Move to: the place in a folder the user chooses for the current file, once the
+  // checks both commands share are passed and an existing file there may be replaced; empty when
+  // there is nothing to do.
+  std::string ChooseCopyTarget(const std::string& title, bool Move);
+  // Copies the current file to target through the writer that saves pictures; false after
+  // telling the user why it could not ("copied" or "moved" in the message).
+  bool CopyCurrentFile(const std::string& target, const std::string& verb);
   void OpenHelpPage(const std::string& target, const std::string& what);
 
   QWidget* flatPanel1_ = nullptr;

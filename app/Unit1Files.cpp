@@ -1,6 +1,10 @@
 // The main window's file commands: open, recent files, save, save as, close, restore, print,
 // copy to, move to, delete, help and website, and the batch tools' launchers.
+#include <sys/stat.h>
+
 #include <QLabel>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "app/ImagePanels.h"
@@ -12,6 +16,7 @@
 #include "app/batch/UnitBathchResize.h"
 #include "app/batch/UnitBathchRotate.h"
 #include "controls/HistoryFiles.h"
+#include "platform/Classes.h"
 #include "platform/Services.h"
 #include "platform/SysUtils.h"
 
@@ -135,22 +140,28 @@ void TFormMain::Saveas1Click() {
   params.FilterIndex = g_saveFilterIndex;
   params.FileName = name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();
   params.InitialDir = ExtractFilePath(CurrentFile);
-  std::string chosen;
-  if (!Services().SaveFile(params, chosen)) return;
-  if (params.FilterIndex >= 1 && params.FilterIndex <= 4) g_saveFilterIndex = params.FilterIndex;
-  ProcessMessages();
-  std::string f = chosen;
-  const std::string chosenTail = LastFourLower(f);
-  for (const char* ext : kSaveExtensions)
-    if (chosenTail == ext) {
-      f = f.substr(0, f.size() - 4);
+  std::string f;
+  for (;;) {
+    std::string chosen;
+    if (!Services().SaveFile(params, chosen)) return;
+    if (params.FilterIndex >= 1 && params.FilterIndex <= 4) g_saveFilterIndex = params.FilterIndex;
+    ProcessMessages();
+    f = chosen;
+    const std::string chosenTail = LastFourLower(f);
+    for (const char* ext : kSaveExtensions)
+      if (chosenTail == ext) {
+        f = f.substr(0, f.size() - 4);
+        break;
+      }
+    f += kSaveExtensions[g_saveFilterIndex - 1];
+    if (!FileExists(f) || Services().Confirm("\"" + ExtractFileName(f) +
+                                                 "\" already exists.\nDo you want to replace it?",
+                                             "Save Picture As"))
       break;
-    }
-  f += kSaveExtensions[g_saveFilterIndex - 1];
-  if (FileExists(f) && !Services().Confirm("\"" + ExtractFileName(f) +
-                                               "\" already exists.\nDo you want to replace it?",
-                                           "Save Picture As"))
-    return;
+    // Not that file: back to the dialog, with the name just typed, to choose another.
+    params.InitialDir = ExtractFilePath(chosen);
+    params.FileName = ExtractFileName(chosen);
+  }
   BusyOn();
   SaveImage(FullBmp, f);
   // The document is the file just written from now on: Save writes there, the question about
@@ -199,7 +210,7 @@ bool TFormMain::MySelectDirectory(QWidget* ParentWindow, const std::string& Capt
   return true;
 }
 
-std::string TFormMain::CopyCurrentFileTo(const std::string& title) {
+std::string TFormMain::ChooseCopyTarget(const std::string& title, bool Move) {
   namespace fs = std::filesystem;
   std::string dir;
   if (!MySelectDirectory(this, title, dir, "")) return {};
@@ -211,36 +222,59 @@ std::string TFormMain::CopyCurrentFileTo(const std::string& title) {
   }
   // The file onto itself: nothing to do, and copying would destroy it.
   if (fs::exists(target, ec) && fs::equivalent(CurrentFile, target, ec)) return {};
+  // Moving a file away removes it from its folder, which a file its owner protected forbids, as
+  // the batch tools never remove a read-only original.
+  if (Move) RefuseReadOnlyFile(CurrentFile);
   if (fs::exists(target, ec) &&
       !Services().Confirm("\"" + target + "\" already exists.\nDo you want to replace it?", title))
     return {};
-  // Through a temporary file beside the target, so a failed copy leaves any old file whole.
-  const std::string temp = target + ".vemla-copy";
-  fs::copy_file(CurrentFile, temp, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::rename(temp, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    ShowError("\"" + ExtractFileName(CurrentFile) + "\" could not be copied to \"" + dir +
-              "\": " + ec.message() + ".");
-    return {};
-  }
   return target;
+}
+
+bool TFormMain::CopyCurrentFile(const std::string& target, const std::string& verb) {
+  // Refused in the words Save uses: a read-only file, something that is no file, a loop of links.
+  SaveTarget(target);
+  try {
+    // Read as every picture is read (regular files only, never waiting on a FIFO), and written as
+    // every picture is written: a failed copy leaves any old file whole.
+    const std::vector<uint8_t> bytes = ReadFileBytes(CurrentFile, kMaxStreamFileBytes);
+    WriteFileAtomic(target, bytes.data(), bytes.size());
+  } catch (const EFileError& e) {
+    ShowError("\"" + ExtractFileName(CurrentFile) + "\" could not be " + verb + " to \"" +
+              ExtractFilePath(target) + "\".\n" + e.what());
+    return false;
+  }
+  return true;
 }
 
 void TFormMain::Copyto1Click() {
   if (!ImageLoaded) return;
-  CopyCurrentFileTo("Copy image file to");
+  const std::string target = ChooseCopyTarget("Copy image file to", false);
+  if (!target.empty()) CopyCurrentFile(target, "copied");
 }
 
 void TFormMain::Moveto1Click() {
   if (!ImageLoaded) return;
-  const std::string target = CopyCurrentFileTo("Move image file to");
+  const std::string target = ChooseCopyTarget("Move image file to", true);
   if (target.empty()) return;
-  if (!DeleteFile(CurrentFile)) {
-    ShowError("\"" + ExtractFileName(CurrentFile) + "\" was copied to \"" + target +
-              "\" but could not be removed from its old place.");
-    return;
+  // Within one file system the file itself moves, in one rename, to the file that a link at the
+  // target name finally names. A picture opened through a link is copied instead and the link
+  // removed, as across file systems: the link moved elsewhere could point nowhere.
+  const std::string final = SaveTarget(target);
+  struct stat st;
+  const bool isLink = ::lstat(CurrentFile.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  if (isLink || ::rename(CurrentFile.c_str(), final.c_str()) != 0) {
+    if (!isLink && errno != EXDEV) {
+      ShowError("\"" + ExtractFileName(CurrentFile) + "\" could not be moved to \"" +
+                ExtractFilePath(target) + "\": " + std::strerror(errno) + ".");
+      return;
+    }
+    if (!CopyCurrentFile(target, "moved")) return;
+    if (!DeleteFile(CurrentFile)) {
+      ShowError("\"" + ExtractFileName(CurrentFile) + "\" was copied to \"" + target +
+                "\" but could not be removed from its old place.");
+      return;
+    }
   }
   // The document now lives at its new place: Save writes there, and the lists say so.
   const std::string old = CurrentFile;

@@ -82,7 +82,7 @@ std::string IncludeTrailingPathDelimiter(const std::string& path) {
 
 std::string FinalPath(const std::string& path) {
   std::string current = path;
-  // A loop of links ends at the limit the kernel itself keeps; writing then fails with ELOOP.
+  // A loop of links ends at the limit the kernel itself keeps, on one of its links.
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
     if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
@@ -99,6 +99,7 @@ std::string FinalPath(const std::string& path) {
 bool IsReadOnlyFile(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return false;
+  if ((st.st_mode & S_IWUSR) == 0) return true;
   // AT_EACCESS checks with the effective (file-system) user, the one that would do the write.
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
@@ -150,24 +151,52 @@ void RefuseReadOnlyFile(const std::string& path) {
   if (IsReadOnlyFile(FinalPath(path))) throw EFileError(ExtractFileName(path) + " is read-only.");
 }
 
+std::string SaveTarget(const std::string& path) {
+  const std::string target = FinalPath(path);
+  const std::string name = ExtractFileName(path);
+  struct stat st;
+  if (::lstat(target.c_str(), &st) != 0) return target;  // made new, or the write says why not
+  // Following the links ended on a link: they go round in a circle. Renaming over that link
+  // would replace it with a file and break the circle somewhere the user never chose.
+  if (S_ISLNK(st.st_mode)) throw EFileError(name + " is a link that leads back to itself.");
+  // A FIFO, a socket or a device is something else that happens to bear the name: as root, a
+  // link to /dev/null would otherwise be replaced by a picture.
+  if (!S_ISREG(st.st_mode)) throw EFileError(name + " is not a picture file.");
+  RefuseReadOnlyFile(path);
+  return target;
+}
+
 void WriteFileAtomic(const std::string& path, const void* data, size_t size, bool Replace) {
   // Replacing follows a link to the file it finally names, so the picture it points to is the one
   // written and the link stays; a new file never goes through a link that is already there.
-  const std::string target = Replace ? FinalPath(path) : path;
-  if (Replace) RefuseReadOnlyFile(path);
+  const std::string target = Replace ? SaveTarget(path) : path;
   struct stat old;
   const bool existed = ::lstat(target.c_str(), &old) == 0;
+  const char* const unchanged = existed ? "The file on disk is unchanged." : "No file was made.";
   // Every failure below happens before the rename, so the file on disk is as it was.
   auto failure = [&](const char* what, int err) {
     return EFileError(std::string(what) + " \"" + path + "\". " + std::strerror(err) + ".\n" +
-                      (existed ? "The file on disk is unchanged." : "No file was made."));
+                      unchanged);
   };
   std::string folder = ExtractFilePath(target);
   if (folder.empty()) folder = "./";
-  // A short name: the target's name may be up to the 255 bytes a name can have.
+  // Refused for want of the folder's permission: making the temporary file in a folder the user
+  // may not write, or renaming over another user's file in a sticky folder such as /tmp. The file
+  // itself may exist and be writable, so the folder is what the user must hear about.
+  auto folderRefuses = [](int err) { return err == EACCES || err == EPERM; };
+  auto folderFailure = [&]() {
+    return EFileError("The folder \"" + folder + "\" does not allow \"" + ExtractFileName(target) +
+                      "\" to be saved there.\n" + unchanged);
+  };
+  // A short name: the target's name may be up to the 255 bytes a name can have. mkstemp makes a
+  // new file of a name nobody chose beforehand (O_EXCL), so nothing planted in the folder is
+  // followed or overwritten.
   std::string tmpl = folder + ".vemla-XXXXXX";
   const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) throw failure("Cannot create file", errno);
+  if (fd < 0) {
+    const int err = errno;
+    throw folderRefuses(err) ? folderFailure() : failure("Cannot create file", err);
+  }
   const std::string tmp = tmpl;
   auto fail = [&](const char* what) {
     const int err = errno;
@@ -184,15 +213,19 @@ void WriteFileAtomic(const std::string& path, const void* data, size_t size, boo
     if (n <= 0) fail("Cannot write file");
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0) fail("Cannot write file");
-  // Keep the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
   if (Replace && existed && S_ISREG(old.st_mode)) {
+    // The replaced file's owner and group stay, so root saving a user's picture leaves it theirs.
+    // Root may give any; another user only a group of its own, and a refusal leaves the
+    // temporary file's. Then its permissions, since a change of owner may clear mode bits.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, uid_t(-1), old.st_gid);
     ::fchmod(fd, old.st_mode & 07777);
   } else {
+    // A new file gets the usual 0666 & ~umask.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
   }
+  if (::fsync(fd) != 0) fail("Cannot write file");
   if (::close(fd) != 0) {
     const int err = errno;
     ::unlink(tmp.c_str());
@@ -203,7 +236,7 @@ void WriteFileAtomic(const std::string& path, const void* data, size_t size, boo
   if (!placed) {
     const int err = errno;
     ::unlink(tmp.c_str());
-    throw failure("Cannot create file", err);
+    throw folderRefuses(err) ? folderFailure() : failure("Cannot create file", err);
   }
 }
 

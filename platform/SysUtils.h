@@ -40,11 +40,14 @@ std::string IncludeTrailingPathDelimiter(const std::string& path);
 
 // The file a path finally names: symbolic links are followed to their last target, which need not
 // exist yet (a link to a file about to be written). A path that is no link comes back as it is.
-// Writing through the result changes the picture a link points to and keeps the link.
+// Writing through the result changes the picture a link points to and keeps the link. A loop of
+// links ends at the limit the kernel itself keeps, on a link: SaveTarget refuses that.
 std::string FinalPath(const std::string& path);
-// True when a file exists at path and its permissions forbid this user to write it. A program
-// that replaces or deletes a file asks first, since a rename over a file needs only the folder's
-// permission and would replace a file its owner protected.
+// True when a file exists at path and it is read-only: its owner has no write bit, which binds
+// every user, root included (root may write anything, so the bit is the owner's only word), or
+// its permissions forbid this user to write it. A program that replaces or deletes a file asks
+// first, since a rename over a file needs only the folder's permission and would replace a file
+// its owner protected.
 bool IsReadOnlyFile(const std::string& path);
 
 // Opens a file for reading when it is a regular file, and only then. The open never waits: a FIFO
@@ -57,14 +60,22 @@ int OpenRegularFile(const std::string& path);
 // or when it is larger than maxBytes.
 std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes);
 // Throws EFileError("<name> is read-only.") when the file path finally names (FinalPath) exists
-// and this user may not write it; name is the name in path.
+// and is read-only (IsReadOnlyFile); name is the name in path.
 void RefuseReadOnlyFile(const std::string& path);
-// Writes the bytes to a temporary file with a short name in the target's folder and renames it
-// over the target only when everything was written and flushed; on failure the old file is left
-// whole and EFileError says so. A replaced file keeps its permissions. A link is followed to its
-// final target, which is written, and stays a link; a file the user may not write is refused
-// before anything is written (RefuseReadOnlyFile). With Replace false an existing file or link at
-// path is never replaced: the write fails instead (the batch tools' new files).
+// The file that saving to path writes: FinalPath(path), once it is clear that it may be replaced.
+// Throws EFileError naming the name in path when path is a loop of links ("<name> is a link that
+// leads back to itself."), when what it finally names exists and is no regular file ("<name> is
+// not a picture file.": a FIFO, a socket, a device or a folder is never replaced by a file), or
+// when that file is read-only (RefuseReadOnlyFile). A target that does not exist yet is fine.
+std::string SaveTarget(const std::string& path);
+// Writes the bytes to a temporary file with a short, unique name in the target's folder (created
+// new, never through a link) and renames it over the target only when everything was written and
+// flushed; on failure the old file is left whole and EFileError says so, naming the folder when
+// it is the folder that does not allow the file to be made or replaced. A replaced file keeps its
+// permissions, and its owner and group as far as this user may give them. A link is followed to
+// its final target, which is written, and stays a link; what may not be replaced is refused before
+// anything is written (SaveTarget). With Replace false an existing file or link at path is never
+// replaced: the write fails instead (the batch tools' new files).
 void WriteFileAtomic(const std::string& path, const void* data, size_t size, bool Replace = true);
 // Renames without ever replacing a file; false with errno set when it could not.
 bool RenameNoReplace(const std::string& from, const std::string& to);

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -126,6 +129,26 @@ class TAsOrdinaryUser {
  private:
   bool active_ = false;
 };
+
+// Runs Fn in a child process and returns its exit code. When the tests run as root the child is
+// the ordinary user through and through (user and group TAsOrdinaryUser::kUser, and the one
+// supplementary group Group when given), for what the file system's per-thread user can't show:
+// a user's own groups. Otherwise the child is the user the tests run as.
+inline int RunUnprivileged(const std::function<int()>& Fn, gid_t Group = gid_t(-1)) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0) {
+      const bool ok = ::setgroups(Group == gid_t(-1) ? 0 : 1, &Group) == 0 &&
+                      ::setgid(TAsOrdinaryUser::kUser) == 0 &&
+                      ::setuid(TAsOrdinaryUser::kUser) == 0;
+      if (!ok) ::_exit(99);
+    }
+    ::_exit(Fn());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
 
 // Files written by this process can't grow beyond Bytes while the object lives: a write past it
 // fails as on a full disk, with no signal.

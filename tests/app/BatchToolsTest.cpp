@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "app/batch/UnitBathchConvert.h"
 #include "app/batch/UnitBathchDate.h"
@@ -580,39 +581,44 @@ TEST_F(BatchToolsTest, AWriteCutShortByAFileSizeLimitLeavesTheOriginalsWhole) {
 
 // ---- What the tools that rewrite pictures share ----
 
+// Also as root, whom the file system lets write anything: the missing write bit says no.
 TEST_F(BatchToolsTest, ReadOnlySourcesAreNeitherReplacedNorRemoved) {
-  for (const TToolName& t : kPictureTools) {
-    SCOPED_TRACE(t.name);
-    ClearFolder();
-    const std::string ro = Make("ro.png", 40, 30, 1);
-    const std::string rw = Make("rw.png", 40, 30, 2);
-    fs::permissions(ro, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    TAsOrdinaryUser::OwnAll(dir_);
-    const std::vector<uint8_t> roBytes = Bytes(ro), rwBytes = Bytes(rw);
-    {
-      TAsOrdinaryUser user;
-      RunTool(t.tool, {ro, rw}, Replace);
+  for (bool ordinary : {true, false})
+    for (const TToolName& t : kPictureTools) {
+      SCOPED_TRACE(std::string(t.name) +
+                   (ordinary ? " (ordinary user)" : " (the user the tests run as)"));
+      ClearFolder();
+      const std::string ro = Make("ro.png", 40, 30, 1);
+      const std::string rw = Make("rw.png", 40, 30, 2);
+      fs::permissions(ro, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+      TAsOrdinaryUser::OwnAll(dir_);
+      const std::vector<uint8_t> roBytes = Bytes(ro), rwBytes = Bytes(rw);
+      {
+        std::optional<TAsOrdinaryUser> user;
+        if (ordinary) user.emplace();
+        RunTool(t.tool, {ro, rw}, Replace);
+      }
+      EXPECT_EQ(Message().rfind("1" + std::string(t.done), 0), 0u) << Message();
+      EXPECT_NE(Message().find("\nro.png is read-only."), std::string::npos) << Message();
+      EXPECT_EQ(Bytes(ro), roBytes);
+      EXPECT_FALSE(FileExists(Path("ro.jpg")));
+      if (t.tool == kConvert) {
+        EXPECT_FALSE(FileExists(rw));
+        EXPECT_TRUE(FileExists(Path("rw.jpg")));
+      } else {
+        EXPECT_NE(Bytes(rw), rwBytes);
+      }
+      if (FormOf(t.tool)->isVisible()) FormOf(t.tool)->Close();
+      // Reading it for a new file elsewhere replaces nothing.
+      {
+        std::optional<TAsOrdinaryUser> user;
+        if (ordinary) user.emplace();
+        RunTool(t.tool, {ro}, [&](TBatchForm* f) { NewFolder(f, Path("out")); });
+      }
+      EXPECT_EQ(Message().rfind("1" + std::string(t.done), 0), 0u) << Message();
+      EXPECT_EQ(Bytes(ro), roBytes);
+      EXPECT_TRUE(FileExists(Path(t.tool == kConvert ? "out/ro.jpg" : "out/ro.png")));
     }
-    EXPECT_EQ(Message().rfind("1" + std::string(t.done), 0), 0u) << Message();
-    EXPECT_NE(Message().find("\nro.png is read-only."), std::string::npos) << Message();
-    EXPECT_EQ(Bytes(ro), roBytes);
-    EXPECT_FALSE(FileExists(Path("ro.jpg")));
-    if (t.tool == kConvert) {
-      EXPECT_FALSE(FileExists(rw));
-      EXPECT_TRUE(FileExists(Path("rw.jpg")));
-    } else {
-      EXPECT_NE(Bytes(rw), rwBytes);
-    }
-    if (FormOf(t.tool)->isVisible()) FormOf(t.tool)->Close();
-    // Reading it for a new file elsewhere replaces nothing.
-    {
-      TAsOrdinaryUser user;
-      RunTool(t.tool, {ro}, [&](TBatchForm* f) { NewFolder(f, Path("out")); });
-    }
-    EXPECT_EQ(Message().rfind("1" + std::string(t.done), 0), 0u) << Message();
-    EXPECT_EQ(Bytes(ro), roBytes);
-    EXPECT_TRUE(FileExists(Path(t.tool == kConvert ? "out/ro.jpg" : "out/ro.png")));
-  }
 }
 
 // A link "pic" beside the folder "photos" that holds the picture it points to, "real".

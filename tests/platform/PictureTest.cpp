@@ -14,6 +14,7 @@
 #include "platform/BitmapFile.h"
 #include "platform/JPEG.h"
 #include "platform/Picture.h"
+#include "tests/TestSupport.h"
 
 namespace {
 
@@ -195,18 +196,6 @@ TEST_F(PictureFiles, RegisteredClassIsChosenByContentAndTransparencyShowsTheBrus
   TPicture::UnregisterFileFormat("png");
   EXPECT_EQ(TPicture::CreateGraphic("png"), nullptr);
   EXPECT_THROW(LoadPictureFile(Path("shot.jpg"), bmp), Exception);
-}
-
-// Runs fn in a child process without root's right to write anywhere, and returns its exit code.
-int RunUnprivileged(const std::function<int()>& fn) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
-    ::_exit(fn());
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
 }
 
 TEST_F(PictureFiles, FailedSavesLeaveTheOldFileWhole) {

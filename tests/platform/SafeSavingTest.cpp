@@ -1,12 +1,19 @@
 // What saving may and may not do to the files already on the disk: a file the user may not write
-// is never replaced, a link is written through and stays a link, a name as long as a name can be
-// is saved, and a save that fails says the old file is unchanged and leaves it so.
+// (or nobody may, root included) is never replaced, nor is what is no file or a loop of links; a
+// link is written through and stays a link; a replaced file keeps its owner and group; a name as
+// long as a name can be is saved; and a save that fails says the old file is unchanged, or that
+// the folder does not allow it, and leaves it so.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +46,12 @@ class SafeSavingTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  // The message of what Save threw, "" when it threw nothing.
-  static std::string SaveAs(const std::string& path, const std::string& text) {
-    TAsOrdinaryUser user;
+  // The message of what Save threw, "" when it threw nothing; by the ordinary user unless
+  // Ordinary is false (then by whoever runs the tests, root on a fresh machine).
+  static std::string SaveAs(const std::string& path, const std::string& text,
+                            bool Ordinary = true) {
+    std::optional<TAsOrdinaryUser> user;
+    if (Ordinary) user.emplace();
     try {
       WriteFileAtomic(path, text.data(), text.size());
     } catch (const EFileError& e) {
@@ -66,21 +76,187 @@ TEST_F(SafeSavingTest, AFileTheUserMayNotWriteIsRefusedAndNothingIsWritten) {
       {"a writable file", "open.png", ""},
       {"a link to a writable file", "open link.png", ""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    Put("locked.png", "old", readOnly);
-    Put("open.png", "old");
-    fs::remove(Path("link.png"));
-    fs::remove(Path("open link.png"));
-    fs::create_symlink("locked.png", Path("link.png"));
-    fs::create_symlink("open.png", Path("open link.png"));
-    const std::vector<std::string> before = Names();
-    EXPECT_EQ(SaveAs(Path(c.save), "new"), c.refused);
-    EXPECT_EQ(Names(), before);  // no temporary file left, no link replaced
-    EXPECT_EQ(Text("locked.png"), "old");
-    EXPECT_EQ(Text("open.png"), c.refused.empty() ? "new" : "old");
-    EXPECT_EQ(fs::status(Path("locked.png")).permissions(), readOnly);
+  // Root may write any file, so for root the missing write bit is what says no.
+  for (bool ordinary : {true, false})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.label + (ordinary ? " (ordinary user)" : " (the user the tests run as)"));
+      Put("locked.png", "old", readOnly);
+      Put("open.png", "old");
+      fs::remove(Path("link.png"));
+      fs::remove(Path("open link.png"));
+      fs::create_symlink("locked.png", Path("link.png"));
+      fs::create_symlink("open.png", Path("open link.png"));
+      const std::vector<std::string> before = Names();
+      EXPECT_EQ(SaveAs(Path(c.save), "new", ordinary), c.refused);
+      EXPECT_EQ(Names(), before);  // no temporary file left, no link replaced
+      EXPECT_EQ(Text("locked.png"), "old");
+      EXPECT_EQ(Text("open.png"), c.refused.empty() ? "new" : "old");
+      EXPECT_EQ(fs::status(Path("locked.png")).permissions(), readOnly);
+      fs::permissions(Path("locked.png"), fs::perms::all);  // so Put may rewrite it
+    }
+}
+
+// A FIFO, a socket or a device that bears the name is left as it is, also behind a link: as root,
+// a link to /dev/null would otherwise have /dev/null replaced by a picture. The device here is a
+// node of our own in the scratch folder, never a real one.
+TEST_F(SafeSavingTest, WhatIsNoFileIsNeverReplaced) {
+  ASSERT_EQ(::mkfifo(Path("fifo.png").c_str(), 0666), 0);
+  {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = Path("socket.png");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(s);
   }
+  const bool device =
+      ::geteuid() == 0 && ::mknod(Path("null.png").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  fs::create_directory(Path("folder.png"));
+  fs::create_symlink("fifo.png", Path("link to fifo.png"));
+  std::vector<std::string> names = {"fifo.png", "socket.png", "folder.png", "link to fifo.png"};
+  if (device) {
+    fs::create_symlink("null.png", Path("link to null.png"));
+    names.insert(names.end(), {"null.png", "link to null.png"});
+  }
+  const auto kind = [&](const std::string& name) {
+    struct stat st;
+    return ::lstat(Path(name).c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+  };
+  const std::vector<std::string> before = Names();
+  std::vector<mode_t> kinds;
+  for (const std::string& n : before) kinds.push_back(kind(n));
+  for (bool ordinary : {true, false})
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name + (ordinary ? " (ordinary user)" : " (the user the tests run as)"));
+      TFifoDeadline deadline(Path("fifo.png"));
+      EXPECT_EQ(SaveAs(Path(name), "new", ordinary), name + " is not a picture file.");
+      ASSERT_FALSE(deadline.Passed()) << "the save waited on the FIFO";
+      EXPECT_EQ(Names(), before);
+      for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(kind(before[i]), kinds[i]) << before[i];
+    }
+  EXPECT_EQ(fs::read_symlink(Path("link to fifo.png")), "fifo.png");
+  if (!device) GTEST_SKIP() << "device nodes are made by root only: the device cases did not run";
+}
+
+// A loop is no file to write: replacing one of its links would end the loop somewhere the user
+// never chose. Both links stay as they are, pointing where they did.
+TEST_F(SafeSavingTest, ALoopOfLinksIsRefusedAndLeftAsItIs) {
+  fs::create_symlink("b.png", Path("a.png"));
+  fs::create_symlink("a.png", Path("b.png"));
+  fs::create_symlink("self.png", Path("self.png"));
+  for (const char* name : {"a.png", "b.png", "self.png"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(SaveAs(Path(name), "new"),
+              std::string(name) + " is a link that leads back to itself.");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.png", "b.png", "self.png"}));
+    EXPECT_EQ(fs::read_symlink(Path("a.png")), "b.png");
+    EXPECT_EQ(fs::read_symlink(Path("b.png")), "a.png");
+    EXPECT_EQ(fs::read_symlink(Path("self.png")), "self.png");
+  }
+}
+
+// Root saving a user's picture leaves it the user's, with its permissions (set after the change
+// of owner, which clears the set-user-ID bit); otherwise its owner would find it read-only.
+TEST_F(SafeSavingTest, RootSavingAnotherUsersFileKeepsItsOwnerGroupAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  const struct {
+    const char* name;
+    mode_t mode;
+  } cases[] = {{"theirs.png", 0640}, {"set-id.png", 04750}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(c.name, "old");
+    ASSERT_EQ(::chown(Path(c.name).c_str(), 12345, 12345), 0);
+    ASSERT_EQ(::chmod(Path(c.name).c_str(), c.mode), 0);
+    EXPECT_EQ(SaveAs(Path(c.name), "new", false), "");
+    EXPECT_EQ(Text(c.name), "new");
+    struct stat st;
+    ASSERT_EQ(::stat(Path(c.name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 12345u);
+    EXPECT_EQ(st.st_gid, 12345u);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+  }
+}
+
+// An ordinary user may give its file only a group it belongs to: that group stays; another one
+// can't, and the save goes through all the same with the user's own group.
+TEST_F(SafeSavingTest, AnOrdinaryUserSavingKeepsTheGroupWhenItBelongsToIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "files of another group are made by root";
+  const gid_t member = 12345, stranger = 23456, own = TAsOrdinaryUser::kUser;
+  const struct {
+    const char* name;
+    gid_t group;
+    gid_t after;
+  } cases[] = {{"member.png", member, member}, {"stranger.png", stranger, own}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(c.name, "old");
+    ASSERT_EQ(::chown(Path(c.name).c_str(), TAsOrdinaryUser::kUser, c.group), 0);
+    ASSERT_EQ(::chmod(Path(c.name).c_str(), 0664), 0);
+    const std::string path = Path(c.name);
+    const int code = RunUnprivileged(
+        [&] {
+          try {
+            WriteFileAtomic(path, "new", 3);
+            return 0;
+          } catch (const EFileError&) {
+            return 1;
+          }
+        },
+        member);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Text(c.name), "new");
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, TAsOrdinaryUser::kUser);
+    EXPECT_EQ(st.st_gid, c.after);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+  }
+}
+
+// The folder, not the file, says no: a folder the user may not write (no temporary file can be
+// made there), or a sticky folder such as /tmp holding another user's file (which only its owner
+// may replace). The message says so, naming both, and the file on disk is unchanged.
+TEST_F(SafeSavingTest, WhenTheFolderDoesNotAllowTheSaveTheMessageSaysSo) {
+  fs::create_directory(Path("locked"));
+  Put("locked/mine.png", "old");
+  fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::owner_exec |
+                                      fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    fs::create_directory(Path("sticky"));
+    fs::permissions(Path("sticky"), fs::perms::all | fs::perms::sticky_bit);
+    Put("sticky/theirs.png", "old");
+    ASSERT_EQ(::chown(Path("sticky/theirs.png").c_str(), 12345, 12345), 0);
+  }
+  const struct {
+    const char* folder;
+    const char* name;
+    const char* after;  // what the message ends with
+  } cases[] = {
+      {"locked/", "mine.png", "The file on disk is unchanged."},
+      {"locked/", "new.png", "No file was made."},
+      {"sticky/", "theirs.png", "The file on disk is unchanged."},
+  };
+  for (const auto& c : cases) {
+    if (!root && std::string(c.folder) == "sticky/") continue;
+    SCOPED_TRACE(std::string(c.folder) + c.name);
+    const std::string folder = Path(c.folder);
+    EXPECT_EQ(SaveAs(folder + c.name, "new"), "The folder \"" + folder + "\" does not allow \"" +
+                                                  c.name + "\" to be saved there.\n" + c.after);
+  }
+  EXPECT_EQ(Text("locked/mine.png"), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Path("locked")), {}), 1);
+  if (root) {
+    EXPECT_EQ(Text("sticky/theirs.png"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("sticky")), {}), 1);
+  }
+  fs::permissions(Path("locked"), fs::perms::all);  // so the scratch folder can go
+  if (!root) GTEST_SKIP() << "a file of another user is made by root: the sticky case did not run";
 }
 
 TEST_F(SafeSavingTest, SavingThroughALinkWritesItsFinalTargetAndKeepsTheLink) {
