@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QWindow>
 
+#include "app/ImagePanels.h"
+#include "app/tools/UnitComparation.h"
 #include "app/tools/UnitText.h"
 #include "controls/TFlatMemoUnit.h"
 #include "tests/app/AppFixture.h"
@@ -74,7 +76,7 @@ TEST_F(ToolWindowKeysTest, EscapeCancelsAndEnterConfirmsEveryToolAndBatchWindow)
     bool confirms;
   } keys[] = {{Qt::Key_Escape, false}, {Qt::Key_Return, true}, {Qt::Key_Enter, true}};
   for (const char* command : kWindowCommands) {
-    // The comparison window only shows: it has no buttons and its close box ends it.
+    // The comparison window only shows: it has no buttons, and Escape closes it (below).
     if (std::string(command) == "Comparationwindow1") continue;
     for (const auto& k : keys) {
       SCOPED_TRACE(std::string(command) + " " + QKeySequence(k.key).toString().toStdString());
@@ -179,6 +181,20 @@ TEST_F(ToolWindowKeysTest, TheSizeWindowTakesTheWidthTypedAtOnce) {
     EXPECT_EQ(FullBmp.Height(), c.h);
     Trigger("Undo1");  // back to the 1200 x 900 picture
   }
+}
+
+TEST_F(ToolWindowKeysTest, EscapeClosesTheComparisonWindowAsItsCloseBoxDoes) {
+  QWidget* w = OpenWindow("Comparationwindow1");
+  ASSERT_EQ(w, FormComparation);
+  ASSERT_EQ(QApplication::activeWindow(), w);
+  EXPECT_FALSE(form_->isEnabled());
+  Press(w, Qt::Key_Escape);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(form_->isEnabled());
+  EXPECT_LE(EffectBmp.Width(), 1);
+  EXPECT_LE(BackupBmp.Width(), 1);
+  EXPECT_EQ(FormComparation->panelMain->size(), QSize(2, 2));
+  EXPECT_EQ(FormComparation->PanelMain2->size(), QSize(2, 2));
 }
 
 TEST_F(ToolWindowKeysTest, TheTextWindowsLinesKeepEnter) {
