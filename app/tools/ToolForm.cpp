@@ -46,11 +46,12 @@ QObject* MainWindowClicks() {
   return watcher;
 }
 
-// A box the user types into: a line of numbers or text (not the one inside a drop-down list) or
-// lines of text.
+// A box the user types into: a line of numbers or text, a list whose text can be typed (its line
+// is part of it), or lines of text.
 bool IsTypingBox(const QWidget* w) {
   if (const auto* line = qobject_cast<const QLineEdit*>(w))
     return !line->isReadOnly() && !qobject_cast<const QComboBox*>(line->parentWidget());
+  if (const auto* list = qobject_cast<const QComboBox*>(w)) return list->isEditable();
   if (const auto* lines = qobject_cast<const QPlainTextEdit*>(w)) return !lines->isReadOnly();
   return false;
 }

@@ -50,13 +50,16 @@ class ToolWindowKeysTest : public AppFixture {
   // The box the keyboard starts in at every opening of a command's window, for the windows with
   // a box to type into; the others start on OK.
   static const char* FirstBox(const std::string& command) {
-    static const std::pair<const char*, const char*> boxes[] = {{"Resize1", "SpinEditIntegerWidth"},
-                                                                {"Crop1", "EditW"},
-                                                                {"Rotatefree1", "SpinEditInteger1"},
-                                                                {"TransparentFrame", "EditWidth"},
-                                                                {"BtnText", "Memo1"},
-                                                                {"Batchresize1", "EditSize"},
-                                                                {"Batchrename1", "EditTemplate"}};
+    static const std::pair<const char*, const char*> boxes[] = {
+        {"texture1", "ComboBox1"},
+        {"Resize1", "SpinEditIntegerWidth"},
+        {"Crop1", "EditW"},
+        {"Rotatefree1", "SpinEditInteger1"},
+        {"TransparentFrame", "EditWidth"},
+        {"BtnText", "Memo1"},
+        {"Batchresize1", "EditSize"},
+        {"Batchrename1", "EditTemplate"},
+    };
     for (const auto& [name, box] : boxes)
       if (command == name) return box;
     return nullptr;
