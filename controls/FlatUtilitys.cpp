@@ -42,6 +42,17 @@ void FrameRect(QPainter& canvas, const TRect& r, TColor color) {
   canvas.fillRect(QRect(r.Right - 1, r.Top, 1, r.Height()), c);
 }
 
+void DrawFocusMark(QPainter& canvas, const TRect& r) {
+  if (r.IsEmpty()) return;
+  QPen pen(ToQColor(clBlack));
+  pen.setStyle(Qt::DotLine);
+  canvas.save();
+  canvas.setPen(pen);
+  canvas.setBrush(Qt::NoBrush);
+  canvas.drawRect(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
+  canvas.restore();
+}
+
 namespace {
 
 void Line(QPainter& canvas, TPoint from, TPoint to, const QColor& c) {

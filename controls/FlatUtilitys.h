@@ -39,6 +39,9 @@ QRect ToQRect(const TRect& r);
 void FillRect(QPainter& canvas, const TRect& r, TColor color);
 // A one-pixel frame on the outermost pixels of the rectangle.
 void FrameRect(QPainter& canvas, const TRect& r, TColor color);
+// The dotted black frame on the outermost pixels of the rectangle that marks the control holding
+// the keyboard focus.
+void DrawFocusMark(QPainter& canvas, const TRect& r);
 // A one-pixel line from `from` towards `to`, without the pixel at `to`.
 void DrawLine(QPainter& canvas, TPoint from, TPoint to, TColor color);
 // Consecutive lines through the points; every vertex but the last is drawn.

@@ -52,6 +52,11 @@ bool PixelIs(const TBitmap& b, int x, int y, TColor c) {
   return p[2] == GetRValue(c) && p[1] == GetGValue(c) && p[0] == GetBValue(c);
 }
 
+// The picture's graphic when there is one to draw.
+TGraphic* Usable(const TPicture& p) {
+  return p.Graphic() && !p.Graphic()->Empty() ? p.Graphic() : nullptr;
+}
+
 // A region of the set cells of a mask, as one rectangle per run of each row.
 QRegion RegionOf(const std::vector<uint8_t>& mask, int w, int h) {
   std::vector<QRect> runs;
@@ -283,12 +288,9 @@ TPoint TQorvShadowButton::ShadowPos() const {
 }
 
 TGraphic* TQorvShadowButton::CurrentGraphic() const {
-  const auto usable = [](const TPicture& p) {
-    return p.Graphic() && !p.Graphic()->Empty() ? p.Graphic() : nullptr;
-  };
-  TGraphic* g = usable(picture_);
-  if (hasFocus() && usable(pictureFocused_)) g = usable(pictureFocused_);
-  if (!isEnabled() && usable(pictureDisabled_)) g = usable(pictureDisabled_);
+  TGraphic* g = Usable(picture_);
+  if (hasFocus() && Usable(pictureFocused_)) g = Usable(pictureFocused_);
+  if (!isEnabled() && Usable(pictureDisabled_)) g = Usable(pictureDisabled_);
   return g;
 }
 
@@ -372,20 +374,29 @@ void TQorvShadowButton::paintEvent(QPaintEvent*) {
   if (!parentWidget() || width() <= 0 || height() <= 0) return;
   TBitmap buffer(width(), height());
   FillBitmap(buffer, ColorToRGB(Color()));
-  if (TGraphic* g = CurrentGraphic()) {
-    if (state_ != kPressed && isEnabled()) {
-      const TPoint s = ShadowPos(), p = RestPos();
+  TGraphic* g = CurrentGraphic();
+  const bool resting = state_ != kPressed && isEnabled();
+  const TPoint at = resting ? RestPos() : PressedPos();
+  if (g) {
+    if (resting) {
+      const TPoint s = ShadowPos();
       buffer.Canvas().Draw(s.X, s.Y, shadow_);
-      DrawTransparent(buffer, *g, p.X, p.Y);
-    } else {
-      const TPoint q = PressedPos();
-      DrawTransparent(buffer, *g, q.X, q.Y);
     }
+    DrawTransparent(buffer, *g, at.X, at.Y);
   }
   QPainter painter(this);
   painter.drawImage(0, 0,
                     QImage(buffer.ScanLine(0), buffer.Width(), buffer.Height(), buffer.Stride(),
                            QImage::Format_BGR888));
+  // The keyboard focus, unless a focus picture of the button's own shows it: the flat look's
+  // dotted frame three pixels inside the picture where it lies now (inside the button without
+  // one).
+  if (hasFocus() && !Usable(pictureFocused_)) {
+    const TRect face =
+        g ? Rect(at.X, at.Y, at.X + g->Width(), at.Y + g->Height()) : Rect(0, 0, width(), height());
+    FlatUtilitys::DrawFocusMark(painter,
+                                Rect(face.Left + 3, face.Top + 3, face.Right - 3, face.Bottom - 3));
+  }
 }
 
 void TQorvShadowButton::mousePressEvent(QMouseEvent* event) {

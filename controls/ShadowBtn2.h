@@ -1,7 +1,8 @@
 // The dialogs' push button, drawn entirely from a picture: a soft drop shadow is computed from the
 // picture's opaque pixels, the window is cut to the picture and its shadow, and the pressed
-// picture moves onto its shadow. Buttons of one parent with the same GroupIndex stay down one at
-// a time.
+// picture moves onto its shadow. The keyboard focus shows as the flat look's dotted frame inside
+// the picture, or as PictureFocused where there is one. Buttons of one parent with the same
+// GroupIndex stay down one at a time.
 #pragma once
 
 #include <QRegion>

@@ -79,10 +79,7 @@ void TTimerSpeedButton::paintEvent(QPaintEvent* event) {
   TFlatSpeedButton::paintEvent(event);
   if (!focusFlag_ || width() < 7 || height() < 7) return;
   QPainter canvas(this);
-  QPen pen(ToQColor(clBlack));
-  pen.setStyle(Qt::DotLine);
-  canvas.setPen(pen);
-  canvas.drawRect(QRect(3, 3, width() - 7, height() - 7));
+  DrawFocusMark(canvas, Rect(3, 3, width() - 3, height() - 3));
 }
 
 // ---- TSpinButton ----

@@ -1,7 +1,10 @@
 #include "app/tools/ToolForm.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "controls/ShadowBtn2.h"
 #include "platform/Services.h"
 
 namespace {
@@ -40,6 +44,16 @@ QObject* MainWindowClicks() {
   static QPointer<TMainWindowClicks> watcher;
   if (!watcher) watcher = new TMainWindowClicks(QCoreApplication::instance());
   return watcher;
+}
+
+// A box the user types into: a line of numbers or text, a list whose text can be typed (its line
+// is part of it), or lines of text.
+bool IsTypingBox(const QWidget* w) {
+  if (const auto* line = qobject_cast<const QLineEdit*>(w))
+    return !line->isReadOnly() && !qobject_cast<const QComboBox*>(line->parentWidget());
+  if (const auto* list = qobject_cast<const QComboBox*>(w)) return list->isEditable();
+  if (const auto* lines = qobject_cast<const QPlainTextEdit*>(w)) return !lines->isReadOnly();
+  return false;
 }
 
 }  // namespace
@@ -98,6 +112,24 @@ void TToolForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (event->spontaneous()) return;
   FormShow();
+  FocusStart();
+}
+
+void TToolForm::FocusStart() {
+  const auto usable = [this](const QWidget* w) {
+    return w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+  };
+  QWidget* start = nullptr;
+  for (QWidget* w = nextInFocusChain(); w && w != this && !start; w = w->nextInFocusChain())
+    if (usable(w) && IsTypingBox(w)) start = w;
+  if (!start)
+    for (TQorvShadowButton* b : findChildren<TQorvShadowButton*>())
+      if (b->Default() && usable(b)) {
+        start = b;
+        break;
+      }
+  // The window is not active yet: the focus goes there when it becomes active.
+  if (start) start->setFocus(Qt::OtherFocusReason);
 }
 
 void TToolForm::Close() {

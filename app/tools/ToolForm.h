@@ -78,6 +78,12 @@ class TToolForm : public QWidget {
   bool PreviewsOnOpening = true;
 
  private:
+  // Where the keyboard starts at every opening, whatever the last one left focused: in the first
+  // box to type into (so typing goes there and Enter still reaches OK), else on OK. A clicked
+  // button keeps the focus and takes Enter for itself, so a window left with Escape, which clicks
+  // Cancel, would otherwise cancel again on Enter at its next opening; and a window whose first
+  // control is Default would start there.
+  void FocusStart();
   void Abandon();
   // The steps of OK around work, which returns false when it changed nothing.
   void Apply(const std::function<bool()>& work, const std::function<void()>& refresh = nullptr);

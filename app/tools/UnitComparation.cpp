@@ -1,5 +1,6 @@
 #include "app/tools/UnitComparation.h"
 
+#include <QKeyEvent>
 #include <algorithm>
 
 #include "app/ImagePanels.h"
@@ -97,6 +98,14 @@ void TFormComparation::resizeEvent(QResizeEvent* event) {
   TToolForm::resizeEvent(event);
   if (!isVisible() || size() == filled_ || !ImageLoaded) return;
   Guarded([&] { Fill(); });
+}
+
+void TFormComparation::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    Close();
+    return;
+  }
+  TToolForm::keyPressEvent(event);
 }
 
 void TFormComparation::FormShow() {

@@ -1,6 +1,6 @@
 // The comparison window: the picture as it was opened (with the turns and flips made since
 // replayed) on the left, the current picture on the right, each fitted into its half. A viewer:
-// it changes nothing and is closed with its close box.
+// it changes nothing and is closed with its close box or Escape.
 #pragma once
 
 #include "app/tools/ToolForm.h"
@@ -44,6 +44,8 @@ class TFormComparation : public TToolForm {
   void FormClose() override;
   // A size the window manager gives the window is split and filled again.
   void resizeEvent(QResizeEvent* event) override;
+  // Escape closes the window as its close box does.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   static void Fit(const TBitmap& Bmp, TImagePanel* Half, TImageView* Inner, TBitmap& Display);

@@ -335,7 +335,11 @@ TEST_F(BatchToolsTest, ResizeInPlaceAndIntoANewFolderCreatedWithItsParents) {
 TEST_F(BatchToolsTest, ResizeRefusesAnEmptySizeBeforeTouchingAnything) {
   const std::string a = Make("a.bmp");
   const auto before = Snapshot();
-  Resize({a}, [&] { FormbatchResize->EditSize->setText(""); });
+  Resize({a}, [&] {
+    // The focus away from the box, which puts a number back into itself when it is left.
+    FormbatchResize->BtnOK->setFocus();
+    FormbatchResize->EditSize->setText("");
+  });
   ASSERT_EQ(fake_.messages.size(), 1u);
   EXPECT_EQ(Message(), "Invalid value!");
   EXPECT_EQ(fake_.messages[0].type, TMsgDlgType::mtError);

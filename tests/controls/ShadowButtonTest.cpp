@@ -365,6 +365,62 @@ TEST_F(ShadowButtonTest, FocusedAndDisabledPictures) {
   EXPECT_EQ(img.pixel(2, 2), Rgb(clWhite));
 }
 
+// The keyboard focus shows as a dotted black frame three pixels inside the picture, only while the
+// button has the focus; a button with a picture of its own for the focus shows that instead.
+TEST_F(ShadowButtonTest, TheFocusMarkIsPaintedOnlyWithTheFocus) {
+  auto* edit = new QLineEdit(form.get());
+  edit->move(100, 50);
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  // The picture fills the button but for its last column and row (the transparent key), at rest
+  // at (0, 0): the mark's frame is x 3..26, y 3..16.
+  b->SetPicture(Picture(30, 20, Rect(0, 0, 29, 19)));
+  const QRect frame(3, 3, 24, 14);
+  const int perimeter = 2 * (frame.width() + frame.height()) - 4;
+  edit->setFocus();
+  const QImage unfocused = Render();
+  for (const bool focusPicture : {false, true}) {
+    SCOPED_TRACE(focusPicture ? "with a focus picture" : "without one");
+    if (focusPicture) b->SetPictureFocused(Picture(30, 20, Rect(0, 0, 29, 19), clBlue));
+    b->setFocus(Qt::TabFocusReason);
+    const QImage focused = Render();
+    // Black pixels on each side of the frame (top, bottom, left, right) and anywhere else.
+    int sides[4] = {}, marked = 0, elsewhere = 0;
+    for (int y = 0; y < focused.height(); ++y)
+      for (int x = 0; x < focused.width(); ++x) {
+        const bool onFrame = frame.contains(x, y) && (x == frame.left() || x == frame.right() ||
+                                                      y == frame.top() || y == frame.bottom());
+        if (focused.pixel(x, y) != qRgb(0, 0, 0)) {
+          // Off the mark the button looks as it does without the focus, or shows its focus
+          // picture.
+          if (!focusPicture) EXPECT_EQ(focused.pixel(x, y), unfocused.pixel(x, y)) << x << "," << y;
+          continue;
+        }
+        if (!onFrame) {
+          ++elsewhere;
+          continue;
+        }
+        ++marked;
+        sides[0] += y == frame.top();
+        sides[1] += y == frame.bottom();
+        sides[2] += x == frame.left();
+        sides[3] += x == frame.right();
+      }
+    EXPECT_EQ(elsewhere, 0);
+    if (focusPicture) {
+      EXPECT_EQ(marked, 0);
+      EXPECT_EQ(focused.pixel(10, 10), Rgb(clBlue));
+    } else {
+      for (int side : sides) EXPECT_GT(side, 2);
+      EXPECT_LT(marked, perimeter);  // dotted, not a solid line
+    }
+    edit->setFocus();
+    EXPECT_EQ(Render(), unfocused);
+    b->SetPictureFocused(nullptr);
+  }
+}
+
 TEST_F(ShadowButtonTest, NothingIsPaintedWithoutAParent) {
   TQorvShadowButton top;
   top.resize(20, 20);
