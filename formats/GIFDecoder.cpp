@@ -394,6 +394,14 @@ void TGIFHeader::SaveToStream(TStream& Stream) {
 // ---- block loop ----
 
 void TGIFImageList::LoadFromStream(TStream& Stream, TGIFImage* Parent) {
+  ReadFrames(Stream, Parent, true, [this](std::unique_ptr<TGIFSubImage> Frame) {
+    Add(Frame.release());
+    return true;
+  });
+}
+
+void TGIFImageList::ReadFrames(TStream& Stream, TGIFImage* Parent, bool Pixels,
+                               const std::function<bool(std::unique_ptr<TGIFSubImage>)>& Take) {
   for (;;) {
     uint8_t b;
     do {
@@ -406,8 +414,8 @@ void TGIFImageList::LoadFromStream(TStream& Stream, TGIFImage* Parent) {
       return;
     }
     auto frame = std::make_unique<TGIFSubImage>(Parent);
-    frame->LoadFromStream(Stream);
-    Add(frame.release());
+    frame->LoadFromStream(Stream, Pixels);
+    Pixels = Take(std::move(frame));
     const int64_t size = Stream.Size();
     Parent->Progress(Parent, TProgressStage::psRunning,
                      size > 0 ? static_cast<int>(Stream.Position() * 100 / size) : 0, RenderOnLoad,
@@ -814,7 +822,7 @@ int TGIFSubImage::TransparentIndex() const {
   return FGCE ? FGCE->TransparentColorIndex() : 0;
 }
 
-void TGIFSubImage::LoadFromStream(TStream& Stream) {
+void TGIFSubImage::LoadFromStream(TStream& Stream, bool Pixels) {
   Clear();
   FExtensions.LoadFromStream(Stream, this);
   uint8_t b;
@@ -835,6 +843,11 @@ void TGIFSubImage::LoadFromStream(TStream& Stream) {
   }
   CheckPixels(FWidth, FHeight);
   if (FPacked & 0x80) FColorMap.LoadFromStream(Stream, 2 << (FPacked & 7));
+  if (!Pixels) {
+    uint8_t minCodeSize;
+    if (ReadByte(Stream, minCodeSize)) ReadDataBlocks(Stream, nullptr);
+    return;
+  }
   DecodeLzw(Stream);
   if (RenderOnLoad) GetBitmap();
 }
@@ -977,6 +990,28 @@ int64_t DecodeCodes(const uint8_t* Buf, int64_t Bytes, int MinCodeSize, uint8_t*
 
 }  // namespace
 
+void TGIFSubImage::ReadDataBlocks(TStream& Stream, std::vector<uint8_t>* Joined) {
+  uint8_t length;
+  while (ReadByte(Stream, length) && length != 0) {
+    int64_t n = length;
+    const int64_t left = Remaining(Stream);
+    if (n > left) {
+      Warning(GifSeverity, sPrematureEnd);
+      n = left;
+    }
+    if (!Joined) {
+      Stream.Seek(n, soCurrent);
+      if (n < length) break;
+      continue;
+    }
+    const size_t at = Joined->size();
+    Joined->resize(at + static_cast<size_t>(n));
+    const int64_t got = Stream.Read(Joined->data() + at, n);
+    Joined->resize(at + static_cast<size_t>(std::max<int64_t>(got, 0)));
+    if (got < length) break;
+  }
+}
+
 void TGIFSubImage::DecodeLzw(TStream& Stream) {
   FreeBitmap();
   const int64_t count = int64_t(FWidth) * FHeight;
@@ -990,20 +1025,7 @@ void TGIFSubImage::DecodeLzw(TStream& Stream) {
   // whatever the codes do, so the next block is read from the right place.
   std::vector<uint8_t> buf;
   buf.reserve(static_cast<size_t>(std::min<int64_t>(Remaining(Stream), count + 1024)) + 8);
-  uint8_t length;
-  while (ReadByte(Stream, length) && length != 0) {
-    int64_t n = length;
-    const int64_t left = Remaining(Stream);
-    if (n > left) {
-      Warning(GifSeverity, sPrematureEnd);
-      n = left;
-    }
-    const size_t at = buf.size();
-    buf.resize(at + static_cast<size_t>(n));
-    const int64_t got = Stream.Read(buf.data() + at, n);
-    buf.resize(at + static_cast<size_t>(std::max<int64_t>(got, 0)));
-    if (got < length) break;
-  }
+  ReadDataBlocks(Stream, &buf);
   const int64_t bytes = static_cast<int64_t>(buf.size());
   buf.resize(buf.size() + 8, 0);
 

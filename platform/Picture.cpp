@@ -15,6 +15,11 @@ void TGraphic::LoadFromFile(const std::string& fileName) {
   LoadFromStream(stream);
 }
 
+void TGraphic::LoadToBitmap(TStream& stream, TBitmap& dest) {
+  LoadFromStream(stream);
+  AssignTo(dest);
+}
+
 void TGraphic::SaveToFile(const std::string& fileName) {
   TMemoryStream stream;
   SaveToStream(stream);
@@ -88,8 +93,8 @@ TRegistry& Registry() {
   return registry;
 }
 
-std::unique_ptr<TGraphic> LoadGraphic(const std::string& fileName) {
-  TMemoryStream stream;
+// Reads the whole file into stream and returns a new graphic of its type, not loaded yet.
+std::unique_ptr<TGraphic> GraphicFor(const std::string& fileName, TMemoryStream& stream) {
   stream.LoadFromFile(fileName);
   const std::string type =
       PictureFileType(fileName, stream.Memory(), static_cast<size_t>(stream.Size()));
@@ -97,6 +102,12 @@ std::unique_ptr<TGraphic> LoadGraphic(const std::string& fileName) {
   if (!graphic)
     throw Exception("\"" + ExtractFileName(fileName) +
                     "\" is not a picture file that Vemla can open.");
+  return graphic;
+}
+
+std::unique_ptr<TGraphic> LoadGraphic(const std::string& fileName) {
+  TMemoryStream stream;
+  std::unique_ptr<TGraphic> graphic = GraphicFor(fileName, stream);
   graphic->LoadFromStream(stream);
   return graphic;
 }
@@ -146,7 +157,8 @@ void TPicture::SaveToFile(const std::string& fileName) {
 // ---- helpers ----
 
 void LoadPictureFile(const std::string& fileName, TBitmap& bmp) {
-  LoadGraphic(fileName)->AssignTo(bmp);
+  TMemoryStream stream;
+  GraphicFor(fileName, stream)->LoadToBitmap(stream, bmp);
 }
 
 void SavePictureFile(const TBitmap& bmp, const std::string& fileName, const std::string& fileType) {
