@@ -1030,22 +1030,36 @@ void TGIFSubImage::DecodeLzw(TStream& Stream) {
   buf.resize(buf.size() + 8, 0);
 
   auto warn = [this](const char* message) { Warning(GifSeverity, message); };
-  if (!Interlaced()) {
-    DecodeCodes(buf.data(), bytes, minCodeSize, FData.data(), count, warn);
-    return;
-  }
-  std::vector<uint8_t> linear(static_cast<size_t>(count));
-  const int64_t decoded = DecodeCodes(buf.data(), bytes, minCodeSize, linear.data(), count, warn);
-  // Rows arrive in four passes: 0, 8, 16 ...; 4, 12 ...; 2, 6 ...; 1, 3 ....
-  static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
-  int64_t k = 0;
-  for (int pass = 0; pass < 4; ++pass)
-    for (int row = kStart[pass]; row < FHeight; row += kStep[pass], ++k) {
-      const int64_t from = k * FWidth;
-      if (from >= decoded) return;
-      std::memcpy(FData.data() + int64_t(row) * FWidth, linear.data() + from,
-                  static_cast<size_t>(std::min<int64_t>(FWidth, decoded - from)));
+  const int64_t decoded = DecodeCodes(buf.data(), bytes, minCodeSize, FData.data(), count, warn);
+  if (!Interlaced() || decoded == 0) return;
+  // Rows arrive in four passes: 0, 8, 16 ...; 4, 12 ...; 2, 6 ...; 1, 3 .... Decoded in that
+  // order, they move to their places within the pixels: row r takes the decoding's row
+  // Source(r) (rows the data did not reach hold the fill value). Following each cycle of that
+  // permutation with one spare row moves every row once, without a second frame-sized buffer.
+  const int64_t h = FHeight, pass1 = (h + 7) / 8, pass2 = pass1 + (h + 3) / 8,
+                pass3 = pass2 + (h + 1) / 4;
+  auto source = [&](int64_t r) {
+    if (r % 8 == 0) return r / 8;
+    if (r % 8 == 4) return pass1 + r / 8;
+    if (r % 4 == 2) return pass2 + r / 4;
+    return pass3 + r / 2;
+  };
+  const size_t w = static_cast<size_t>(FWidth);
+  uint8_t* rows = FData.data();
+  std::vector<uint8_t> spare(w);
+  std::vector<bool> placed(static_cast<size_t>(h), false);
+  for (int64_t start = 0; start < h; ++start) {
+    if (placed[size_t(start)]) continue;
+    placed[size_t(start)] = true;
+    int64_t r = start, from = source(start);
+    if (from == start) continue;
+    std::memcpy(spare.data(), rows + start * w, w);
+    for (; from != start; r = from, from = source(r)) {
+      std::memcpy(rows + r * w, rows + from * w, w);
+      placed[size_t(from)] = true;
     }
+    std::memcpy(rows + r * w, spare.data(), w);
+  }
 }
 
 void TGIFSubImage::Compress(TStream& Stream) {

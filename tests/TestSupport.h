@@ -255,8 +255,9 @@ inline TChildRun RunInChild(const std::function<std::string()>& Work) {
 }
 
 // A GIF file of a few bytes that claims a great deal: a screen of Side x Side pixels and Images
-// images of that size, each with its minimum code size and no data at all, then the trailer.
-inline std::vector<uint8_t> BlankImagesGif(int Side, int Images) {
+// images of that size (interlaced or not), each with its minimum code size and no data at all,
+// then the trailer.
+inline std::vector<uint8_t> BlankImagesGif(int Side, int Images, bool Interlaced = false) {
   std::vector<uint8_t> g{'G', 'I', 'F', '8', '9', 'a'};
   auto word = [&g](int v) {
     g.push_back(uint8_t(v & 0xFF));
@@ -271,7 +272,8 @@ inline std::vector<uint8_t> BlankImagesGif(int Side, int Images) {
     word(0);
     word(Side);
     word(Side);
-    g.insert(g.end(), {0, 8, 0});  // packed, minimum code size, the empty sub-block chain
+    // Packed, minimum code size, the empty sub-block chain.
+    g.insert(g.end(), {uint8_t(Interlaced ? 0x40 : 0), 8, 0});
   }
   g.push_back(';');
   return g;

@@ -23,11 +23,13 @@ struct TClaimCase {
   const char* Name;
   int Side;
   int Images;
+  bool Interlaced;
 };
 
 const TClaimCase kClaims[] = {
-    {"Eight16384", 16384, 8},    // 110 bytes; 2 GB of colour indices
-    {"Hundred4096", 4096, 100},  // 1.2 KB; 1.6 GB of colour indices
+    {"Eight16384", 16384, 8, false},  // 110 bytes; 2 GB of colour indices
+    {"Eight16384Interlaced", 16384, 8, true},
+    {"Hundred4096", 4096, 100, false},  // 1.2 KB; 1.6 GB of colour indices
 };
 
 // The most opening may take: one 24-bit canvas of the screen, one image's colour indices, and
@@ -40,7 +42,7 @@ TEST(GifOpeningMemory, ImagesWithoutDataTakeNoMoreThanThePictureTheyShow) {
   TTempDir tmp;
   for (const TClaimCase& c : kClaims) {
     SCOPED_TRACE(c.Name);
-    const std::vector<uint8_t> file = BlankImagesGif(c.Side, c.Images);
+    const std::vector<uint8_t> file = BlankImagesGif(c.Side, c.Images, c.Interlaced);
     const std::string path = tmp.Path(std::string(c.Name) + ".gif");
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
