@@ -245,7 +245,7 @@ TEST(GifFirstPicture, ReadStraightFromTheFileIsTheWholeFilesFirstPicture) {
     ++composed;
     ASSERT_EQ(got.Width(), want.Width());
     ASSERT_EQ(got.Height(), want.Height());
-    ASSERT_TRUE(got.SamePixels(want));
+    if (!want.Empty()) ASSERT_TRUE(got.SamePixels(want));  // no width: no pixels to compare
     // Every message it gives, the whole file's reading gives too (which also tells of the data
     // of images after the picture).
     std::multiset<std::string> all(whole.Warnings.begin(), whole.Warnings.end());

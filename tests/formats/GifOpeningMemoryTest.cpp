@@ -41,6 +41,9 @@ int64_t PictureNeeds(int Side) {
 TEST(GifOpeningMemory, ImagesWithoutDataTakeNoMoreThanThePictureTheyShow) {
   TTempDir tmp;
   for (const TClaimCase& c : kClaims) {
+    // The sanitized build composes gigapixel screens slowly; the smaller screen takes it along
+    // the same path.
+    if (kSanitized && c.Side > 4096) continue;
     SCOPED_TRACE(c.Name);
     const std::vector<uint8_t> file = BlankImagesGif(c.Side, c.Images, c.Interlaced);
     const std::string path = tmp.Path(std::string(c.Name) + ".gif");
@@ -63,8 +66,9 @@ TEST(GifOpeningMemory, ImagesWithoutDataTakeNoMoreThanThePictureTheyShow) {
     }
   }
   if (kSanitized)
-    GTEST_SKIP() << "peaks not checked: the address sanitizer's shadow memory and its quarantine "
-                    "of freed images change them; the release build checks them";
+    GTEST_SKIP() << "peaks not checked, and only the smaller screen opened: the address "
+                    "sanitizer's shadow memory and its quarantine of freed images change the "
+                    "peaks; the release build checks them";
 }
 
 }  // namespace
