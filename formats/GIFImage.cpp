@@ -265,14 +265,11 @@ class TFirstPicture {
   }
 
   // Draws the next frame; false once the picture is complete, with this frame or before it (an
-  // empty frame ends it undrawn).
-  bool Add(TGIFSubImage& Frame) {
+  // empty frame ends it undrawn). Followed: a frame that is not empty comes after this one.
+  bool Add(TGIFSubImage& Frame, bool Followed) {
     if (Frame.Empty()) return false;
     // The previous frame leaves the screen as its disposal says before this one is drawn.
-    if (pendingDisposal_ == 2)
-      FillBitmap(picture_, pendingArea_, background_);
-    else if (pendingDisposal_ == 3)
-      picture_.Canvas().CopyRect(pendingArea_, saved_, Rect(0, 0, saved_.Width(), saved_.Height()));
+    if (pendingDisposal_ == 2) FillBitmap(picture_, pendingArea_, background_);
     int disposal = 1;
     const TGIFExtensionList& list = Frame.Extensions();
     for (int k = 0; k < list.Count(); ++k)
@@ -288,14 +285,15 @@ class TFirstPicture {
     // tiles of a high-colour picture) are shown together with the next one.
     const TGIFGraphicControlExtension* gce = Frame.GraphicControlExtension();
     const bool last = looping_ || (gce && gce->Delay() > 0);
-    const TRect area = FrameRect(Frame, whole_, picture_.Width(), picture_.Height());
-    if (disposal == 3 && !last) {
-      saved_.SetSize(area.Width(), area.Height());
-      saved_.Canvas().CopyRect(Rect(0, 0, area.Width(), area.Height()), picture_, area);
+    // A frame taken off again before the next one is drawn leaves the screen as it found it, so
+    // it is not drawn at all: keeping what lay under it would take a second screen's memory.
+    if (disposal == 3 && !last && Followed) {
+      pendingDisposal_ = 1;
+      return true;
     }
-    Frame.Draw(picture_.Canvas(), whole_, transparent_, false);
     pendingDisposal_ = disposal;
-    pendingArea_ = area;
+    pendingArea_ = FrameRect(Frame, whole_, picture_.Width(), picture_.Height());
+    Frame.Draw(picture_.Canvas(), whole_, transparent_, false);
     return !last;
   }
 
@@ -308,7 +306,6 @@ class TFirstPicture {
   bool transparent_, looping_;
   bool filled_;
   bool first_ = true;
-  TBitmap saved_;  // what lay under a frame disposed to the previous picture
   int pendingDisposal_ = 1;
   TRect pendingArea_{};
 };
@@ -327,7 +324,9 @@ void TGIFImage::AssignTo(TBitmap& dest) {
   for (int i = 0; i < Count() && !looping; ++i) looping = HasLooping(*FImages[i]);
   TFirstPicture picture(Width(), Height(), under, background, (DrawOptions & gdTransparent) != 0,
                         looping);
-  for (int i = 0; i < Count() && picture.Add(*FImages[i]); ++i) {
+  for (int i = 0; i < Count(); ++i) {
+    const bool followed = i + 1 < Count() && !FImages[i + 1]->Empty();
+    if (!picture.Add(*FImages[i], followed)) break;
   }
   dest.Swap(picture.Picture());
 }
@@ -342,6 +341,7 @@ void TGIFImage::LoadToBitmap(TStream& Stream, TBitmap& dest) {
     const int readWidth = FHeader.Width, readHeight = FHeader.Height;
     int width = readWidth, height = readHeight, count = 0;
     bool looping = false;
+    std::vector<bool> drawable;  // a frame's size, known without its pixels, says if it is empty
     {
       struct TLoud {
         bool& Quiet;
@@ -350,6 +350,7 @@ void TGIFImage::LoadToBitmap(TStream& Stream, TBitmap& dest) {
       FQuiet = true;
       FImages.ReadFrames(Stream, this, false, [&](std::unique_ptr<TGIFSubImage> Frame) {
         ++count;
+        drawable.push_back(Frame->Width() > 0 && Frame->Height() > 0);
         width = std::max(width, Frame->Left() + Frame->Width());
         height = std::max(height, Frame->Top() + Frame->Height());
         looping = looping || HasLooping(*Frame);
@@ -367,13 +368,15 @@ void TGIFImage::LoadToBitmap(TStream& Stream, TBitmap& dest) {
     TFirstPicture first(width, height, ColorToRGB(picture.Canvas().Brush.Color), DrawBackground(),
                         (DrawOptions & gdTransparent) != 0, looping);
     bool more = true;
+    size_t index = 0;  // of the frame after the one read
     FImages.ReadFrames(Stream, this, true, [&](std::unique_ptr<TGIFSubImage> Frame) {
       if (!more) return false;  // past the picture: read for its messages only
       // A frame that names no size took the screen's size as the file gives it while it was
       // read; it is drawn on the screen that every frame fits on.
       FHeader.Width = width;
       FHeader.Height = height;
-      more = first.Add(*Frame);
+      ++index;
+      more = first.Add(*Frame, index < drawable.size() && drawable[index]);
       FHeader.Width = readWidth;
       FHeader.Height = readHeight;
       return more;

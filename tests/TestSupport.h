@@ -256,8 +256,10 @@ inline TChildRun RunInChild(const std::function<std::string()>& Work) {
 
 // A GIF file of a few bytes that claims a great deal: a screen of Side x Side pixels and Images
 // images of that size (interlaced or not), each with its minimum code size and no data at all,
-// then the trailer.
-inline std::vector<uint8_t> BlankImagesGif(int Side, int Images, bool Interlaced = false) {
+// then the trailer. With RestoreToPrevious each image is to be taken off the screen again (a
+// graphic control extension without a delay: the images make one picture together).
+inline std::vector<uint8_t> BlankImagesGif(int Side, int Images, bool Interlaced = false,
+                                           bool RestoreToPrevious = false) {
   std::vector<uint8_t> g{'G', 'I', 'F', '8', '9', 'a'};
   auto word = [&g](int v) {
     g.push_back(uint8_t(v & 0xFF));
@@ -267,6 +269,7 @@ inline std::vector<uint8_t> BlankImagesGif(int Side, int Images, bool Interlaced
   word(Side);
   g.insert(g.end(), {0, 0, 0});  // no global colour table
   for (int i = 0; i < Images; ++i) {
+    if (RestoreToPrevious) g.insert(g.end(), {'!', 0xF9, 4, 3 << 2, 0, 0, 0, 0});
     g.push_back(',');
     word(0);
     word(0);

@@ -101,6 +101,14 @@ INSTANTIATE_TEST_SUITE_P(
         TFirstPictureCase{"ZeroDelays", nullptr, {0, 0, 0, 0}, {0, 1, 2, 3}},
         // The first tile is disposed to the background before the second is drawn.
         TFirstPictureCase{"DisposedToBackground", nullptr, {2000, -1, -1, 1005}, {-1, 1, 2, 3}},
+        // A tile disposed to the previous picture is gone again when the next is drawn; the last
+        // tile stays whatever its disposal, and one with a delay ends the picture as it is.
+        TFirstPictureCase{"RestoredToPrevious", nullptr, {-1, 3000, -1, -1}, {0, -1, 2, 3}},
+        TFirstPictureCase{"RestoredToPreviousFirst", nullptr, {3000, -1, -1, -1}, {-1, 1, 2, 3}},
+        TFirstPictureCase{
+            "RestoredToPreviousLast", nullptr, {-1, 3000, 3000, 3000}, {0, -1, -1, 3}},
+        TFirstPictureCase{
+            "RestoredToPreviousWithDelay", nullptr, {3000, 3010, -1, -1}, {-1, 1, -1, -1}},
         // Marked as an animation, the images are played one by one with a default delay where
         // they carry none: the first image alone is the picture.
         TFirstPictureCase{"LoopingNoControl", "NETSCAPE2.0", {-1, -1, -1, -1}, {0, -1, -1, -1}},

@@ -24,12 +24,15 @@ struct TClaimCase {
   int Side;
   int Images;
   bool Interlaced;
+  bool RestoreToPrevious;
 };
 
 const TClaimCase kClaims[] = {
-    {"Eight16384", 16384, 8, false},  // 110 bytes; 2 GB of colour indices
-    {"Eight16384Interlaced", 16384, 8, true},
-    {"Hundred4096", 4096, 100, false},  // 1.2 KB; 1.6 GB of colour indices
+    {"Eight16384", 16384, 8, false, false},  // 110 bytes; 2 GB of colour indices
+    {"Eight16384Interlaced", 16384, 8, true, false},
+    // Each image is taken off again before the next: what lay under it need not be kept.
+    {"Eight16384RestoredToPrevious", 16384, 8, false, true},
+    {"Hundred4096", 4096, 100, false, false},  // 1.2 KB; 1.6 GB of colour indices
 };
 
 // The most opening may take: one 24-bit canvas of the screen, one image's colour indices, and
@@ -45,7 +48,8 @@ TEST(GifOpeningMemory, ImagesWithoutDataTakeNoMoreThanThePictureTheyShow) {
     // the same path.
     if (kSanitized && c.Side > 4096) continue;
     SCOPED_TRACE(c.Name);
-    const std::vector<uint8_t> file = BlankImagesGif(c.Side, c.Images, c.Interlaced);
+    const std::vector<uint8_t> file =
+        BlankImagesGif(c.Side, c.Images, c.Interlaced, c.RestoreToPrevious);
     const std::string path = tmp.Path(std::string(c.Name) + ".gif");
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
