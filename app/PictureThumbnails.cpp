@@ -86,8 +86,9 @@ void DecodeThumbnail(const std::string& fileName, int side, TBitmap& thumb) {
       gif->DrawOptions &= ~gdAnimate;
       gif->OnWarning = [](void*, int, const std::string&) {};
     }
-    graphic->LoadFromStream(stream);
-    graphic->AssignTo(full);
+    // As the editor opens it: of a GIF, only the images of that picture are decoded, one at a
+    // time.
+    graphic->LoadToBitmap(stream, full);
   }
   if (full.Empty()) throw Exception(ExtractFileName(fileName) + " holds no pixels.");
   ShrinkToFit(full, side, thumb);

@@ -3,9 +3,10 @@
 // frame pixels); giflib's DGifSlurp does the same work into its SavedImages. The files are
 // written by giflib from photo-like indices, so both read the same bytes. Opening the big
 // picture as the editor does (decode and draw onto a 24-bit bitmap) is shown for scale, and so is
-// opening a high-colour picture built of 192 tiles of 250 x 250 with their own colour tables and
-// no delays (every tile composed onto the screen), beside giflib decoding the same file and
-// composing its images through their colour tables as a viewer does.
+// opening the animation (no delays: all 100 images make its first picture) and a high-colour
+// picture built of 192 tiles of 250 x 250 with their own colour tables and no delays (every tile
+// composed onto the screen), beside giflib decoding the same file and composing its images
+// through their colour tables as a viewer does.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
@@ -153,30 +154,27 @@ void BM_GifDecode_Anim100x640x480_Giflib(benchmark::State& state) {
   Giflib(state, Anim());
 }
 
-void BM_GifOpen_4000x3000_OursToBitmap(benchmark::State& state) {
+// Opening as the editor does: the picture read straight onto a 24-bit bitmap.
+void OursToBitmap(benchmark::State& state, const std::vector<uint8_t>& file) {
   TMemoryStream s;
-  s.WriteBuffer(Big().data(), int64_t(Big().size()));
+  s.WriteBuffer(file.data(), int64_t(file.size()));
   for (auto _ : state) {
     s.SetPosition(0);
     TGIFImage image;
-    image.LoadFromStream(s);
     TBitmap bmp;
-    image.AssignTo(bmp);
+    image.LoadToBitmap(s, bmp);
     benchmark::DoNotOptimize(bmp.ScanLine(0));
   }
 }
 
+void BM_GifOpen_4000x3000_OursToBitmap(benchmark::State& state) {
+  OursToBitmap(state, Big());
+}
+void BM_GifOpen_Anim100x640x480_OursToBitmap(benchmark::State& state) {
+  OursToBitmap(state, Anim());
+}
 void BM_GifOpen_Tiled4000x3000_OursToBitmap(benchmark::State& state) {
-  TMemoryStream s;
-  s.WriteBuffer(Tiled().data(), int64_t(Tiled().size()));
-  for (auto _ : state) {
-    s.SetPosition(0);
-    TGIFImage image;
-    image.LoadFromStream(s);
-    TBitmap bmp;
-    image.AssignTo(bmp);
-    benchmark::DoNotOptimize(bmp.ScanLine(0));
-  }
+  OursToBitmap(state, Tiled());
 }
 
 void BM_GifOpen_Tiled4000x3000_GiflibComposed(benchmark::State& state) {
@@ -223,6 +221,7 @@ BENCHMARK(BM_GifDecode_4000x3000_Giflib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifDecode_Anim100x640x480_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifDecode_Anim100x640x480_Giflib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifOpen_4000x3000_OursToBitmap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifOpen_Anim100x640x480_OursToBitmap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifOpen_Tiled4000x3000_OursToBitmap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifOpen_Tiled4000x3000_GiflibComposed)->Unit(benchmark::kMillisecond);
 

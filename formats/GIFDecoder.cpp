@@ -394,6 +394,14 @@ void TGIFHeader::SaveToStream(TStream& Stream) {
 // ---- block loop ----
 
 void TGIFImageList::LoadFromStream(TStream& Stream, TGIFImage* Parent) {
+  ReadFrames(Stream, Parent, true, [this](std::unique_ptr<TGIFSubImage> Frame) {
+    Add(Frame.release());
+    return true;
+  });
+}
+
+void TGIFImageList::ReadFrames(TStream& Stream, TGIFImage* Parent, bool Pixels,
+                               const std::function<bool(std::unique_ptr<TGIFSubImage>)>& Take) {
   for (;;) {
     uint8_t b;
     do {
@@ -406,8 +414,8 @@ void TGIFImageList::LoadFromStream(TStream& Stream, TGIFImage* Parent) {
       return;
     }
     auto frame = std::make_unique<TGIFSubImage>(Parent);
-    frame->LoadFromStream(Stream);
-    Add(frame.release());
+    frame->LoadFromStream(Stream, Pixels);
+    Pixels = Take(std::move(frame));
     const int64_t size = Stream.Size();
     Parent->Progress(Parent, TProgressStage::psRunning,
                      size > 0 ? static_cast<int>(Stream.Position() * 100 / size) : 0, RenderOnLoad,
@@ -814,7 +822,7 @@ int TGIFSubImage::TransparentIndex() const {
   return FGCE ? FGCE->TransparentColorIndex() : 0;
 }
 
-void TGIFSubImage::LoadFromStream(TStream& Stream) {
+void TGIFSubImage::LoadFromStream(TStream& Stream, bool Pixels) {
   Clear();
   FExtensions.LoadFromStream(Stream, this);
   uint8_t b;
@@ -835,6 +843,11 @@ void TGIFSubImage::LoadFromStream(TStream& Stream) {
   }
   CheckPixels(FWidth, FHeight);
   if (FPacked & 0x80) FColorMap.LoadFromStream(Stream, 2 << (FPacked & 7));
+  if (!Pixels) {
+    uint8_t minCodeSize;
+    if (ReadByte(Stream, minCodeSize)) ReadDataBlocks(Stream, nullptr);
+    return;
+  }
   DecodeLzw(Stream);
   if (RenderOnLoad) GetBitmap();
 }
@@ -977,6 +990,28 @@ int64_t DecodeCodes(const uint8_t* Buf, int64_t Bytes, int MinCodeSize, uint8_t*
 
 }  // namespace
 
+void TGIFSubImage::ReadDataBlocks(TStream& Stream, std::vector<uint8_t>* Joined) {
+  uint8_t length;
+  while (ReadByte(Stream, length) && length != 0) {
+    int64_t n = length;
+    const int64_t left = Remaining(Stream);
+    if (n > left) {
+      Warning(GifSeverity, sPrematureEnd);
+      n = left;
+    }
+    if (!Joined) {
+      Stream.Seek(n, soCurrent);
+      if (n < length) break;
+      continue;
+    }
+    const size_t at = Joined->size();
+    Joined->resize(at + static_cast<size_t>(n));
+    const int64_t got = Stream.Read(Joined->data() + at, n);
+    Joined->resize(at + static_cast<size_t>(std::max<int64_t>(got, 0)));
+    if (got < length) break;
+  }
+}
+
 void TGIFSubImage::DecodeLzw(TStream& Stream) {
   FreeBitmap();
   const int64_t count = int64_t(FWidth) * FHeight;
@@ -990,40 +1025,41 @@ void TGIFSubImage::DecodeLzw(TStream& Stream) {
   // whatever the codes do, so the next block is read from the right place.
   std::vector<uint8_t> buf;
   buf.reserve(static_cast<size_t>(std::min<int64_t>(Remaining(Stream), count + 1024)) + 8);
-  uint8_t length;
-  while (ReadByte(Stream, length) && length != 0) {
-    int64_t n = length;
-    const int64_t left = Remaining(Stream);
-    if (n > left) {
-      Warning(GifSeverity, sPrematureEnd);
-      n = left;
-    }
-    const size_t at = buf.size();
-    buf.resize(at + static_cast<size_t>(n));
-    const int64_t got = Stream.Read(buf.data() + at, n);
-    buf.resize(at + static_cast<size_t>(std::max<int64_t>(got, 0)));
-    if (got < length) break;
-  }
+  ReadDataBlocks(Stream, &buf);
   const int64_t bytes = static_cast<int64_t>(buf.size());
   buf.resize(buf.size() + 8, 0);
 
   auto warn = [this](const char* message) { Warning(GifSeverity, message); };
-  if (!Interlaced()) {
-    DecodeCodes(buf.data(), bytes, minCodeSize, FData.data(), count, warn);
-    return;
-  }
-  std::vector<uint8_t> linear(static_cast<size_t>(count));
-  const int64_t decoded = DecodeCodes(buf.data(), bytes, minCodeSize, linear.data(), count, warn);
-  // Rows arrive in four passes: 0, 8, 16 ...; 4, 12 ...; 2, 6 ...; 1, 3 ....
-  static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
-  int64_t k = 0;
-  for (int pass = 0; pass < 4; ++pass)
-    for (int row = kStart[pass]; row < FHeight; row += kStep[pass], ++k) {
-      const int64_t from = k * FWidth;
-      if (from >= decoded) return;
-      std::memcpy(FData.data() + int64_t(row) * FWidth, linear.data() + from,
-                  static_cast<size_t>(std::min<int64_t>(FWidth, decoded - from)));
+  const int64_t decoded = DecodeCodes(buf.data(), bytes, minCodeSize, FData.data(), count, warn);
+  if (!Interlaced() || decoded == 0) return;
+  // Rows arrive in four passes: 0, 8, 16 ...; 4, 12 ...; 2, 6 ...; 1, 3 .... Decoded in that
+  // order, they move to their places within the pixels: row r takes the decoding's row
+  // Source(r) (rows the data did not reach hold the fill value). Following each cycle of that
+  // permutation with one spare row moves every row once, without a second frame-sized buffer.
+  const int64_t h = FHeight, pass1 = (h + 7) / 8, pass2 = pass1 + (h + 3) / 8,
+                pass3 = pass2 + (h + 1) / 4;
+  auto source = [&](int64_t r) {
+    if (r % 8 == 0) return r / 8;
+    if (r % 8 == 4) return pass1 + r / 8;
+    if (r % 4 == 2) return pass2 + r / 4;
+    return pass3 + r / 2;
+  };
+  const size_t w = static_cast<size_t>(FWidth);
+  uint8_t* rows = FData.data();
+  std::vector<uint8_t> spare(w);
+  std::vector<bool> placed(static_cast<size_t>(h), false);
+  for (int64_t start = 0; start < h; ++start) {
+    if (placed[size_t(start)]) continue;
+    placed[size_t(start)] = true;
+    int64_t r = start, from = source(start);
+    if (from == start) continue;
+    std::memcpy(spare.data(), rows + start * w, w);
+    for (; from != start; r = from, from = source(r)) {
+      std::memcpy(rows + r * w, rows + from * w, w);
+      placed[size_t(from)] = true;
     }
+    std::memcpy(rows + r * w, spare.data(), w);
+  }
 }
 
 void TGIFSubImage::Compress(TStream& Stream) {

@@ -34,12 +34,12 @@ TGIFImage::~TGIFImage() {
 }
 
 void TGIFImage::Warning(void* Sender, int Severity, const std::string& Message) {
-  if (OnWarning) OnWarning(Sender, Severity, Message);
+  if (OnWarning && !FQuiet) OnWarning(Sender, Severity, Message);
 }
 
 void TGIFImage::Progress(void* Sender, TProgressStage Stage, int PercentDone, bool RedrawNow,
                          const TRect& R, const std::string& Msg) {
-  if (OnProgress) OnProgress(Sender, Stage, PercentDone, RedrawNow, R, Msg);
+  if (OnProgress && !FQuiet) OnProgress(Sender, Stage, PercentDone, RedrawNow, R, Msg);
 }
 
 int TGIFImage::GetVersion() const {
@@ -103,15 +103,13 @@ void TGIFImage::FitScreenToFrames() {
   }
 }
 
-void TGIFImage::LoadFromStream(TStream& Stream) {
+void TGIFImage::ReadFile(TStream& Stream, const std::function<void()>& Blocks) {
   Progress(this, TProgressStage::psStarting, 0, false, TRect{}, sLoading);
   Clear();
   const int64_t start = Stream.Position();
   try {
     FHeader.LoadFromStream(Stream);
-    FImages.LoadFromStream(Stream, this);
-    FitScreenToFrames();
-    CheckPixels(FHeader.Width, FHeader.Height);
+    Blocks();
     uint8_t trailer;
     if (ReadByte(Stream, trailer) && trailer != ';') Warning(this, GifSeverity, sBadTrailer);
   } catch (...) {
@@ -122,6 +120,14 @@ void TGIFImage::LoadFromStream(TStream& Stream) {
     throw;
   }
   Progress(this, TProgressStage::psEnding, 100, true, TRect{}, sLoading);
+}
+
+void TGIFImage::LoadFromStream(TStream& Stream) {
+  ReadFile(Stream, [&] {
+    FImages.LoadFromStream(Stream, this);
+    FitScreenToFrames();
+    CheckPixels(FHeader.Width, FHeader.Height);
+  });
 }
 
 void TGIFImage::SaveToStream(TStream& Stream) {
@@ -230,66 +236,155 @@ TBitmap* TGIFImage::GetBitmap() {
   return FBitmap.get();
 }
 
+namespace {
+
+bool HasLooping(const TGIFSubImage& Frame) {
+  const TGIFExtensionList& list = Frame.Extensions();
+  for (int k = 0; k < list.Count(); ++k)
+    if (dynamic_cast<const TGIFAppExtNSLoop*>(list[k])) return true;
+  return false;
+}
+
+// The picture a viewer shows first, composed from the frames handed to it in file order straight
+// into one bitmap of the logical screen, as the animation composes them over what lies under the
+// picture (Under), where a frame disposed to the background shows what lay under it. Drawn
+// opaque, the animation shows the image's background colour there instead, and fills the screen
+// with it from the first frame that is not drawn straight over the picture (one disposed to the
+// previous picture is, when it comes first).
+class TFirstPicture {
+ public:
+  TFirstPicture(int Width, int Height, TColor Under, TColor Background, bool Transparent,
+                bool Looping)
+      : picture_(Width, Height),
+        whole_(Rect(0, 0, Width, Height)),
+        background_(Transparent ? Under : Background),
+        transparent_(Transparent),
+        looping_(Looping),
+        filled_(Transparent) {
+    FillBitmap(picture_, whole_, Under);
+  }
+
+  // Draws the next frame; false once the picture is complete, with this frame or before it (an
+  // empty frame ends it undrawn). Followed: a frame that is not empty comes after this one.
+  bool Add(TGIFSubImage& Frame, bool Followed) {
+    if (Frame.Empty()) return false;
+    // The previous frame leaves the screen as its disposal says before this one is drawn.
+    if (pendingDisposal_ == 2) FillBitmap(picture_, pendingArea_, background_);
+    int disposal = 1;
+    const TGIFExtensionList& list = Frame.Extensions();
+    for (int k = 0; k < list.Count(); ++k)
+      if (auto* gce = dynamic_cast<const TGIFGraphicControlExtension*>(list[k]))
+        disposal = gce->Disposal();
+    if (!filled_ && (!first_ || disposal != 3)) {
+      FillBitmap(picture_, whole_, background_);
+      filled_ = true;
+    }
+    first_ = false;
+    // A file marked as an animation is played frame by frame, a missing delay replaced by a
+    // default one, so its first image is the picture; otherwise images without a delay (the
+    // tiles of a high-colour picture) are shown together with the next one.
+    const TGIFGraphicControlExtension* gce = Frame.GraphicControlExtension();
+    const bool last = looping_ || (gce && gce->Delay() > 0);
+    // A frame taken off again before the next one is drawn leaves the screen as it found it, so
+    // it is not drawn at all: keeping what lay under it would take a second screen's memory.
+    if (disposal == 3 && !last && Followed) {
+      pendingDisposal_ = 1;
+      return true;
+    }
+    pendingDisposal_ = disposal;
+    pendingArea_ = FrameRect(Frame, whole_, picture_.Width(), picture_.Height());
+    Frame.Draw(picture_.Canvas(), whole_, transparent_, false);
+    return !last;
+  }
+
+  TBitmap& Picture() { return picture_; }
+
+ private:
+  TBitmap picture_;
+  TRect whole_;
+  TColor background_;
+  bool transparent_, looping_;
+  bool filled_;
+  bool first_ = true;
+  int pendingDisposal_ = 1;
+  TRect pendingArea_{};
+};
+
+}  // namespace
+
 void TGIFImage::AssignTo(TBitmap& dest) {
   // One frame, or a picture that isn't animated: drawn as it is.
   if (Count() < 2) {
     TGraphic::AssignTo(dest);
     return;
   }
-  // The frames are composed straight into the result as the animation composes them over what
-  // lies under the picture (dest's brush colour), where a frame disposed to the background
-  // shows what lay under it. Drawn opaque, the animation shows the image's background colour
-  // there instead, and fills the screen with it from the first frame that is not drawn
-  // straight over the picture (one disposed to the previous picture is, when it comes first).
-  const bool transparent = (DrawOptions & gdTransparent) != 0;
   const TColor under = ColorToRGB(dest.Canvas().Brush.Color);
-  TColor background = DrawBackground();  // asked for always: a bad entry is warned of
-  if (transparent) background = under;
-  TBitmap result(Width(), Height());
-  const TRect whole = Rect(0, 0, result.Width(), result.Height());
-  FillBitmap(result, whole, under);
-  bool filled = transparent;
+  const TColor background = DrawBackground();  // asked for always: a bad entry is warned of
   bool looping = false;
-  for (int i = 0; i < Count() && !looping; ++i) {
-    const TGIFExtensionList& list = FImages[i]->Extensions();
-    for (int k = 0; k < list.Count(); ++k)
-      looping = looping || dynamic_cast<const TGIFAppExtNSLoop*>(list[k]) != nullptr;
-  }
-  TBitmap saved;  // what lay under a frame disposed to the previous picture
-  int pendingDisposal = 1;
-  TRect pendingArea{};
+  for (int i = 0; i < Count() && !looping; ++i) looping = HasLooping(*FImages[i]);
+  TFirstPicture picture(Width(), Height(), under, background, (DrawOptions & gdTransparent) != 0,
+                        looping);
   for (int i = 0; i < Count(); ++i) {
-    TGIFSubImage* frame = FImages[i];
-    if (frame->Empty()) break;
-    // The previous frame leaves the screen as its disposal says before this one is drawn.
-    if (pendingDisposal == 2)
-      FillBitmap(result, pendingArea, background);
-    else if (pendingDisposal == 3)
-      result.Canvas().CopyRect(pendingArea, saved, Rect(0, 0, saved.Width(), saved.Height()));
-    int disposal = 1;
-    const TGIFExtensionList& list = frame->Extensions();
-    for (int k = 0; k < list.Count(); ++k)
-      if (auto* gce = dynamic_cast<const TGIFGraphicControlExtension*>(list[k]))
-        disposal = gce->Disposal();
-    if (!filled && (i > 0 || disposal != 3)) {
-      FillBitmap(result, whole, background);
-      filled = true;
-    }
-    const TRect area = FrameRect(*frame, whole, Width(), Height());
-    if (disposal == 3) {
-      saved.SetSize(area.Width(), area.Height());
-      saved.Canvas().CopyRect(Rect(0, 0, area.Width(), area.Height()), result, area);
-    }
-    frame->Draw(result.Canvas(), whole, transparent, false);
-    // A file marked as an animation is played frame by frame, a missing delay replaced by a
-    // default one, so its first image is the picture; otherwise images without a delay (the
-    // tiles of a high-colour picture) are shown together with the next one.
-    const TGIFGraphicControlExtension* gce = frame->GraphicControlExtension();
-    if (looping || (gce && gce->Delay() > 0)) break;
-    pendingDisposal = disposal;
-    pendingArea = area;
+    const bool followed = i + 1 < Count() && !FImages[i + 1]->Empty();
+    if (!picture.Add(*FImages[i], followed)) break;
   }
-  dest.Swap(result);
+  dest.Swap(picture.Picture());
+}
+
+void TGIFImage::LoadToBitmap(TStream& Stream, TBitmap& dest) {
+  TBitmap picture;
+  picture.Canvas().Brush = dest.Canvas().Brush;  // what lies under the picture
+  ReadFile(Stream, [&] {
+    // Which frames make the picture, and the screen it is composed on, follow from the blocks
+    // of the whole file: they are read first without pixels or messages.
+    const int64_t blocks = Stream.Position();
+    const int readWidth = FHeader.Width, readHeight = FHeader.Height;
+    int width = readWidth, height = readHeight, count = 0;
+    bool looping = false;
+    std::vector<bool> drawable;  // a frame's size, known without its pixels, says if it is empty
+    {
+      struct TLoud {
+        bool& Quiet;
+        ~TLoud() { Quiet = false; }
+      } loud{FQuiet};
+      FQuiet = true;
+      FImages.ReadFrames(Stream, this, false, [&](std::unique_ptr<TGIFSubImage> Frame) {
+        ++count;
+        drawable.push_back(Frame->Width() > 0 && Frame->Height() > 0);
+        width = std::max(width, Frame->Left() + Frame->Width());
+        height = std::max(height, Frame->Top() + Frame->Height());
+        looping = looping || HasLooping(*Frame);
+        return false;
+      });
+    }
+    CheckPixels(width, height);
+    Stream.SetPosition(blocks);
+    if (count < 2) {
+      FImages.LoadFromStream(Stream, this);
+      FitScreenToFrames();
+      AssignTo(picture);
+      return;
+    }
+    TFirstPicture first(width, height, ColorToRGB(picture.Canvas().Brush.Color), DrawBackground(),
+                        (DrawOptions & gdTransparent) != 0, looping);
+    bool more = true;
+    size_t index = 0;  // of the frame after the one read
+    FImages.ReadFrames(Stream, this, true, [&](std::unique_ptr<TGIFSubImage> Frame) {
+      if (!more) return false;  // past the picture: read for its messages only
+      // A frame that names no size took the screen's size as the file gives it while it was
+      // read; it is drawn on the screen that every frame fits on.
+      FHeader.Width = width;
+      FHeader.Height = height;
+      ++index;
+      more = first.Add(*Frame, index < drawable.size() && drawable[index]);
+      FHeader.Width = readWidth;
+      FHeader.Height = readHeight;
+      return more;
+    });
+    picture.Swap(first.Picture());
+  });
+  dest.Swap(picture);
+  Clear();
 }
 
 void TGIFImage::Optimize(unsigned Options) {

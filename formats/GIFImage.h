@@ -158,6 +158,10 @@ class TGIFImageList : public TGIFList<TGIFSubImage> {
   using TGIFList::TGIFList;
   // The block loop: frames until the trailer, the end of the stream or an unknown block.
   void LoadFromStream(TStream& Stream, TGIFImage* Parent);
+  // The same loop, handing each frame to Take instead of keeping it. Frames are read with their
+  // pixels while Pixels is true; Take returns whether the frames after it need theirs.
+  void ReadFrames(TStream& Stream, TGIFImage* Parent, bool Pixels,
+                  const std::function<bool(std::unique_ptr<TGIFSubImage>)>& Take);
 };
 
 class TGIFExtensionList : public TGIFList<TGIFExtension> {
@@ -288,7 +292,10 @@ class TGIFSubImage : public TGIFItem {
   ~TGIFSubImage() override;
 
   int GetVersion() const override;
-  void LoadFromStream(TStream& Stream) override;
+  void LoadFromStream(TStream& Stream) override { LoadFromStream(Stream, true); }
+  // With Pixels false the image data is stepped over instead of decoded: the frame gets its
+  // descriptor, colour table and extensions and no pixels (it is empty).
+  void LoadFromStream(TStream& Stream, bool Pixels);
   void SaveToStream(TStream& Stream) override;
   void DecodeLzw(TStream& Stream);
   void Compress(TStream& Stream);
@@ -359,6 +366,9 @@ class TGIFSubImage : public TGIFItem {
   void DrawPixels(TBitmap& Dest, int X, int Y, bool Masked);
   void ImportIndexed(const TIndexedBitmap& Source);
   void Import24(const TBitmap& Source);
+  // Reads the data sub-blocks behind the minimum code size up to the zero-length one that ends
+  // them, joined into Joined, or only steps over them when Joined is null.
+  void ReadDataBlocks(TStream& Stream, std::vector<uint8_t>* Joined);
 
   int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   uint8_t FPacked = 0;
@@ -504,6 +514,13 @@ class TGIFImage : public TGraphic {
   bool Empty() const override { return FImages.Count() == 0; }
   void LoadFromStream(TStream& Stream) override;
   void SaveToStream(TStream& Stream) override;
+  // The picture AssignTo gives, read straight from the stream with one image's pixels at a time:
+  // the blocks are read once without pixels to learn which images make the picture and the
+  // screen they are placed on, then again, each image of the picture decoded, drawn and let go
+  // before the next; the images after it are not decoded. Errors, warnings and progress are
+  // those of LoadFromStream, less warnings about image data never decoded. Leaves the image
+  // empty.
+  void LoadToBitmap(TStream& Stream, TBitmap& dest) override;
   void Assign(const TBitmap& Source) override;
   void Draw(TCanvas& ACanvas, int X, int Y) override;
 
@@ -558,6 +575,9 @@ class TGIFImage : public TGraphic {
 
  private:
   friend class TGIFPainter;
+  // Reads the file at the stream's position: progress around it, the header, the blocks (by
+  // Blocks), the trailer. On failure the image is cleared and the stream put back.
+  void ReadFile(TStream& Stream, const std::function<void()>& Blocks);
   void StopPainters();
   // Enlarges the logical screen so that every frame fits on it.
   void FitScreenToFrames();
@@ -570,6 +590,7 @@ class TGIFImage : public TGraphic {
 
   TGIFImageList FImages;
   TGIFHeader FHeader;
+  bool FQuiet = false;  // no warnings or progress: the blocks are being surveyed
   bool FDrawing = false;
   std::unique_ptr<TBitmap> FBitmap;  // cached picture the own painter paints into
   mutable std::mutex FPainterLock;

@@ -15,6 +15,11 @@ void TGraphic::LoadFromFile(const std::string& fileName) {
   LoadFromStream(stream);
 }
 
+void TGraphic::LoadToBitmap(TStream& stream, TBitmap& dest) {
+  LoadFromStream(stream);
+  AssignTo(dest);
+}
+
 void TGraphic::SaveToFile(const std::string& fileName) {
   TMemoryStream stream;
   SaveToStream(stream);
@@ -111,7 +116,8 @@ TRegistry& Registry() {
   return registry;
 }
 
-std::unique_ptr<TGraphic> LoadGraphic(const std::string& fileName, TMemoryStream& stream) {
+// A new graphic of the type of the file read whole into stream, not loaded yet.
+std::unique_ptr<TGraphic> GraphicFor(const std::string& fileName, TMemoryStream& stream) {
   stream.SetPosition(0);
   const std::string type =
       PictureFileType(fileName, stream.Memory(), static_cast<size_t>(stream.Size()));
@@ -119,14 +125,15 @@ std::unique_ptr<TGraphic> LoadGraphic(const std::string& fileName, TMemoryStream
   if (!graphic)
     throw Exception("\"" + ExtractFileName(fileName) +
                     "\" is not a picture file that Vemla can open.");
-  graphic->LoadFromStream(stream);
   return graphic;
 }
 
 std::unique_ptr<TGraphic> LoadGraphic(const std::string& fileName) {
   TMemoryStream stream;
   stream.LoadFromFile(fileName);
-  return LoadGraphic(fileName, stream);
+  std::unique_ptr<TGraphic> graphic = GraphicFor(fileName, stream);
+  graphic->LoadFromStream(stream);
+  return graphic;
 }
 
 }  // namespace
@@ -174,11 +181,13 @@ void TPicture::SaveToFile(const std::string& fileName) {
 // ---- helpers ----
 
 void LoadPictureFile(const std::string& fileName, TBitmap& bmp) {
-  LoadGraphic(fileName)->AssignTo(bmp);
+  TMemoryStream stream;
+  stream.LoadFromFile(fileName);
+  LoadPictureStream(fileName, stream, bmp);
 }
 
 void LoadPictureStream(const std::string& fileName, TMemoryStream& stream, TBitmap& bmp) {
-  LoadGraphic(fileName, stream)->AssignTo(bmp);
+  GraphicFor(fileName, stream)->LoadToBitmap(stream, bmp);
 }
 
 void SavePictureFile(const TBitmap& bmp, const std::string& fileName, const std::string& fileType) {

@@ -23,6 +23,11 @@ class TGraphic {
   // Replaces the picture with the one at the stream's position. A failure throws the format's
   // exception; the picture is then empty or as it was.
   virtual void LoadFromStream(TStream& stream) = 0;
+  // The picture at the stream's position turned into dest, as LoadFromStream then AssignTo give
+  // it, for a caller that wants only the bitmap. A format whose files hold more than the picture
+  // they show (the later images of a GIF) decodes only what that picture needs, and may leave
+  // the graphic empty. When this throws, dest is unchanged.
+  virtual void LoadToBitmap(TStream& stream, TBitmap& dest);
   // Writes the picture at the stream's position.
   virtual void SaveToStream(TStream& stream) = 0;
   // Reads the whole file into memory, then LoadFromStream.

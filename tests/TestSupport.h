@@ -1,6 +1,7 @@
 // Small fixtures shared by the tests: a scratch folder that cleans up after itself, bitmaps made
-// for checking pixels, and the conditions the file-safety tests need (an ordinary user, a disk
-// that fills up, a FIFO that can't hold a test for good).
+// for checking pixels, the conditions the file-safety tests need (an ordinary user, a disk that
+// fills up, a FIFO that can't hold a test for good), and the peak memory of work done in a child
+// process.
 #pragma once
 
 #include <fcntl.h>
@@ -220,3 +221,84 @@ class TFifoDeadline {
   bool passed_ = false;
   std::thread worker_;  // last: starts once the fields above are made
 };
+
+// What a piece of work did in a child process of its own: the child's peak resident memory in
+// bytes (the test program's own pages it started with included), and what the work reported.
+struct TChildRun {
+  int64_t PeakBytes = -1;
+  std::string Report;
+};
+
+// Runs Work in a forked child, so its peak memory is measured apart from everything the test
+// program did before. Report is Work's result, "threw: " and the message when it threw, or a
+// note that the child ended some other way (killed, out of memory).
+inline TChildRun RunInChild(const std::function<std::string()>& Work) {
+  TChildRun run;
+  int out[2];
+  if (::pipe(out) != 0) {
+    ADD_FAILURE() << "cannot make a pipe";
+    return run;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    std::string report;
+    try {
+      report = Work();
+    } catch (const std::exception& e) {
+      report = std::string("threw: ") + e.what();
+    } catch (...) {
+      report = "threw";
+    }
+    for (size_t at = 0; at < report.size();) {
+      const ssize_t n = ::write(out[1], report.data() + at, report.size() - at);
+      if (n <= 0) break;
+      at += size_t(n);
+    }
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  if (pid < 0) {
+    ::close(out[0]);
+    ADD_FAILURE() << "cannot fork";
+    return run;
+  }
+  char buf[4096];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) run.Report.append(buf, size_t(n));
+  ::close(out[0]);
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  run.PeakBytes = int64_t(usage.ru_maxrss) * 1024;  // kilobytes on Linux
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    run.Report = "the child ended abnormally (status " + std::to_string(status) + ")";
+  return run;
+}
+
+// A GIF file of a few bytes that claims a great deal: a screen of Side x Side pixels and Images
+// images of that size (interlaced or not), each with its minimum code size and no data at all,
+// then the trailer. With RestoreToPrevious each image is to be taken off the screen again (a
+// graphic control extension without a delay: the images make one picture together).
+inline std::vector<uint8_t> BlankImagesGif(int Side, int Images, bool Interlaced = false,
+                                           bool RestoreToPrevious = false) {
+  std::vector<uint8_t> g{'G', 'I', 'F', '8', '9', 'a'};
+  auto word = [&g](int v) {
+    g.push_back(uint8_t(v & 0xFF));
+    g.push_back(uint8_t(v >> 8));
+  };
+  word(Side);
+  word(Side);
+  g.insert(g.end(), {0, 0, 0});  // no global colour table
+  for (int i = 0; i < Images; ++i) {
+    if (RestoreToPrevious) g.insert(g.end(), {'!', 0xF9, 4, 3 << 2, 0, 0, 0, 0});
+    g.push_back(',');
+    word(0);
+    word(0);
+    word(Side);
+    word(Side);
+    // Packed, minimum code size, the empty sub-block chain.
+    g.insert(g.end(), {uint8_t(Interlaced ? 0x40 : 0), 8, 0});
+  }
+  g.push_back(';');
+  return g;
+}

@@ -93,6 +93,48 @@ TEST_F(OpenDialogThumbnailsTest, EveryFormatShrinksToFitTheSquareWithItsProporti
   EXPECT_THROW(DecodeThumbnail(cut, 128, thumb), std::exception);
 }
 
+// Entering a folder makes a thumbnail of every picture in it: a GIF of a few bytes that claims
+// many screen-sized images takes no more than the one picture the thumbnail is made from (one
+// 24-bit canvas and one image's colour indices).
+TEST_F(OpenDialogThumbnailsTest, GifOfImagesWithoutDataTakesNoMoreThanThePictureItShows) {
+  const struct {
+    const char* name;
+    int side, images;
+  } cases[] = {
+      {"eight 16384.gif", 16384, 8},
+      {"hundred 4096.gif", 4096, 100},
+  };
+  for (const auto& c : cases) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitized build composes gigapixel screens slowly; the smaller screen takes it along
+    // the same path.
+    if (c.side > 4096) continue;
+#endif
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> file = BlankImagesGif(c.side, c.images);
+    const std::string path = dir_.Path(c.name);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    const TChildRun run = RunInChild([&] {
+      TBitmap thumb;
+      DecodeThumbnail(path, 128, thumb);
+      return std::to_string(thumb.Width()) + "x" + std::to_string(thumb.Height()) +
+             (Px(thumb, 127, 127) == Px(clBlack) ? " black" : " not black");
+    });
+    EXPECT_EQ(run.Report, "128x128 black");
+    RecordProperty(std::string("PeakBytes ") + c.name, std::to_string(run.PeakBytes));
+#if !defined(__SANITIZE_ADDRESS__)
+    // One 24-bit canvas and one image's indices, and 64 MB for the test program and the rest.
+    EXPECT_LT(run.PeakBytes, int64_t(c.side) * c.side * (3 + 1) + (int64_t(64) << 20));
+#endif
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "peaks not checked, and only the smaller screen opened: the address "
+                  "sanitizer's shadow memory and its quarantine of freed images change the "
+                  "peaks; the release build checks them";
+#endif
+}
+
 TEST_F(OpenDialogThumbnailsTest, ShrinkingAveragesTheCoveredPixels) {
   // Four columns of 0, 100, 200 and 50 in every channel, two rows: halved, each target pixel
   // is the mean of a 2 x 2 block.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <random>
+#include <set>
 
 #include "formats/GIFImage.h"
 #include "platform/Picture.h"
@@ -100,6 +101,14 @@ INSTANTIATE_TEST_SUITE_P(
         TFirstPictureCase{"ZeroDelays", nullptr, {0, 0, 0, 0}, {0, 1, 2, 3}},
         // The first tile is disposed to the background before the second is drawn.
         TFirstPictureCase{"DisposedToBackground", nullptr, {2000, -1, -1, 1005}, {-1, 1, 2, 3}},
+        // A tile disposed to the previous picture is gone again when the next is drawn; the last
+        // tile stays whatever its disposal, and one with a delay ends the picture as it is.
+        TFirstPictureCase{"RestoredToPrevious", nullptr, {-1, 3000, -1, -1}, {0, -1, 2, 3}},
+        TFirstPictureCase{"RestoredToPreviousFirst", nullptr, {3000, -1, -1, -1}, {-1, 1, 2, 3}},
+        TFirstPictureCase{
+            "RestoredToPreviousLast", nullptr, {-1, 3000, 3000, 3000}, {0, -1, -1, 3}},
+        TFirstPictureCase{
+            "RestoredToPreviousWithDelay", nullptr, {3000, 3010, -1, -1}, {-1, 1, -1, -1}},
         // Marked as an animation, the images are played one by one with a default delay where
         // they carry none: the first image alone is the picture.
         TFirstPictureCase{"LoopingNoControl", "NETSCAPE2.0", {-1, -1, -1, -1}, {0, -1, -1, -1}},
@@ -164,6 +173,98 @@ TEST(GifFirstPicture, IsWhatTheAnimationShowsAtTheFrameThatEndsIt) {
     ASSERT_EQ(painted.size(), size_t(frames)) << round;
     ASSERT_TRUE(got.SamePixels(painted[size_t(ends)])) << what;
   }
+}
+
+// Opening reads the picture straight from the file, decoding only its images, one at a time. It
+// must give what loading the whole file and composing its first picture gives, on files that
+// stress what decides the picture: frames placed off the screen (which enlarge it), frames that
+// name no size (which take the screen's size as the file gives it), a looping extension on any
+// frame, empty frames, interlaced and cut-short data, damaged files; and it must fail where that
+// fails, with the same message, leaving the bitmap as it was.
+TEST(GifFirstPicture, ReadStraightFromTheFileIsTheWholeFilesFirstPicture) {
+  std::mt19937 random(5);
+  auto pick = [&](int n) { return static_cast<int>(random() % unsigned(n)); };
+  int composed = 0, refused = 0;
+  for (int round = 0; round < 600; ++round) {
+    const int sw = pick(8) == 0 ? 0 : 4 + pick(8), sh = 3 + pick(8), frames = 1 + pick(5);
+    const int loopingAt = pick(3) == 0 ? pick(frames) : -1;
+    TGifBytes g;
+    g.Header(sw, sh);
+    g.B[11] = static_cast<uint8_t>(pick(4));  // background index
+    for (int i = 0; i < frames; ++i) {
+      if (i == loopingAt) g.Looping(0);
+      const int control = pick(5);  // 0: none, else disposal control - 1
+      if (control > 0) Control(g, control - 1, pick(3) == 0 ? 5 : 0, pick(2) ? pick(4) : -1);
+      const int w = pick(6) == 0 ? 0 : 1 + pick(6), h = pick(6) == 0 ? 0 : 1 + pick(5);
+      const int left = pick(4) == 0 ? sw + pick(3) : pick(std::max(sw, 1));
+      const int top = pick(std::max(sh, 1) + 2);
+      const int values = (w ? w : sw) * (h ? h : sh);
+      std::vector<std::pair<int, int>> codes{{C, 3}};
+      int width = 3, next = C + 2;
+      const int given = pick(4) == 0 ? pick(values + 1) : values;  // cut short
+      for (int k = 0; k < given; ++k) {
+        codes.push_back({pick(4), width});
+        if (k > 0 && ++next == (1 << width)) ++width;
+      }
+      if (given == values) codes.push_back({E, width});
+      g.Descriptor(left, top, w, h, pick(3) == 0 ? 0x40 : 0).Codes(2, codes);
+    }
+    if (pick(3) > 0) g.Trailer();
+    if (pick(6) == 0) g.B.resize(13 + size_t(pick(int(g.B.size()) - 12)));  // damaged
+    const bool transparent = pick(2) == 0;
+    const TColor under = RGB(pick(256), pick(256), pick(256));
+    SCOPED_TRACE("round " + std::to_string(round));
+
+    TMemoryStream file;
+    file.WriteBuffer(g.B.data(), int64_t(g.B.size()));
+    TWarnedImage whole;
+    whole.Image.DrawOptions = transparent ? unsigned(gdTransparent) : 0u;
+    TBitmap want;
+    want.Canvas().Brush.Color = under;
+    std::string wantError;
+    file.SetPosition(0);
+    try {
+      whole.Image.LoadFromStream(file);
+      whole.Image.AssignTo(want);
+    } catch (const GIFException& e) {
+      wantError = e.what();
+    }
+    const int64_t wantEnd = file.Position();
+
+    TWarnedImage read;
+    read.Image.DrawOptions = whole.Image.DrawOptions;
+    TBitmap got = Flat(2, 2, clRed);
+    got.Canvas().Brush.Color = under;
+    std::string gotError;
+    file.SetPosition(0);
+    try {
+      read.Image.LoadToBitmap(file, got);
+    } catch (const GIFException& e) {
+      gotError = e.what();
+    }
+    ASSERT_EQ(gotError, wantError);
+    EXPECT_EQ(file.Position(), wantEnd);
+    EXPECT_TRUE(read.Image.Empty());
+    if (!wantError.empty()) {
+      ++refused;
+      EXPECT_TRUE(got.SamePixels(Flat(2, 2, clRed)));
+      continue;
+    }
+    ++composed;
+    ASSERT_EQ(got.Width(), want.Width());
+    ASSERT_EQ(got.Height(), want.Height());
+    if (!want.Empty()) ASSERT_TRUE(got.SamePixels(want));  // no width: no pixels to compare
+    // Every message it gives, the whole file's reading gives too (which also tells of the data
+    // of images after the picture).
+    std::multiset<std::string> all(whole.Warnings.begin(), whole.Warnings.end());
+    for (const std::string& w : read.Warnings) {
+      ASSERT_TRUE(all.count(w)) << w;
+      all.erase(all.find(w));
+    }
+  }
+  // Both kinds of file came up often enough to count.
+  EXPECT_GT(composed, 300);
+  EXPECT_GT(refused, 30);
 }
 
 TEST(GifFirstPicture, StartsNoPainter) {

@@ -249,6 +249,33 @@ TEST(GifReader, InterlacedRowsMatchGiflib) {
   }
 }
 
+// Interlaced data that ends early: the values decoded go to their rows, pass by pass, and every
+// pixel the data did not reach keeps the fill (here the transparent index), whichever pass and
+// row it ended in.
+TEST(GifReader, InterlacedDataCutShortFillsWhatItDidNotReach) {
+  const int w = 5, h = 11, fill = 3;
+  std::vector<int> order;  // the rows in the order the passes send them
+  for (auto [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+    for (int row = start; row < h; row += step) order.push_back(row);
+  for (int given : {1, 4, 5, 7, 12, 23, 31, 54, 55}) {
+    std::vector<int> codes{C};
+    std::vector<uint8_t> want(size_t(w) * h, fill);
+    for (int k = 0; k < given; ++k) {
+      const int v = (k * 7 + k / 3) % 3;
+      codes.push_back(v);
+      want[size_t(order[size_t(k / w)]) * w + size_t(k % w)] = uint8_t(v);
+    }
+    codes.push_back(E);
+    TGifBytes g;
+    g.Header(w, h).Add({'!', 0xF9, 4, 0x01, 0, 0, fill, 0});
+    g.Descriptor(0, 0, w, h, 0x40).Codes(2, Widths(2, codes)).Trailer();
+    TWarnedImage img;
+    img.Load(g.B);
+    ASSERT_EQ(img.Image.Count(), 1);
+    EXPECT_EQ(Pixels(img.Image), want) << given << " values";
+  }
+}
+
 TEST(GifReader, SubBlocksBehindTheEndCodeAreSkipped) {
   TGifBytes g;
   g.Header(2, 1).Descriptor(0, 0, 2, 1).Codes(2, Widths(2, {C, 1, 2, E}));
